@@ -1,0 +1,33 @@
+#include "splitter/error.h"
+
+namespace splitter {
+
+std::string ioErrorMessage(int code)
+{
+    switch (code) {
+    case 2: return "File not found";
+    case 3: return "Invalid filename";
+    case 4: return "Too many open files";
+    case 5: return "File access denied";
+    case 100: return "Read beyond end of file";
+    case 101: return "Disk full";
+    case 106: return "Invalid numeric input";
+    default: return "I/O error " + std::to_string(code);
+    }
+}
+
+IoError::IoError(int code)
+    : Error(ioErrorMessage(code))
+    , m_code(code)
+{
+}
+
+std::string withTerminalPeriod(std::string message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
+        message += '.';
+    }
+    return message;
+}
+
+} // namespace splitter

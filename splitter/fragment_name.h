@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace splitter {
+
+// A final name keeps at most this many bytes of the transformed title before ".txt".
+inline constexpr std::size_t maxBaseNameLength = 150;
+
+// Replaces every occurrence of `character` in the title by a space.
+void ReplaceWithSpace(std::string& title, char character);
+
+// Turns a document title, in place, into the fragment's final name: the characters that a
+// file name cannot hold become spaces, double quotes go, every run of spaces and underscores
+// becomes one space, the result is cut to 150 bytes and ".txt" is appended.
+void deriveFinalName(std::string& title);
+
+// The same transformation without the suffix.
+void deriveBaseName(std::string& title);
+
+// "output" + N + ".txt": the name a fragment is written under until it is renamed.
+std::string workingName(std::int32_t fragmentNumber);
+
+// True for names of the form "output" + digits + ".txt", letter case ignored, as the
+// target file system compares names.
+bool isWorkingName(std::string_view fileName) noexcept;
+
+// The title of the document being copied. Titles arrive line by line and may, in a damaged
+// export, run on to the end of a huge file; only the first 150 bytes of the transformed
+// title can ever reach a name, so the raw text is folded into its transformed form whenever
+// it grows large. The transformation is a left-to-right filter whose emitted bytes are fixed
+// points of itself, so folding early gives byte for byte the name that the whole title would.
+class DocumentTitle {
+public:
+    // A title-marker line starts the title afresh with the fragment number.
+    void restart(std::int32_t fragmentNumber);
+    void append(std::string_view line);
+
+    // Derives the final name in place: the title holds the final name afterwards, so that
+    // a document without a title of its own is named after it once more.
+    const std::string& deriveFinalName();
+
+    const std::string& text() const noexcept { return m_text; }
+
+private:
+    void fold();
+
+    std::string m_text;
+    bool m_saturated = false; // the folded text already holds all 150 bytes a name can use
+};
+
+} // namespace splitter

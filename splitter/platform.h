@@ -1,0 +1,81 @@
+#pragma once
+
+// The only door to the operating system. Each platform implements this header once
+// (platform/posix.cpp, platform/win32.cpp); nothing else in the project includes system headers.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace splitter::platform {
+
+// Which file a name leads to, so that two names of one file can be told apart from two files.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// An open operating-system file. Move-only; the destructor closes and swallows errors, so
+// nothing stays open when an exception leaves a run. Failures raise IoError.
+class NativeFile {
+public:
+    using Handle = std::intptr_t;
+
+    NativeFile() noexcept = default;
+    explicit NativeFile(Handle handle) noexcept : m_handle(handle) {}
+    NativeFile(NativeFile&& other) noexcept : m_handle(other.release()) {}
+    NativeFile& operator=(NativeFile&& other) noexcept;
+    NativeFile(const NativeFile&) = delete;
+    NativeFile& operator=(const NativeFile&) = delete;
+    ~NativeFile();
+
+    bool isOpen() const noexcept { return m_handle != invalidHandle; }
+    Handle nativeHandle() const noexcept { return m_handle; }
+
+    // Reads up to `capacity` bytes; returns 0 only at the end of the file.
+    std::size_t read(char* buffer, std::size_t capacity);
+    // Writes all bytes or raises.
+    void write(const char* data, std::size_t size);
+    // Releases the handle in every case, and raises if the system reports a failure.
+    void close();
+
+    std::optional<FileIdentity> identity() const;
+
+    static constexpr Handle invalidHandle = -1;
+
+private:
+    Handle release() noexcept;
+
+    Handle m_handle = invalidHandle;
+};
+
+// Opens an existing file with read access; a directory cannot be opened (code 5).
+NativeFile openForReading(const std::filesystem::path& name);
+
+// Creates the file, or empties an existing one. Never follows a symbolic link, and refuses
+// read-only files (code 5) whatever the privileges of the process.
+NativeFile createForWriting(const std::filesystem::path& name);
+
+// Deletes a file; a read-only file cannot be deleted (code 5).
+void erase(const std::filesystem::path& name);
+
+// Renames a closed file; never replaces an existing entry (code 183 when the target exists).
+void renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The file that a name leads to (following links), or nothing when there is none.
+std::optional<FileIdentity> identityOf(const std::filesystem::path& name);
+
+// The file name that a Windows-1251 final name becomes on this system. Raises IoError for a
+// name that cannot be a file name at all (a NUL byte).
+std::filesystem::path nativeFileName(std::string_view cp1251Name);
+
+// The entries of the current directory that the pattern "*.txt" matches, as the target
+// system matches it: letter case ignored, directories and hidden entries included, in the
+// order the system returns them.
+std::vector<std::filesystem::path> listTextFiles();
+
+} // namespace splitter::platform

@@ -1,0 +1,317 @@
+#include "splitter/platform.h"
+
+#include "splitter/cp1251.h"
+#include "splitter/error.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace splitter::platform {
+
+namespace {
+
+// Users know the target system's error codes from its messages ("File access denied",
+// "I/O error 32"), so POSIX errors are shown under the code the target system gives for
+// the same failure.
+int targetCode(int error) noexcept
+{
+    switch (error) {
+    case ENOENT: return ioerror::fileNotFound;
+    case ENOTDIR: return ioerror::invalidFilename;
+    case EMFILE:
+    case ENFILE: return ioerror::tooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return ioerror::accessDenied;
+    case ENOSPC:
+    case EDQUOT: return ioerror::diskFull;
+    case EEXIST: return ioerror::alreadyExists;
+    case EBUSY: return ioerror::sharingViolation;
+    case ENOMEM: return 8;        // ERROR_NOT_ENOUGH_MEMORY
+    case EXDEV: return 17;        // ERROR_NOT_SAME_DEVICE
+    case EINVAL: return 87;       // ERROR_INVALID_PARAMETER
+    case ENOTEMPTY: return 145;   // ERROR_DIR_NOT_EMPTY
+    case ENAMETOOLONG: return 206; // ERROR_FILENAME_EXCED_RANGE
+    case EFBIG: return 223;       // ERROR_FILE_TOO_LARGE
+    case EIO: return 1117;        // ERROR_IO_DEVICE
+    case EMLINK: return 1142;     // ERROR_TOO_MANY_LINKS
+    case ELOOP: return 1921;      // ERROR_CANT_RESOLVE_FILENAME
+    // The rest take the target system's own convention for errno values (its socket
+    // errors are 10000 + errno), which no listed code can meet.
+    default: return 10000 + error;
+    }
+}
+
+[[noreturn]] void raise(int error)
+{
+    throw IoError(targetCode(error));
+}
+
+[[noreturn]] void raiseErrno()
+{
+    raise(errno);
+}
+
+bool isReadOnlyFile(const struct stat& st) noexcept
+{
+    return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+int handleOf(NativeFile::Handle handle) noexcept
+{
+    return static_cast<int>(handle);
+}
+
+// O_NONBLOCK keeps an open of a FIFO from waiting for its other end; reads and writes then
+// block as usual.
+NativeFile openNonBlocking(const std::filesystem::path& name, int flags, mode_t mode = 0)
+{
+    int fd;
+    do {
+        fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        raiseErrno();
+    }
+    NativeFile file(fd);
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+        raiseErrno();
+    }
+    return file;
+}
+
+struct stat statOf(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        raiseErrno();
+    }
+    return st;
+}
+
+} // namespace
+
+NativeFile& NativeFile::operator=(NativeFile&& other) noexcept
+{
+    if (this != &other) {
+        if (isOpen()) {
+            ::close(handleOf(m_handle));
+        }
+        m_handle = other.release();
+    }
+    return *this;
+}
+
+NativeFile::~NativeFile()
+{
+    if (isOpen()) {
+        ::close(handleOf(m_handle));
+    }
+}
+
+NativeFile::Handle NativeFile::release() noexcept
+{
+    const Handle handle = m_handle;
+    m_handle = invalidHandle;
+    return handle;
+}
+
+std::size_t NativeFile::read(char* buffer, std::size_t capacity)
+{
+    if (!isOpen()) {
+        throw IoError(ioerror::notOpenForInput);
+    }
+    for (;;) {
+        const ssize_t n = ::read(handleOf(m_handle), buffer, capacity);
+        if (n >= 0) {
+            return static_cast<std::size_t>(n);
+        }
+        if (errno != EINTR) {
+            raiseErrno();
+        }
+    }
+}
+
+void NativeFile::write(const char* data, std::size_t size)
+{
+    if (!isOpen()) {
+        throw IoError(ioerror::notOpenForOutput);
+    }
+    while (size > 0) {
+        const ssize_t n = ::write(handleOf(m_handle), data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            raiseErrno();
+        }
+        if (n == 0) {
+            raise(ENOSPC);
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void NativeFile::close()
+{
+    if (!isOpen()) {
+        throw IoError(ioerror::fileNotOpen);
+    }
+    // Not retried on EINTR: Linux releases the descriptor before reporting it, and a retry
+    // could close a descriptor that another open has been given meanwhile.
+    if (::close(handleOf(release())) != 0 && errno != EINTR) {
+        raiseErrno();
+    }
+}
+
+std::optional<FileIdentity> NativeFile::identity() const
+{
+    struct stat st {};
+    if (!isOpen() || ::fstat(handleOf(m_handle), &st) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+NativeFile openForReading(const std::filesystem::path& name)
+{
+    NativeFile file = openNonBlocking(name, O_RDONLY);
+    // The target system cannot open a directory as a file.
+    if (S_ISDIR(statOf(handleOf(file.nativeHandle())).st_mode)) {
+        raise(EISDIR);
+    }
+    return file;
+}
+
+NativeFile createForWriting(const std::filesystem::path& name)
+{
+    // No O_TRUNC here: a read-only file must survive, and root may open one for writing.
+    NativeFile file = openNonBlocking(name, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
+    const int fd = handleOf(file.nativeHandle());
+    const struct stat st = statOf(fd);
+    if (isReadOnlyFile(st)) {
+        raise(EACCES);
+    }
+    if (S_ISREG(st.st_mode)) {
+        if (st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
+            raiseErrno();
+        }
+    } else if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        // Neither disk file, character device nor pipe.
+        throw IoError(ioerror::notOpenForOutput);
+    }
+    return file;
+}
+
+void erase(const std::filesystem::path& name)
+{
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0) {
+        raiseErrno();
+    }
+    if (isReadOnlyFile(st)) {
+        raise(EACCES);
+    }
+    if (::unlink(name.c_str()) != 0) {
+        raiseErrno();
+    }
+}
+
+void renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        raiseErrno();
+    }
+    // A file system without RENAME_NOREPLACE: link() refuses an existing target just as well.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        raiseErrno();
+    }
+    if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        raise(error);
+    }
+}
+
+std::optional<FileIdentity> identityOf(const std::filesystem::path& name)
+{
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::filesystem::path nativeFileName(std::string_view cp1251Name)
+{
+    if (cp1251Name.find('\0') != std::string_view::npos) {
+        throw IoError(ioerror::invalidName);
+    }
+    // Linux file systems hold at most 255 bytes in a name, and Cyrillic letters take two
+    // bytes each in UTF-8: the part before ".txt" is cut at a character boundary to fit.
+    constexpr std::size_t nameMax = 255;
+    constexpr std::string_view suffix = ".txt";
+    std::string_view base = cp1251Name;
+    std::string_view tail;
+    if (base.ends_with(suffix)) {
+        base.remove_suffix(suffix.size());
+        tail = suffix;
+    }
+    std::string utf8;
+    utf8.reserve(nameMax);
+    for (char c : base) {
+        const std::size_t before = utf8.size();
+        appendCp1251AsUtf8(utf8, static_cast<unsigned char>(c));
+        if (utf8.size() + tail.size() > nameMax) {
+            utf8.resize(before);
+            break;
+        }
+    }
+    utf8 += tail;
+    return std::filesystem::path(std::move(utf8));
+}
+
+std::vector<std::filesystem::path> listTextFiles()
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("."), &::closedir);
+    if (!dir) {
+        raiseErrno();
+    }
+    std::vector<std::filesystem::path> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0) {
+                raiseErrno();
+            }
+            return names;
+        }
+        const std::string_view name = entry->d_name;
+        constexpr std::string_view suffix = ".txt";
+        if (name.size() >= suffix.size()
+            && std::equal(suffix.begin(), suffix.end(), name.end() - suffix.size(), [](char s, char c) {
+                   return s == (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+               })) {
+            names.emplace_back(std::string(name));
+        }
+    }
+}
+
+} // namespace splitter::platform

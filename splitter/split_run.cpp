@@ -1,0 +1,159 @@
+#include "splitter/split_run.h"
+
+#include "splitter/error.h"
+#include "splitter/fragment_name.h"
+#include "splitter/platform.h"
+#include "splitter/text_file.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace splitter {
+
+namespace {
+
+// The three markers, in Windows-1251: "Дата в Ми", "Название документа", "Источник публикации".
+constexpr std::string_view dateMarker = "\xC4\xE0\xF2\xE0\x20\xE2\x20\xCC\xE8";
+constexpr std::string_view titleMarker
+    = "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5\x20\xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xE0";
+constexpr std::string_view sourceMarker
+    = "\xC8\xF1\xF2\xEE\xF7\xED\xE8\xEA\x20\xEF\xF3\xE1\xEB\xE8\xEA\xE0\xF6\xE8\xE8";
+
+class Marker {
+public:
+    explicit Marker(std::string_view text)
+        : m_searcher(text.begin(), text.end())
+    {
+    }
+
+    bool foundIn(std::string_view line) const
+    {
+        return std::search(line.begin(), line.end(), m_searcher) != line.end();
+    }
+
+private:
+    std::boyer_moore_horspool_searcher<std::string_view::const_iterator> m_searcher;
+};
+
+std::string displayName(const std::filesystem::path& name)
+{
+    const std::u8string utf8 = name.u8string();
+    return {utf8.begin(), utf8.end()};
+}
+
+class SplitRun {
+public:
+    SplitRun(const std::filesystem::path& source, const RenameFailureNotice& notice)
+        : m_sourceName(source)
+        , m_notice(notice)
+    {
+    }
+
+    SplitSummary run();
+
+private:
+    void createFragment();
+    void finishFragment();
+
+    const std::filesystem::path& m_sourceName;
+    const RenameFailureNotice& m_notice;
+    std::optional<platform::FileIdentity> m_source;
+    TextWriter m_fragment;
+    std::string m_workingName;
+    std::int32_t m_fragmentNumber = 1;
+    DocumentTitle m_title;
+    SplitSummary m_summary;
+};
+
+SplitSummary SplitRun::run()
+{
+    // The working names are recreated by every run, so a source under such a name would be
+    // destroyed by the very run that reads it.
+    if (isWorkingName(displayName(m_sourceName.filename()))) {
+        throw SourceRefusedError("Cannot split " + displayName(m_sourceName)
+            + ": the split writes its pieces as output<N>.txt and would destroy it; rename the file first");
+    }
+    m_source = platform::identityOf(m_sourceName);
+    createFragment();
+
+    TextReader source(m_sourceName);
+    m_source = source.identity();
+    const Marker date(dateMarker);
+    const Marker title(titleMarker);
+    const Marker sourceLine(sourceMarker);
+
+    while (!source.atEnd()) {
+        std::string_view line = source.readLine();
+        if (date.foundIn(line)) {
+            finishFragment();
+            if (m_fragmentNumber == std::numeric_limits<std::int32_t>::max()) {
+                throw Error("The source holds more documents than a run can number");
+            }
+            ++m_fragmentNumber;
+            createFragment();
+            m_fragment.writeLine(line);
+        } else if (title.foundIn(line)) {
+            m_title.restart(m_fragmentNumber);
+            m_fragment.writeLine(line);
+            // The view dies at the next read, so the test is made before it.
+            bool titleComplete = sourceLine.foundIn(line);
+            while (!titleComplete && !source.atEnd()) {
+                line = source.readLine();
+                m_fragment.writeLine(line);
+                m_title.append(line);
+                titleComplete = sourceLine.foundIn(line);
+            }
+        } else {
+            m_fragment.writeLine(line);
+        }
+    }
+
+    source.close();
+    finishFragment();
+    m_summary.fragments = m_fragmentNumber;
+    return m_summary;
+}
+
+// Fresh creation: an older file under the working name is removed if it can be, and any
+// failure to do so is left for the create itself to report.
+void SplitRun::createFragment()
+{
+    m_workingName = workingName(m_fragmentNumber);
+    if (const auto existing = platform::identityOf(m_workingName)) {
+        if (m_source && *existing == *m_source) {
+            throw SourceRefusedError("Cannot split " + displayName(m_sourceName)
+                + ": it is the same file as " + m_workingName
+                + ", which the split recreates; copy it under another name first");
+        }
+        try {
+            platform::openForReading(m_workingName).close();
+            platform::erase(m_workingName);
+        } catch (const IoError&) {
+        }
+    }
+    m_fragment.create(m_workingName);
+}
+
+void SplitRun::finishFragment()
+{
+    m_fragment.close();
+    const std::string& finalName = m_title.deriveFinalName();
+    try {
+        platform::renameNoReplace(m_workingName, platform::nativeFileName(finalName));
+    } catch (const IoError&) {
+        ++m_summary.failedRenames;
+        m_notice(RenameFailure{m_workingName, finalName});
+    }
+}
+
+} // namespace
+
+SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice)
+{
+    return SplitRun(source, notice).run();
+}
+
+} // namespace splitter

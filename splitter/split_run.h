@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+namespace splitter {
+
+// Reported when a finished fragment cannot take its final name; it then keeps its working name.
+struct RenameFailure {
+    std::string_view workingName;
+    std::string_view finalName; // Windows-1251, ".txt" included
+};
+
+// Called once per failed rename; the run goes on when it returns.
+using RenameFailureNotice = std::function<void(const RenameFailure&)>;
+
+struct SplitSummary {
+    std::int32_t fragments = 0;
+    std::int32_t failedRenames = 0;
+};
+
+// Cuts the source, a file in the current directory, into one fragment per document, written
+// into the current directory: first under its working name output<N>.txt, then renamed after
+// the document's title. Raises IoError when a file operation fails, and SourceRefusedError
+// before touching anything when the run would have to recreate the source itself.
+SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice);
+
+} // namespace splitter

@@ -1,0 +1,166 @@
+#include "splitter/text_file.h"
+
+#include "splitter/error.h"
+
+#include <cstring>
+
+namespace splitter {
+
+namespace {
+
+constexpr char carriageReturn = '\r';
+constexpr char lineFeed = '\n';
+constexpr char endOfText = '\x1A';
+
+} // namespace
+
+TextReader::TextReader(const std::filesystem::path& name, std::size_t bufferSize)
+    : m_file(platform::openForReading(name))
+    , m_buffer(std::make_unique_for_overwrite<char[]>(bufferSize))
+    , m_capacity(bufferSize)
+{
+}
+
+bool TextReader::fill()
+{
+    while (!m_textEnded) {
+        m_begin = 0;
+        m_end = m_file.read(m_buffer.get(), m_capacity);
+        if (m_end == 0) {
+            m_textEnded = true;
+            break;
+        }
+        if (m_skipLineFeed) {
+            m_skipLineFeed = false;
+            if (m_buffer[0] == lineFeed) {
+                m_begin = 1;
+            }
+        }
+        if (const void* eot = std::memchr(m_buffer.get() + m_begin, endOfText, m_end - m_begin)) {
+            m_end = static_cast<std::size_t>(static_cast<const char*>(eot) - m_buffer.get());
+            m_textEnded = true;
+        }
+        if (m_begin < m_end) {
+            return true;
+        }
+    }
+    m_begin = m_end = 0;
+    return false;
+}
+
+bool TextReader::atEnd()
+{
+    if (!m_file.isOpen()) {
+        throw IoError(ioerror::notOpenForInput);
+    }
+    return m_begin == m_end && !fill();
+}
+
+void TextReader::skipLineFeedAfterCarriageReturn()
+{
+    if (m_begin < m_end) {
+        if (m_buffer[m_begin] == lineFeed) {
+            ++m_begin;
+        }
+    } else if (!m_textEnded) {
+        m_skipLineFeed = true;
+    }
+}
+
+std::string_view TextReader::readLine()
+{
+    if (atEnd()) {
+        return {};
+    }
+    const char* start = m_buffer.get() + m_begin;
+    std::size_t available = m_end - m_begin;
+    if (const void* cr = std::memchr(start, carriageReturn, available)) {
+        const auto length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+        m_begin += length + 1;
+        skipLineFeedAfterCarriageReturn();
+        return {start, length};
+    }
+    m_longLine.assign(start, available);
+    m_begin = m_end;
+    while (fill()) {
+        start = m_buffer.get() + m_begin;
+        available = m_end - m_begin;
+        if (const void* cr = std::memchr(start, carriageReturn, available)) {
+            const auto length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+            m_longLine.append(start, length);
+            m_begin += length + 1;
+            skipLineFeedAfterCarriageReturn();
+            break;
+        }
+        m_longLine.append(start, available);
+        m_begin = m_end;
+    }
+    return m_longLine;
+}
+
+void TextReader::close()
+{
+    m_begin = m_end = 0;
+    m_file.close();
+}
+
+TextWriter::TextWriter(std::size_t bufferSize)
+    : m_buffer(std::make_unique_for_overwrite<char[]>(bufferSize))
+    , m_capacity(bufferSize)
+{
+}
+
+void TextWriter::create(const std::filesystem::path& name)
+{
+    if (m_file.isOpen()) {
+        throw IoError(ioerror::wrongMode);
+    }
+    m_size = 0;
+    m_file = platform::createForWriting(name);
+}
+
+void TextWriter::flush()
+{
+    const std::size_t size = m_size;
+    m_size = 0;
+    m_file.write(m_buffer.get(), size);
+}
+
+void TextWriter::writeLine(std::string_view line)
+{
+    if (!m_file.isOpen()) {
+        throw IoError(ioerror::notOpenForOutput);
+    }
+    constexpr std::string_view lineEnd = "\r\n";
+    if (line.size() + lineEnd.size() > m_capacity - m_size) {
+        flush();
+        if (line.size() + lineEnd.size() > m_capacity) {
+            m_file.write(line.data(), line.size());
+            line = {};
+        }
+    }
+    if (!line.empty()) {
+        std::memcpy(m_buffer.get() + m_size, line.data(), line.size());
+        m_size += line.size();
+    }
+    std::memcpy(m_buffer.get() + m_size, lineEnd.data(), lineEnd.size());
+    m_size += lineEnd.size();
+}
+
+void TextWriter::close()
+{
+    if (!m_file.isOpen()) {
+        throw IoError(ioerror::fileNotOpen);
+    }
+    if (m_size > 0) {
+        try {
+            flush();
+        } catch (...) {
+            const platform::NativeFile released = std::move(m_file);
+            throw;
+        }
+    }
+    m_file.close();
+}
+
+} // namespace splitter

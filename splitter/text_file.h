@@ -1,0 +1,77 @@
+#pragma once
+
+#include "splitter/platform.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace splitter {
+
+// Reads a Windows-1251 text file line by line. A line ends at CR LF or at a lone CR; a lone
+// LF is an ordinary byte; the byte 0x1A ends the text like the end of the file, and nothing
+// after it is read. Lines have no length limit.
+class TextReader {
+public:
+    explicit TextReader(const std::filesystem::path& name,
+        std::size_t bufferSize = defaultBufferSize);
+
+    // True when no further byte of text can be read. May read ahead, which ends the life of
+    // the view that readLine() returned last.
+    bool atEnd();
+
+    // The next line without its terminator, or the empty line once at the end. The view is
+    // valid until the next call of readLine() or atEnd().
+    std::string_view readLine();
+
+    void close();
+
+    std::optional<platform::FileIdentity> identity() const { return m_file.identity(); }
+
+    static constexpr std::size_t defaultBufferSize = 1 << 20;
+
+private:
+    bool fill();
+    void skipLineFeedAfterCarriageReturn();
+
+    platform::NativeFile m_file;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity;
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    bool m_textEnded = false;  // end of file or 0x1A seen: nothing more is read
+    bool m_skipLineFeed = false; // the last buffer ended in a CR, so a leading LF belongs to it
+    std::string m_longLine;    // a line that runs across buffer boundaries
+};
+
+// Writes lines, each followed by CR LF, through a large buffer. One writer serves every
+// fragment of a run in turn, so that the buffer is allocated once.
+class TextWriter {
+public:
+    explicit TextWriter(std::size_t bufferSize = defaultBufferSize);
+
+    // Creates the file for writing, emptying an existing one (platform::createForWriting).
+    void create(const std::filesystem::path& name);
+
+    void writeLine(std::string_view line);
+
+    // Passes the buffered bytes to the system and closes. The handle is released even when
+    // the final write fails; the buffered bytes are then lost and the error raised.
+    void close();
+
+    bool isOpen() const noexcept { return m_file.isOpen(); }
+
+    static constexpr std::size_t defaultBufferSize = 1 << 20;
+
+private:
+    void flush();
+
+    platform::NativeFile m_file;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity;
+    std::size_t m_size = 0;
+};
+
+} // namespace splitter

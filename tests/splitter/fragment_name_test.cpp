@@ -1,0 +1,122 @@
+#include "splitter/fragment_name.h"
+
+#include "cp1251_literals.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace splitter {
+namespace {
+
+using testing::cp1251;
+
+struct Derivation {
+    const char* name;
+    std::string title;
+    std::string finalName;
+};
+
+class DeriveFinalName : public ::testing::TestWithParam<Derivation> {};
+
+TEST_P(DeriveFinalName, GivesTheFinalNameInPlace)
+{
+    std::string title = GetParam().title;
+    deriveFinalName(title);
+    EXPECT_EQ(title, GetParam().finalName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, DeriveFinalName,
+    ::testing::Values(
+        Derivation{"Empty", "", ".txt"},
+        Derivation{"NumberOnly", "7", "7.txt"},
+        Derivation{"PunctuationBecomesSpaceAndRunsCollapse",
+            cp1251("3О внесении изменений (проект)."), cp1251("3О внесении изменений проект .txt")},
+        Derivation{"QuotesRemoved", cp1251("12\"Закон\" о __ налогах"), cp1251("12Закон о налогах.txt")},
+        Derivation{"QuotesAroundSpacesCollapse", cp1251("12Закон о \" \" налогах"), cp1251("12Закон о налогах.txt")},
+        Derivation{"UnderscoreBecomesSpace", "4a_b", "4a b.txt"},
+        Derivation{"EveryReplacedCharacter", "1a.b:c(d)e>f<g?h/i,j", "1a b c d e f g h i j.txt"},
+        Derivation{"MixedRunOfSpacesAndUnderscores", "2a _ __  _b", "2a b.txt"},
+        Derivation{"LeadingAndTrailingSpacesStay", "  x  ", " x .txt"},
+        Derivation{"OtherBytesPassThrough", "9\t\\*|-\xAB\xBB", "9\t\\*|-\xAB\xBB.txt"},
+        Derivation{"ReusedFinalName", "5 X.txt", "5 X txt.txt"},
+        Derivation{"CutToHundredFiftyBytes", std::string(200, '\xE0'), std::string(150, '\xE0') + ".txt"},
+        Derivation{"CutAfterCollapsing", "1" + std::string(300, ' ') + std::string(200, 'x'),
+            "1 " + std::string(148, 'x') + ".txt"},
+        Derivation{"ExactlyHundredFifty", std::string(150, 'y'), std::string(150, 'y') + ".txt"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ReplaceWithSpace, ReplacesEveryOccurrenceAndNothingElse)
+{
+    std::string title = "a.b..c";
+    ReplaceWithSpace(title, '.');
+    EXPECT_EQ(title, "a b  c");
+}
+
+TEST(WorkingName, IsOutputNumberTxt)
+{
+    EXPECT_EQ(workingName(1), "output1.txt");
+    EXPECT_EQ(workingName(2147483647), "output2147483647.txt");
+}
+
+TEST(WorkingName, RecognisesTheFormIgnoringCase)
+{
+    for (const char* name : {"output1.txt", "OUTPUT3.TXT", "Output12.Txt", "output007.txt"}) {
+        EXPECT_TRUE(isWorkingName(name)) << name;
+    }
+    for (const char* name : {"output.txt", "output1.txt.bak", "output-1.txt", "xoutput1.txt", "output1a.txt",
+             "output1.tx", "outpu1.txt", ""}) {
+        EXPECT_FALSE(isWorkingName(name)) << name;
+    }
+}
+
+// A title built line by line in a DocumentTitle must name its fragment exactly as deriving the
+// whole title at once would, however long it grows and however its lines are cut.
+TEST(DocumentTitle, BoundedTitleNamesLikeTheWholeTitle)
+{
+    std::mt19937 random(20261222);
+    const std::string alphabet = std::string(" _.:()<>?/,\"\"\"  __aZ9\t\\") + cp1251("Жёя«»");
+    for (int round = 0; round < 2000; ++round) {
+        const std::int32_t number = static_cast<std::int32_t>(random() % 100000);
+        std::string whole = std::to_string(number);
+        DocumentTitle title;
+        title.restart(number);
+        // Long titles exercise the folding; runs of one byte exercise collapse across lines.
+        const int lines = static_cast<int>(random() % 6);
+        for (int l = 0; l < lines; ++l) {
+            const std::size_t length = random() % 4 == 0 ? random() % 20000 : random() % 200;
+            const bool runOfOne = random() % 5 == 0;
+            const char repeated = alphabet[random() % alphabet.size()];
+            std::string line;
+            for (std::size_t i = 0; i < length; ++i) {
+                line += runOfOne ? repeated : alphabet[random() % alphabet.size()];
+            }
+            whole += line;
+            title.append(line);
+        }
+        deriveFinalName(whole);
+        ASSERT_EQ(title.deriveFinalName(), whole) << "round " << round;
+        EXPECT_LE(whole.size(), maxBaseNameLength + 4);
+
+        // The final name stays in the title and is derived once more for a following document
+        // that brings no title of its own.
+        deriveFinalName(whole);
+        ASSERT_EQ(title.deriveFinalName(), whole) << "round " << round;
+    }
+}
+
+TEST(DocumentTitle, StaysSmallWhateverTheTitleLength)
+{
+    DocumentTitle title;
+    title.restart(1);
+    const std::string line(1 << 20, 'x');
+    for (int i = 0; i < 64; ++i) {
+        title.append(line);
+    }
+    EXPECT_LE(title.text().size(), 8192U);
+    EXPECT_EQ(title.deriveFinalName(), "1" + std::string(149, 'x') + ".txt");
+}
+
+} // namespace
+} // namespace splitter

@@ -1,0 +1,342 @@
+#include "splitter/split_run.h"
+
+#include "splitter/cp1251.h"
+#include "splitter/error.h"
+
+#include "cp1251_literals.h"
+#include "scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace splitter {
+namespace {
+
+using testing::cp1251;
+using testing::dateMarker;
+using testing::filesIn;
+using testing::readFile;
+using testing::ScratchDir;
+using testing::sourceMarker;
+using testing::titleMarker;
+using testing::writeFile;
+
+using Files = std::map<std::string, std::string>;
+
+constexpr const char* sourceName = "export.txt";
+
+// Lines joined with CR LF, as exports and fragments hold them.
+std::string crlf(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines) {
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+struct Outcome {
+    Files files; // every file of the directory but the source
+    std::vector<std::string> notices;
+    SplitSummary summary;
+};
+
+Outcome split(const std::filesystem::path& source = sourceName)
+{
+    Outcome outcome;
+    outcome.summary = splitRun(source, [&](const RenameFailure& failure) {
+        outcome.notices.emplace_back(failure.finalName);
+    });
+    outcome.files = filesIn();
+    outcome.files.erase(sourceName);
+    return outcome;
+}
+
+const std::string dateLine = "01.02.2003 " + dateMarker + cp1251("нистерства");
+const std::string titleLine = titleMarker + ":";
+
+struct SplitCase {
+    const char* name;
+    std::string source;
+    Files fragments;
+    std::vector<std::string> notices = {};
+};
+
+class SplitFixture : public ::testing::TestWithParam<SplitCase> {
+protected:
+    ScratchDir dir;
+};
+
+void PrintTo(const SplitCase& splitCase, std::ostream* out)
+{
+    *out << splitCase.name;
+}
+
+// Fixtures name fragments in Windows-1251, as the notice receives them; on disk they are UTF-8.
+Files onDisk(const Files& fragments)
+{
+    Files files;
+    for (const auto& [name, content] : fragments) {
+        files.emplace(cp1251ToUtf8(name), content);
+    }
+    return files;
+}
+
+TEST_P(SplitFixture, WritesEachDocumentToItsFragmentUnderItsFinalName)
+{
+    writeFile(sourceName, GetParam().source);
+    const Outcome outcome = split();
+    EXPECT_EQ(outcome.files, onDisk(GetParam().fragments));
+    EXPECT_EQ(outcome.notices, GetParam().notices);
+    EXPECT_EQ(outcome.summary.failedRenames, static_cast<std::int32_t>(GetParam().notices.size()));
+}
+
+const std::string law = cp1251("О связи (закон).");
+const std::string lawName = cp1251("О связи закон ");
+
+INSTANTIATE_TEST_SUITE_P(Sources, SplitFixture,
+    ::testing::Values(
+        SplitCase{"EmptySource", "", {{".txt", ""}}},
+        SplitCase{"NoDateMarker", "a\r\nb", {{".txt", "a\r\nb\r\n"}}},
+        // Fragment 1 stays empty; the last fragment derives its name from the reused ".txt".
+        SplitCase{"DateMarkerOnTheFirstLine", crlf({dateLine, "x"}), {{".txt", ""}, {" txt.txt", crlf({dateLine, "x"})}}},
+        SplitCase{"ThreeDocuments",
+            crlf({"preamble", dateLine, titleLine, law + sourceMarker, "body 2", dateLine, titleLine,
+                "A" + sourceMarker, dateLine, titleLine, "B" + sourceMarker, "body 4"}),
+            {{".txt", "preamble\r\n"},
+                {"2" + lawName + sourceMarker + ".txt", crlf({dateLine, titleLine, law + sourceMarker, "body 2"})},
+                {"3A" + sourceMarker + ".txt", crlf({dateLine, titleLine, "A" + sourceMarker})},
+                {"4B" + sourceMarker + ".txt", crlf({dateLine, titleLine, "B" + sourceMarker, "body 4"})}}},
+        SplitCase{"TitleMarkerLineHoldsTheSourceMarker",
+            crlf({dateLine, titleLine + sourceMarker, "body"}),
+            {{".txt", ""}, {"2.txt", crlf({dateLine, titleLine + sourceMarker, "body"})}}},
+        SplitCase{"TitleOverSeveralLines",
+            crlf({dateLine, titleLine, "a", "b_c", "\"d\" " + sourceMarker, "e"}),
+            {{".txt", ""}, {"2ab cd " + sourceMarker + ".txt", crlf({dateLine, titleLine, "a", "b_c", "\"d\" " + sourceMarker, "e"})}}},
+        // A document without a title is named after the final name before it, derived once more.
+        SplitCase{"DocumentWithoutTitleReusesTheLastFinalName",
+            crlf({dateLine, titleLine, " Some title" + sourceMarker, dateLine, "body"}),
+            {{".txt", ""}, {"2 Some title" + sourceMarker + ".txt", crlf({dateLine, titleLine, " Some title" + sourceMarker})},
+                {"2 Some title" + sourceMarker + " txt.txt", crlf({dateLine, "body"})}}},
+        // The date marker is tested first.
+        SplitCase{"DateAndTitleMarkerOnOneLine",
+            crlf({dateLine + titleLine, "x" + sourceMarker}),
+            {{".txt", ""}, {" txt.txt", crlf({dateLine + titleLine, "x" + sourceMarker})}}},
+        // Title lines are not tested for the date marker.
+        SplitCase{"DateMarkerInsideTheTitleLines",
+            crlf({dateLine, titleLine, "a" + dateMarker, "b" + sourceMarker, "c"}),
+            {{".txt", ""}, {"2a" + dateMarker + "b" + sourceMarker + ".txt",
+                               crlf({dateLine, titleLine, "a" + dateMarker, "b" + sourceMarker, "c"})}}},
+        SplitCase{"SecondTitleMarkerRestartsTheTitle",
+            crlf({dateLine, titleLine, "first" + sourceMarker, titleLine, "second" + sourceMarker}),
+            {{".txt", ""}, {"2second" + sourceMarker + ".txt",
+                               crlf({dateLine, titleLine, "first" + sourceMarker, titleLine, "second" + sourceMarker})}}},
+        // The text ends inside the title: what was collected names the fragment.
+        SplitCase{"SourceEndsInsideTheTitle",
+            crlf({dateLine, titleLine, "unfinished", "title"}),
+            {{".txt", ""}, {"2unfinishedtitle.txt", crlf({dateLine, titleLine, "unfinished", "title"})}}},
+        SplitCase{"LoneCrLineEnds", dateLine + "\r" + titleLine + "\rA" + sourceMarker + "\r",
+            {{".txt", ""}, {"2A" + sourceMarker + ".txt", crlf({dateLine, titleLine, "A" + sourceMarker})}}},
+        // LF alone ends no line, so the whole source is one line, and that line starts a document.
+        SplitCase{"LfLineEnds", "pre\n" + dateLine + "\nx\n",
+            {{".txt", ""}, {" txt.txt", "pre\n" + dateLine + "\nx\n\r\n"}}},
+        SplitCase{"EndOfTextByte", crlf({"a", dateLine}) + "b\x1A" + crlf({dateLine, "c"}),
+            {{".txt", "a\r\n"}, {" txt.txt", crlf({dateLine, "b"})}}},
+        // A base name cut at 150 bytes is the same after the next derivation: that rename fails.
+        SplitCase{"CutTitleFollowedByUntitledDocument",
+            crlf({dateLine, titleLine, std::string(200, 'x') + sourceMarker, dateLine, "second"}),
+            {{".txt", ""}, {"2" + std::string(149, 'x') + ".txt",
+                               crlf({dateLine, titleLine, std::string(200, 'x') + sourceMarker})},
+                {"output3.txt", crlf({dateLine, "second"})}},
+            {"2" + std::string(149, 'x') + ".txt"}},
+        // A NUL byte cannot stand in a file name.
+        SplitCase{"NulInTitle", crlf({dateLine, titleLine, std::string("a\0b", 3) + sourceMarker}),
+            {{".txt", ""}, {"output2.txt", crlf({dateLine, titleLine, std::string("a\0b", 3) + sourceMarker})}},
+            {"2" + std::string("a\0b", 3) + sourceMarker + ".txt"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SplitRun, LongCyrillicTitleGetsANameTheFileSystemCanHold)
+{
+    ScratchDir dir;
+    const std::string title(300, '\xC6'); // Ж, two bytes in UTF-8
+    writeFile(sourceName, crlf({dateLine, titleLine, title + sourceMarker}));
+    const Outcome outcome = split();
+    EXPECT_TRUE(outcome.notices.empty());
+    ASSERT_EQ(outcome.files.size(), 2U);
+    std::string expected = "2";
+    for (int i = 0; i < 125; ++i) {
+        expected += "\xD0\x96"; // as many whole letters as 255 bytes hold with "2" and ".txt"
+    }
+    expected += ".txt";
+    EXPECT_EQ(outcome.files.count(expected), 1U);
+}
+
+TEST(SplitRun, ExistingFinalNameIsNeverReplaced)
+{
+    ScratchDir dir;
+    writeFile(sourceName, crlf({dateLine, titleLine, "A" + sourceMarker, "new"}));
+    writeFile(cp1251ToUtf8("2A" + sourceMarker + ".txt"), "older file");
+    const Outcome outcome = split();
+    EXPECT_EQ(outcome.notices, std::vector<std::string>{"2A" + sourceMarker + ".txt"});
+    EXPECT_EQ(outcome.files.at(cp1251ToUtf8("2A" + sourceMarker + ".txt")), "older file");
+    EXPECT_EQ(outcome.files.at("output2.txt"), crlf({dateLine, titleLine, "A" + sourceMarker, "new"}));
+}
+
+TEST(SplitRun, SecondRunReportsEveryNameAndKeepsWorkingNames)
+{
+    ScratchDir dir;
+    const std::string source = crlf({"pre", dateLine, titleLine, "A" + sourceMarker, dateLine, "b"});
+    writeFile(sourceName, source);
+    const Outcome first = split();
+    EXPECT_TRUE(first.notices.empty());
+    const Outcome second = split();
+    EXPECT_EQ(second.notices,
+        (std::vector<std::string>{".txt", "2A" + sourceMarker + ".txt", "2A" + sourceMarker + " txt.txt"}));
+    EXPECT_EQ(second.summary.failedRenames, 3);
+    EXPECT_EQ(second.files.size(), first.files.size() + 3);
+    EXPECT_EQ(second.files.at("output1.txt"), "pre\r\n");
+    EXPECT_EQ(readFile(sourceName), source);
+}
+
+int openDescriptors()
+{
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+IoError splitFailure(const std::filesystem::path& source = sourceName)
+{
+    try {
+        split(source);
+    } catch (const IoError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "the run did not fail";
+    return IoError(0);
+}
+
+TEST(SplitRun, MissingSourceFailsAfterCreatingTheFirstFragment)
+{
+    ScratchDir dir;
+    const int before = openDescriptors();
+    const IoError error = splitFailure();
+    EXPECT_EQ(error.code(), 2);
+    EXPECT_STREQ(error.what(), "File not found");
+    EXPECT_EQ(filesIn(), (Files{{"output1.txt", ""}}));
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(SplitRun, DirectoryAsSourceIsAccessDenied)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory("dir.txt");
+    const IoError error = splitFailure("dir.txt");
+    EXPECT_EQ(error.code(), 5);
+    EXPECT_STREQ(error.what(), "File access denied");
+    EXPECT_EQ(filesIn(), (Files{{"output1.txt", ""}}));
+}
+
+TEST(SplitRun, ReadOnlyWorkingNameStopsTheRunWithEarlierFragmentsRenamed)
+{
+    ScratchDir dir;
+    writeFile(sourceName, crlf({"pre", dateLine, titleLine, "A" + sourceMarker, dateLine, "third"}));
+    writeFile("output3.txt", "read-only");
+    std::filesystem::permissions("output3.txt", std::filesystem::perms::owner_read);
+    const int before = openDescriptors();
+    const IoError error = splitFailure();
+    EXPECT_EQ(error.code(), 5);
+    EXPECT_EQ(openDescriptors(), before);
+    Files files = filesIn();
+    files.erase(sourceName);
+    EXPECT_EQ(files, onDisk({{".txt", "pre\r\n"}, {"2A" + sourceMarker + ".txt", crlf({dateLine, titleLine, "A" + sourceMarker})},
+                         {"output3.txt", "read-only"}}));
+}
+
+TEST(SplitRun, OlderFilesUnderWorkingNamesAreReplaced)
+{
+    ScratchDir dir;
+    writeFile(sourceName, "only\r\n");
+    writeFile("output1.txt", "from an earlier run");
+    const Outcome outcome = split();
+    EXPECT_EQ(outcome.files, (Files{{".txt", "only\r\n"}}));
+}
+
+TEST(SplitRun, RefusesASourceUnderAWorkingNameBeforeTouchingAnything)
+{
+    for (const char* name : {"output3.txt", "OUTPUT1.TXT"}) {
+        ScratchDir dir;
+        writeFile(name, crlf({"a", dateLine, "b", dateLine, "c", dateLine, "d"}));
+        try {
+            splitRun(name, [](const RenameFailure&) {});
+            ADD_FAILURE() << "no refusal for " << name;
+        } catch (const SourceRefusedError& error) {
+            EXPECT_NE(std::string(error.what()).find(name), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(filesIn().size(), 1U) << name;
+    }
+}
+
+TEST(SplitRun, RefusesAWorkingNameThatIsTheSourceItself)
+{
+    ScratchDir dir;
+    const std::string source = crlf({"a", dateLine, "b", dateLine, "c"});
+    writeFile(sourceName, source);
+    std::filesystem::create_symlink(sourceName, "output2.txt");
+    EXPECT_THROW(split(), SourceRefusedError);
+    EXPECT_EQ(readFile(sourceName), source);
+    EXPECT_TRUE(std::filesystem::is_symlink("output2.txt"));
+    EXPECT_EQ(readFile(".txt"), "a\r\n");
+}
+
+TEST(SplitRun, ASourceLinkedUnderTheFirstWorkingNameSurvives)
+{
+    ScratchDir dir;
+    writeFile(sourceName, "a\r\n");
+    std::filesystem::create_hard_link(sourceName, "output1.txt");
+    EXPECT_THROW(split(), SourceRefusedError);
+    EXPECT_EQ(readFile(sourceName), "a\r\n");
+}
+
+// Whatever the mix of markers and line ends, the fragments in order hold exactly the source's
+// lines, each followed by CR LF: nothing lost, nothing twice.
+TEST(SplitRun, FragmentsHoldEverySourceLineOnce)
+{
+    std::mt19937 random(7);
+    const std::vector<std::string> pieces = {dateMarker, titleMarker, sourceMarker, cp1251("текст"), "(x)", "\"q\"",
+        "_", " ", "\n", "/", std::string(300, '\xE5')};
+    for (int round = 0; round < 60; ++round) {
+        ScratchDir dir;
+        std::string source;
+        std::string expected;
+        const int lines = static_cast<int>(random() % 400);
+        for (int i = 0; i < lines; ++i) {
+            // Every line is unique, so that fragments can be put in order by their first line.
+            std::string line = "L" + std::to_string(100000 + i);
+            for (unsigned k = random() % 4; k > 0; --k) {
+                line += pieces[random() % pieces.size()];
+            }
+            expected += line + "\r\n";
+            source += line + (random() % 3 == 0 ? "\r" : "\r\n");
+        }
+        writeFile(sourceName, source);
+        const Outcome outcome = split();
+        ASSERT_EQ(outcome.files.size(), static_cast<std::size_t>(outcome.summary.fragments)) << "round " << round;
+        std::vector<std::string> fragments;
+        for (const auto& [name, content] : outcome.files) {
+            fragments.push_back(content);
+        }
+        std::sort(fragments.begin(), fragments.end());
+        std::string joined;
+        for (const auto& fragment : fragments) {
+            joined += fragment;
+        }
+        ASSERT_EQ(joined, expected) << "round " << round;
+    }
+}
+
+} // namespace
+} // namespace splitter
