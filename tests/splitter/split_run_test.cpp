@@ -280,16 +280,26 @@ TEST(SplitRun, RefusesASourceUnderAWorkingNameBeforeTouchingAnything)
     }
 }
 
+// Through a link, either way round, the source can be one of the files the run recreates.
 TEST(SplitRun, RefusesAWorkingNameThatIsTheSourceItself)
 {
-    ScratchDir dir;
     const std::string source = crlf({"a", dateLine, "b", dateLine, "c"});
-    writeFile(sourceName, source);
-    std::filesystem::create_symlink(sourceName, "output2.txt");
-    EXPECT_THROW(split(), SourceRefusedError);
-    EXPECT_EQ(readFile(sourceName), source);
-    EXPECT_TRUE(std::filesystem::is_symlink("output2.txt"));
-    EXPECT_EQ(readFile(".txt"), "a\r\n");
+    {
+        ScratchDir dir;
+        writeFile(sourceName, source);
+        std::filesystem::create_symlink(sourceName, "output2.txt");
+        EXPECT_THROW(split(), SourceRefusedError);
+        EXPECT_EQ(readFile(sourceName), source);
+        EXPECT_TRUE(std::filesystem::is_symlink("output2.txt"));
+        EXPECT_EQ(readFile(".txt"), "a\r\n");
+    }
+    {
+        ScratchDir dir;
+        writeFile("output2.txt", source);
+        std::filesystem::create_symlink("output2.txt", "link.txt");
+        EXPECT_THROW(split("link.txt"), SourceRefusedError);
+        EXPECT_EQ(readFile("output2.txt"), source);
+    }
 }
 
 TEST(SplitRun, ASourceLinkedUnderTheFirstWorkingNameSurvives)
