@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs a Windows program under Wine in the Wine prefix PREFIX, which it makes on first use:
 #   scripts/wine-run.sh PREFIX PROGRAM.exe [ARGUMENT...]
+#   scripts/wine-run.sh PREFIX        only makes the prefix
 # The cross build's ctest runs every test program through it.
 #
 # Wine keeps the read-only attribute as the Unix write permission, which root ignores; so root
@@ -28,4 +29,4 @@ fi
 if [ ! -e "$prefix/system.reg" ]; then
     flock "$prefix" $as_user sh -c '[ -e "$WINEPREFIX/system.reg" ] || "$0" wineboot -i >/dev/null 2>&1' "$wine"
 fi
-exec $as_user "$wine" "$@"
+[ $# -eq 0 ] || exec $as_user "$wine" "$@"
