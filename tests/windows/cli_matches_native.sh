@@ -8,6 +8,8 @@ windows_cli=$2
 shift 2
 emulator=("$@")
 
+# A Cyrillic name, which the ANSI code page of a Windows in most languages cannot hold.
+export_name=экспорт.txt
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/native" "$work/windows"
@@ -32,18 +34,18 @@ letter=$'\xCF\xE8\xF1\xFC\xEC\xEE'
     # A document whose final name is taken.
     printf '%s\r\n' "$date" "$title" "$order $source" "kept under its working name"
     printf 'last\x1Aignored after the end of text\r\n'
-} >"$work/export.txt"
+} >"$work/$export_name"
 for dir in "$work/native" "$work/windows"; do
-    cp "$work/export.txt" "$dir/"
+    cp "$work/$export_name" "$dir/"
     printf 'older file\r\n' >"$dir/6Приказ Источник публикации.txt"
     chmod a+rw "$dir"/*
 done
 
 status=0
-(cd "$work/native" && "$native_cli" export.txt) 2>"$work/native.err" || status=$?
+(cd "$work/native" && "$native_cli" "$export_name") 2>"$work/native.err" || status=$?
 native_status=$status
 status=0
-(cd "$work/windows" && "${emulator[@]}" "$windows_cli" export.txt) 2>"$work/windows.err" || status=$?
+(cd "$work/windows" && "${emulator[@]}" "$windows_cli" "$export_name") 2>"$work/windows.err" || status=$?
 windows_status=$status
 
 failed=0
