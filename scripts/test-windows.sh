@@ -11,9 +11,10 @@ jobs=$(nproc)
 
 [ -f "$native/CMakeCache.txt" ] || cmake -S . -B "$native" -DDOCSPLITTER_WERROR=ON
 cmake --build "$native" -j "$jobs" --target docsplitter-cli
+native_cli=$(cd "$native" && pwd)/bin/docsplitter-cli
 
 cmake -S . -B "$build" --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDOCSPLITTER_WERROR=ON -DDOCSPLITTER_WINDOW=OFF -DDOCSPLITTER_NATIVE_CLI="$PWD/$native/bin/docsplitter-cli"
+  -DDOCSPLITTER_WERROR=ON -DDOCSPLITTER_WINDOW=OFF -DDOCSPLITTER_NATIVE_CLI="$native_cli"
 cmake --build "$build" -j "$jobs"
 # Made once before the tests start in parallel.
 scripts/wine-run.sh "$PWD/$build/wine-prefix"

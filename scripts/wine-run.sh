@@ -21,6 +21,11 @@ if [ "$(id -u)" -eq 0 ]; then
     export HOME="$prefix"
 fi
 
+if [ -n "$as_user" ] && [ -e "${1:-}" ] && ! $as_user test -r "$1"; then
+    echo "wine-run.sh: the user nobody cannot read $1; move the build where others may read it" >&2
+    exit 1
+fi
+
 mkdir -p "$prefix"
 if [ -n "$as_user" ] && [ "$(stat -c %U "$prefix")" != nobody ]; then
     chown -R nobody: "$prefix"
