@@ -7,10 +7,12 @@ set -euo pipefail
 
 run_packages=(build-essential cmake qt6-base-dev libgl-dev)
 test_packages=(libgtest-dev xvfb xauth xdotool)
+# The Windows stage: a cross compiler, GoogleTest's sources to build for it, and Wine.
+windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64)
 
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
   *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
 esac
 

@@ -56,8 +56,9 @@ private:
 // Opens an existing file with read access; a directory cannot be opened (code 5).
 NativeFile openForReading(const std::filesystem::path& name);
 
-// Creates the file, or empties an existing one. Never follows a symbolic link, and refuses
-// read-only files (code 5) whatever the privileges of the process.
+// Creates the file, or empties an existing one. Refuses read-only files (code 5) whatever the
+// privileges of the process, and on Windows hidden and system files too. On POSIX systems it
+// never follows a symbolic link.
 NativeFile createForWriting(const std::filesystem::path& name);
 
 // Deletes a file; a read-only file cannot be deleted (code 5).

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -36,22 +37,22 @@ int run(const std::filesystem::path& source)
     return summary.failedRenames == 0 ? finished : finishedWithFailedRenames;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Arguments as paths, so that on Windows a name keeps every character whatever the ANSI code
+// page; the narrow command line there holds only what that code page can.
+int cliMain(const std::vector<std::filesystem::path>& args)
 {
-    const std::string_view first = argc > 1 ? argv[1] : "";
-    if (argc == 2 && (first == "--help" || first == "-h")) {
+    const std::filesystem::path first = args.size() > 1 ? args[1] : std::filesystem::path();
+    if (args.size() == 2 && (first == "--help" || first == "-h")) {
         std::fputs(usage.data(), stdout);
         return finished;
     }
-    const char* source = nullptr;
-    if (argc == 2 && !first.starts_with('-')) {
-        source = argv[1];
-    } else if (argc == 3 && first == "--") {
-        source = argv[2];
+    std::filesystem::path source;
+    if (args.size() == 2 && !first.empty() && first.native().front() != '-') {
+        source = first;
+    } else if (args.size() == 3 && first == "--") {
+        source = args[2];
     }
-    if (source == nullptr || *source == '\0') {
+    if (source.empty()) {
         std::fputs(usage.data(), stderr);
         return usageError;
     }
@@ -61,4 +62,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", splitter::withTerminalPeriod(error.what()).c_str());
         return stoppedByError;
     }
+}
+
+} // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv)
+#else
+int main(int argc, char** argv)
+#endif
+{
+    return cliMain(std::vector<std::filesystem::path>(argv, argv + argc));
 }

@@ -10,23 +10,44 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include <stdlib.h>
-
 namespace splitter::testing {
+
+// A file name given in UTF-8, whatever encoding the system's narrow names have.
+inline std::filesystem::path utf8Path(std::string_view utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+inline std::string utf8Name(const std::filesystem::path& name)
+{
+    const std::u8string utf8 = name.u8string();
+    return {utf8.begin(), utf8.end()};
+}
 
 class ScratchDir {
 public:
     ScratchDir()
         : m_previous(std::filesystem::current_path())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "docsplitter-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
+        // create_directory() reports whether it made the directory, so a name that another
+        // process took meanwhile is never shared.
+        std::random_device random;
+        const std::filesystem::path temp = std::filesystem::temp_directory_path();
+        for (int attempt = 0; m_path.empty(); ++attempt) {
+            if (attempt == 100) {
+                throw std::runtime_error("cannot make a scratch directory in " + utf8Name(temp));
+            }
+            const std::filesystem::path candidate = temp / ("docsplitter-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) {
+                m_path = candidate;
+            }
         }
-        m_path = pattern;
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all);
         std::filesystem::current_path(m_path);
     }
     ~ScratchDir()
@@ -55,7 +76,7 @@ inline void writeFile(const std::filesystem::path& name, std::string_view bytes)
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
-        throw std::runtime_error("cannot write test file " + name.string());
+        throw std::runtime_error("cannot write test file " + utf8Name(name));
     }
 }
 
@@ -63,18 +84,18 @@ inline std::string readFile(const std::filesystem::path& name)
 {
     std::ifstream in(name, std::ios::binary);
     if (!in) {
-        throw std::runtime_error("cannot read test file " + name.string());
+        throw std::runtime_error("cannot read test file " + utf8Name(name));
     }
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Every regular file of the directory (not below it), name -> content.
+// Every regular file of the directory (not below it), UTF-8 name -> content.
 inline std::map<std::string, std::string> filesIn(const std::filesystem::path& dir = ".")
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (entry.is_regular_file()) {
-            files.emplace(entry.path().filename().string(), readFile(entry.path()));
+            files.emplace(utf8Name(entry.path().filename()), readFile(entry.path()));
         }
     }
     return files;

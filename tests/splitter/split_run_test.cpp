@@ -4,6 +4,8 @@
 #include "splitter/error.h"
 
 #include "cp1251_literals.h"
+#include "host_system.h"
+#include "open_files.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +22,12 @@ namespace {
 using testing::cp1251;
 using testing::dateMarker;
 using testing::filesIn;
+using testing::OpenFiles;
 using testing::readFile;
 using testing::ScratchDir;
 using testing::sourceMarker;
 using testing::titleMarker;
+using testing::utf8Path;
 using testing::writeFile;
 
 using Files = std::map<std::string, std::string>;
@@ -77,7 +81,8 @@ void PrintTo(const SplitCase& splitCase, std::ostream* out)
     *out << splitCase.name;
 }
 
-// Fixtures name fragments in Windows-1251, as the notice receives them; on disk they are UTF-8.
+// Fixtures name fragments in Windows-1251, as the notice receives them; filesIn() gives names
+// in UTF-8.
 Files onDisk(const Files& fragments)
 {
     Files files;
@@ -168,9 +173,19 @@ TEST(SplitRun, LongCyrillicTitleGetsANameTheFileSystemCanHold)
     const Outcome outcome = split();
     EXPECT_TRUE(outcome.notices.empty());
     ASSERT_EQ(outcome.files.size(), 2U);
+#ifdef _WIN32
+    if (testing::runningUnderWine()) {
+        GTEST_SKIP() << "Wine keeps names in UTF-8 on a Linux file system of 255 bytes a name, and "
+                        "cuts this one there without an error";
+    }
+    // A name of 154 UTF-16 units fits whole.
+    constexpr int letters = 149;
+#else
+    constexpr int letters = 125; // as many whole letters as 255 bytes hold with "2" and ".txt"
+#endif
     std::string expected = "2";
-    for (int i = 0; i < 125; ++i) {
-        expected += "\xD0\x96"; // as many whole letters as 255 bytes hold with "2" and ".txt"
+    for (int i = 0; i < letters; ++i) {
+        expected += "\xD0\x96";
     }
     expected += ".txt";
     EXPECT_EQ(outcome.files.count(expected), 1U);
@@ -180,7 +195,7 @@ TEST(SplitRun, ExistingFinalNameIsNeverReplaced)
 {
     ScratchDir dir;
     writeFile(sourceName, crlf({dateLine, titleLine, "A" + sourceMarker, "new"}));
-    writeFile(cp1251ToUtf8("2A" + sourceMarker + ".txt"), "older file");
+    writeFile(utf8Path(cp1251ToUtf8("2A" + sourceMarker + ".txt")), "older file");
     const Outcome outcome = split();
     EXPECT_EQ(outcome.notices, std::vector<std::string>{"2A" + sourceMarker + ".txt"});
     EXPECT_EQ(outcome.files.at(cp1251ToUtf8("2A" + sourceMarker + ".txt")), "older file");
@@ -203,11 +218,6 @@ TEST(SplitRun, SecondRunReportsEveryNameAndKeepsWorkingNames)
     EXPECT_EQ(readFile(sourceName), source);
 }
 
-int openDescriptors()
-{
-    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
-}
-
 IoError splitFailure(const std::filesystem::path& source = sourceName)
 {
     try {
@@ -222,12 +232,12 @@ IoError splitFailure(const std::filesystem::path& source = sourceName)
 TEST(SplitRun, MissingSourceFailsAfterCreatingTheFirstFragment)
 {
     ScratchDir dir;
-    const int before = openDescriptors();
+    const OpenFiles openFiles;
     const IoError error = splitFailure();
     EXPECT_EQ(error.code(), 2);
     EXPECT_STREQ(error.what(), "File not found");
     EXPECT_EQ(filesIn(), (Files{{"output1.txt", ""}}));
-    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_TRUE(openFiles.noneLeftOpen());
 }
 
 TEST(SplitRun, DirectoryAsSourceIsAccessDenied)
@@ -246,10 +256,10 @@ TEST(SplitRun, ReadOnlyWorkingNameStopsTheRunWithEarlierFragmentsRenamed)
     writeFile(sourceName, crlf({"pre", dateLine, titleLine, "A" + sourceMarker, dateLine, "third"}));
     writeFile("output3.txt", "read-only");
     std::filesystem::permissions("output3.txt", std::filesystem::perms::owner_read);
-    const int before = openDescriptors();
+    const OpenFiles openFiles;
     const IoError error = splitFailure();
     EXPECT_EQ(error.code(), 5);
-    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_TRUE(openFiles.noneLeftOpen());
     Files files = filesIn();
     files.erase(sourceName);
     EXPECT_EQ(files, onDisk({{".txt", "pre\r\n"}, {"2A" + sourceMarker + ".txt", crlf({dateLine, titleLine, "A" + sourceMarker})},
@@ -280,6 +290,17 @@ TEST(SplitRun, RefusesASourceUnderAWorkingNameBeforeTouchingAnything)
     }
 }
 
+void makeSecondName(const std::filesystem::path& target, const std::filesystem::path& link)
+{
+#ifdef _WIN32
+    // Symbolic links need a privilege that ordinary Windows users lack; a hard link is the
+    // second name they can give a file.
+    std::filesystem::create_hard_link(target, link);
+#else
+    std::filesystem::create_symlink(target, link);
+#endif
+}
+
 // Through a link, either way round, the source can be one of the files the run recreates.
 TEST(SplitRun, RefusesAWorkingNameThatIsTheSourceItself)
 {
@@ -287,16 +308,16 @@ TEST(SplitRun, RefusesAWorkingNameThatIsTheSourceItself)
     {
         ScratchDir dir;
         writeFile(sourceName, source);
-        std::filesystem::create_symlink(sourceName, "output2.txt");
+        makeSecondName(sourceName, "output2.txt");
         EXPECT_THROW(split(), SourceRefusedError);
         EXPECT_EQ(readFile(sourceName), source);
-        EXPECT_TRUE(std::filesystem::is_symlink("output2.txt"));
+        EXPECT_EQ(readFile("output2.txt"), source);
         EXPECT_EQ(readFile(".txt"), "a\r\n");
     }
     {
         ScratchDir dir;
         writeFile("output2.txt", source);
-        std::filesystem::create_symlink("output2.txt", "link.txt");
+        makeSecondName("output2.txt", "link.txt");
         EXPECT_THROW(split("link.txt"), SourceRefusedError);
         EXPECT_EQ(readFile("output2.txt"), source);
     }

@@ -1,0 +1,336 @@
+// The Win32 backend against the system's own file behaviour: attributes, sharing, renames
+// that never replace, and its error codes passed through unchanged.
+
+#include "splitter/platform.h"
+
+#include "splitter/error.h"
+#include "splitter/split_run.h"
+
+#include "cp1251_literals.h"
+#include "host_system.h"
+#include "scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace splitter::platform {
+namespace {
+
+using testing::cp1251;
+using testing::dateMarker;
+using testing::filesIn;
+using testing::readFile;
+using testing::ScratchDir;
+using testing::sourceMarker;
+using testing::titleMarker;
+using testing::utf8Path;
+using testing::writeFile;
+
+struct Failure {
+    int code = 0;
+    std::string message;
+    friend bool operator==(const Failure&, const Failure&) = default;
+};
+
+void PrintTo(const Failure& failure, std::ostream* out)
+{
+    *out << failure.code << " \"" << failure.message << '"';
+}
+
+Failure failureOf(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const IoError& error) {
+        return {error.code(), error.what()};
+    }
+    return {};
+}
+
+const Failure accessDenied{5, "File access denied"};
+const Failure sharingViolation{32, "I/O error 32"};
+
+void setAttributes(const std::filesystem::path& name, DWORD attributes)
+{
+    ASSERT_TRUE(::SetFileAttributesW(name.c_str(), attributes)) << "error " << ::GetLastError();
+}
+
+// Another holder of a file, as another process would open it.
+class Holder {
+public:
+    Holder(const std::filesystem::path& name, DWORD access, DWORD share)
+        : m_handle(::CreateFileW(name.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+        , m_error(m_handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0)
+    {
+    }
+    ~Holder()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(m_handle);
+        }
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+
+    // 0 when the open succeeded, else the system's error.
+    DWORD error() const { return m_error; }
+
+private:
+    HANDLE m_handle;
+    DWORD m_error;
+};
+
+const std::string dateLine = "01.02.2003 " + dateMarker;
+const std::string titleLine = titleMarker + ":";
+
+std::string crlf(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines) {
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+struct Outcome {
+    Failure failure;
+    std::vector<std::string> notices;
+};
+
+Outcome splitExport()
+{
+    Outcome run;
+    run.failure = failureOf([&] {
+        splitRun("export.txt", [&](const RenameFailure& failure) { run.notices.emplace_back(failure.finalName); });
+    });
+    return run;
+}
+
+struct AttributeCase {
+    const char* name;
+    DWORD attributes;
+    Failure run; // fresh creation erases what it can, and only a read-only file survives
+    bool wineDiffers = false;
+};
+
+class AttributeFixture : public ::testing::TestWithParam<AttributeCase> {
+protected:
+    ScratchDir dir;
+};
+
+void PrintTo(const AttributeCase& attributeCase, std::ostream* out)
+{
+    *out << attributeCase.name;
+}
+
+// CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL refuses each of these files rather than empty it.
+TEST_P(AttributeFixture, CreateForWritingRefusesTheFile)
+{
+    writeFile("output2.txt", "keep me");
+    setAttributes("output2.txt", GetParam().attributes);
+    const Failure failure = failureOf([] { createForWriting("output2.txt"); });
+    if (GetParam().wineDiffers && testing::runningUnderWine()) {
+        GTEST_SKIP() << "Wine empties a hidden or system file here";
+    }
+    EXPECT_EQ(failure, accessDenied);
+    setAttributes("output2.txt", FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(readFile("output2.txt"), "keep me");
+}
+
+TEST_P(AttributeFixture, FreshCreationStopsTheRunOnlyForAReadOnlyFile)
+{
+    const std::string second = crlf({dateLine, "second"});
+    writeFile("export.txt", "pre\r\n" + second);
+    writeFile("output2.txt", "keep me");
+    setAttributes("output2.txt", GetParam().attributes);
+    EXPECT_EQ(splitExport().failure, GetParam().run);
+    EXPECT_EQ(readFile(".txt"), "pre\r\n");
+    if (GetParam().run == accessDenied) {
+        setAttributes("output2.txt", FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(readFile("output2.txt"), "keep me");
+    } else {
+        EXPECT_FALSE(std::filesystem::exists("output2.txt"));
+        EXPECT_EQ(readFile(" txt.txt"), second);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Attributes, AttributeFixture,
+    ::testing::Values(AttributeCase{"ReadOnly", FILE_ATTRIBUTE_READONLY, accessDenied},
+        AttributeCase{"Hidden", FILE_ATTRIBUTE_HIDDEN, {}, true},
+        AttributeCase{"System", FILE_ATTRIBUTE_SYSTEM, {}, true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Platform, ReadOnlyFileCannotBeErased)
+{
+    ScratchDir dir;
+    writeFile("ro.txt", "keep me");
+    setAttributes("ro.txt", FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(failureOf([] { erase("ro.txt"); }), accessDenied);
+    setAttributes("ro.txt", FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(readFile("ro.txt"), "keep me");
+}
+
+struct HolderCase {
+    const char* name;
+    DWORD access;
+    DWORD share;
+};
+
+class HeldWorkingName : public ::testing::TestWithParam<HolderCase> {
+protected:
+    ScratchDir dir;
+};
+
+void PrintTo(const HolderCase& holderCase, std::ostream* out)
+{
+    *out << holderCase.name;
+}
+
+// A holder that does not share writing, or that writes itself: fresh creation swallows the
+// failures of its first steps, and the create itself reports the sharing violation.
+TEST_P(HeldWorkingName, StopsTheRunWithTheSharingViolation)
+{
+    writeFile("export.txt", "only\r\n");
+    writeFile("output1.txt", "held");
+    const Holder holder("output1.txt", GetParam().access, GetParam().share);
+    ASSERT_EQ(holder.error(), 0U);
+    EXPECT_EQ(splitExport().failure, sharingViolation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, HeldWorkingName,
+    ::testing::Values(HolderCase{"WritingSharingRead", GENERIC_WRITE, FILE_SHARE_READ},
+        HolderCase{"WritingSharingAll", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+        HolderCase{"ReadingSharingNothing", GENERIC_READ, 0},
+        HolderCase{"ReadingSharingRead", GENERIC_READ, FILE_SHARE_READ}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Platform, OthersMayOnlyReadWhatTheRunHoldsOpen)
+{
+    ScratchDir dir;
+    writeFile("source.txt", "s");
+    const NativeFile source = openForReading("source.txt");
+    const NativeFile fragment = createForWriting("fragment.txt");
+    constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    EXPECT_EQ(Holder("source.txt", GENERIC_READ, shareAll).error(), 0U);
+    EXPECT_EQ(Holder("source.txt", GENERIC_WRITE, shareAll).error(), 32U);
+    EXPECT_EQ(Holder("source.txt", GENERIC_READ, FILE_SHARE_READ).error(), 0U);
+    // A fragment is open for writing, so a reader must allow writing by others.
+    EXPECT_EQ(Holder("fragment.txt", GENERIC_READ, FILE_SHARE_READ).error(), 32U);
+    EXPECT_EQ(Holder("fragment.txt", GENERIC_READ, shareAll).error(), 0U);
+    EXPECT_EQ(Holder("fragment.txt", GENERIC_WRITE, shareAll).error(), 32U);
+    for (const char* name : {"source.txt", "fragment.txt"}) {
+        EXPECT_EQ(failureOf([&] { erase(name); }), sharingViolation) << name;
+        EXPECT_EQ(failureOf([&] { renameNoReplace(name, "moved.txt"); }), sharingViolation) << name;
+    }
+}
+
+TEST(Platform, ErrorsAreTheSystemsOwnCodes)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory("dir.txt");
+    writeFile("a.txt", "a");
+    writeFile("b.txt", "b");
+    EXPECT_EQ(failureOf([] { openForReading("missing.txt"); }), (Failure{2, "File not found"}));
+    EXPECT_EQ(failureOf([] { openForReading("nowhere\\a.txt"); }), (Failure{3, "Invalid filename"}));
+    EXPECT_EQ(failureOf([] { openForReading("dir.txt"); }), accessDenied);
+    EXPECT_EQ(failureOf([] { createForWriting("dir.txt"); }), accessDenied);
+    EXPECT_EQ(failureOf([] { erase("missing.txt"); }), (Failure{2, "File not found"}));
+    EXPECT_EQ(failureOf([] { erase("dir.txt"); }), accessDenied);
+    EXPECT_EQ(failureOf([] { renameNoReplace("a.txt", "b.txt"); }), (Failure{183, "I/O error 183"}));
+    EXPECT_EQ(failureOf([] { renameNoReplace("a.txt", "dir.txt"); }), (Failure{183, "I/O error 183"}));
+    EXPECT_EQ(failureOf([] { renameNoReplace("missing.txt", "c.txt"); }), (Failure{2, "File not found"}));
+    EXPECT_EQ(failureOf([] { renameNoReplace("a.txt", "a*b.txt"); }), (Failure{123, "I/O error 123"}));
+    EXPECT_EQ(readFile("a.txt"), "a");
+    EXPECT_EQ(readFile("b.txt"), "b");
+}
+
+TEST(Platform, IdentityTellsTwoNamesOfOneFileFromTwoFiles)
+{
+    ScratchDir dir;
+    writeFile("a.txt", "a");
+    writeFile("b.txt", "b");
+    std::filesystem::create_hard_link("a.txt", "hard.txt");
+    EXPECT_EQ(identityOf("a.txt"), identityOf("hard.txt"));
+    EXPECT_EQ(identityOf("A.TXT"), identityOf("a.txt"));
+    EXPECT_NE(identityOf("a.txt"), identityOf("b.txt"));
+    EXPECT_EQ(identityOf("missing.txt"), std::nullopt);
+    EXPECT_EQ(openForReading("hard.txt").identity(), identityOf("a.txt"));
+    // Even a file that another holds without any sharing tells which it is.
+    const Holder exclusive("b.txt", GENERIC_READ, 0);
+    ASSERT_EQ(exclusive.error(), 0U);
+    EXPECT_NE(identityOf("b.txt"), std::nullopt);
+}
+
+TEST(NativeFileName, DecodesWindows1251ToUtf16)
+{
+    EXPECT_EQ(nativeFileName(cp1251("2Закон «О связи» №5 €.txt")).native(), L"2Закон «О связи» №5 €.txt");
+    EXPECT_EQ(nativeFileName("2sub\\name.txt").native(), L"2sub\\name.txt");
+    EXPECT_EQ(failureOf([] { nativeFileName(std::string("a\0b.txt", 7)); }).code, 123);
+}
+
+// A title with a backslash names a path below the current directory.
+TEST(SplitRun, BackslashInTitleMovesTheFragmentIntoAnExistingDirectory)
+{
+    for (const bool directoryExists : {true, false}) {
+        ScratchDir dir;
+        const std::string title = cp1251("Том\\глава") + sourceMarker;
+        writeFile("export.txt", crlf({dateLine, titleLine, title}));
+        if (directoryExists) {
+            std::filesystem::create_directory(utf8Path("2Том"));
+        }
+        const Outcome run = splitExport();
+        EXPECT_EQ(run.failure, Failure{});
+        const std::string finalName = "2" + title + ".txt";
+        if (directoryExists) {
+            EXPECT_TRUE(run.notices.empty());
+            EXPECT_EQ(readFile(nativeFileName(finalName)), crlf({dateLine, titleLine, title}));
+            EXPECT_FALSE(std::filesystem::exists("output2.txt"));
+        } else {
+            EXPECT_EQ(run.notices, std::vector<std::string>{finalName});
+            EXPECT_EQ(readFile("output2.txt"), crlf({dateLine, titleLine, title}));
+        }
+    }
+}
+
+TEST(SplitRun, ListedDirectoryAsSourceIsAccessDenied)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory("x.txt");
+    ASSERT_EQ(listTextFiles(), std::vector<std::filesystem::path>{"x.txt"});
+    EXPECT_EQ(failureOf([] { splitRun(listTextFiles().front(), [](const RenameFailure&) {}); }), accessDenied);
+    EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{{"output1.txt", ""}}));
+}
+
+TEST(ListTextFiles, ListsEveryEntryThatThePatternMatches)
+{
+    ScratchDir dir;
+    for (const char* name : {"a.txt", "B.TXT", "c.Txt", "hidden.txt", "system.txt", "d.txt.bak", "e.tx", "etxt"}) {
+        writeFile(name, "");
+    }
+    writeFile(utf8Path("Закон.txt"), "");
+    std::filesystem::create_directory("dir.txt");
+    setAttributes("hidden.txt", FILE_ATTRIBUTE_HIDDEN);
+    setAttributes("system.txt", FILE_ATTRIBUTE_SYSTEM);
+    std::vector<std::filesystem::path> listed = listTextFiles();
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::filesystem::path> expected
+        = {"B.TXT", "a.txt", "c.Txt", "dir.txt", "hidden.txt", "system.txt", utf8Path("Закон.txt")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+}
+
+TEST(ListTextFiles, EmptyDirectoryGivesNothing)
+{
+    ScratchDir dir;
+    writeFile("a.doc", "");
+    EXPECT_EQ(listTextFiles(), std::vector<std::filesystem::path>{});
+}
+
+} // namespace
+} // namespace splitter::platform
