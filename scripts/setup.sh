@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Installs, from Debian 12's packages, what building and testing need; does nothing when all
 # of it is already there. Runs apt-get as root, through sudo for other users.
-#   scripts/setup.sh run    what building and starting the tool needs
-#   scripts/setup.sh test   that, and what the whole test suite needs
+#   scripts/setup.sh run          what building and starting the tool needs
+#   scripts/setup.sh test         that, and what the whole test suite needs
+#   scripts/setup.sh screenshot   that, and what scripts/screenshot.sh needs
 set -euo pipefail
 
 run_packages=(build-essential cmake qt6-base-dev libgl-dev)
 test_packages=(libgtest-dev xvfb xauth xdotool)
 # The Windows stage: a cross compiler, GoogleTest's sources to build for it, and Wine.
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64)
+# ImageMagick takes the picture; Openbox draws the window's frame and caption.
+screenshot_packages=(xvfb xauth xdotool imagemagick openbox)
 
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
-  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+  screenshot) packages=("${run_packages[@]}" "${screenshot_packages[@]}") ;;
+  *) echo "usage: $0 [run|test|screenshot]" >&2; exit 2 ;;
 esac
 
 missing=()
