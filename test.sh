@@ -10,7 +10,7 @@ jobs=$(nproc)
 build_and_test() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -DDOCSPLITTER_WERROR=ON "$@"
+  cmake -S . -B "$dir" -DDOCSPLITTER_WERROR=ON -DDOCSPLITTER_WINDOW=ON "$@"
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 }

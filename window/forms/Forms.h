@@ -122,8 +122,8 @@ public:
     void ShowMessageBox(const QString& text, const QString& caption, BoxIcon icon);
 
     // Runs an event handler. An exception that leaves it is shown in the default error box
-    // (the title as caption, a stop icon, one OK, a period added unless the message ends in one or a byte below it), and the
-    // program goes on.
+    // (the title as caption, a stop icon, one OK, the message with its closing period), and
+    // the program goes on.
     void HandleEvent(const std::function<void()>& handler);
     void ShowException(const std::string& message);
 
