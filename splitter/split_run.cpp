@@ -2,11 +2,10 @@
 
 #include "splitter/error.h"
 #include "splitter/fragment_name.h"
+#include "splitter/marker.h"
 #include "splitter/platform.h"
 #include "splitter/text_file.h"
 
-#include <algorithm>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -21,22 +20,6 @@ constexpr std::string_view titleMarker
     = "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5\x20\xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xE0";
 constexpr std::string_view sourceMarker
     = "\xC8\xF1\xF2\xEE\xF7\xED\xE8\xEA\x20\xEF\xF3\xE1\xEB\xE8\xEA\xE0\xF6\xE8\xE8";
-
-class Marker {
-public:
-    explicit Marker(std::string_view text)
-        : m_searcher(text.begin(), text.end())
-    {
-    }
-
-    bool foundIn(std::string_view line) const
-    {
-        return std::search(line.begin(), line.end(), m_searcher) != line.end();
-    }
-
-private:
-    std::boyer_moore_horspool_searcher<std::string_view::const_iterator> m_searcher;
-};
 
 std::string displayName(const std::filesystem::path& name)
 {
@@ -122,6 +105,11 @@ SplitSummary SplitRun::run()
 void SplitRun::createFragment()
 {
     m_workingName = workingName(m_fragmentNumber);
+    // The name is almost always free, and then one step makes the file: looking the name up
+    // first would cost a search of a directory that grows by a file per document.
+    if (m_fragment.createNew(m_workingName)) {
+        return;
+    }
     if (const auto existing = platform::identityOf(m_workingName)) {
         if (m_source && *existing == *m_source) {
             throw SourceRefusedError("Cannot split " + displayName(m_sourceName)
