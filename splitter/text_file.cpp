@@ -119,6 +119,20 @@ void TextWriter::create(const std::filesystem::path& name)
     m_file = platform::createForWriting(name);
 }
 
+bool TextWriter::createNew(const std::filesystem::path& name)
+{
+    if (m_file.isOpen()) {
+        throw IoError(ioerror::wrongMode);
+    }
+    std::optional<platform::NativeFile> file = platform::createNew(name);
+    if (!file) {
+        return false;
+    }
+    m_size = 0;
+    m_file = std::move(*file);
+    return true;
+}
+
 void TextWriter::flush()
 {
     const std::size_t size = m_size;

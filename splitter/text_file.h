@@ -55,6 +55,9 @@ public:
     // Creates the file for writing, emptying an existing one (platform::createForWriting).
     void create(const std::filesystem::path& name);
 
+    // Creates the file only when its name is free (platform::createNew); false when not.
+    bool createNew(const std::filesystem::path& name);
+
     void writeLine(std::string_view line);
 
     // Passes the buffered bytes to the system and closes. The handle is released even when
