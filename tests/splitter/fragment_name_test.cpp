@@ -106,6 +106,34 @@ TEST(DocumentTitle, BoundedTitleNamesLikeTheWholeTitle)
     }
 }
 
+// A title whose source marker never comes runs on through every following line, so it
+// crosses the folding point at line boundaries, many times over, with lines of every length.
+// Sparse letters keep the folded name short of 150 bytes through many foldings.
+TEST(DocumentTitle, TitleOfManyLinesNamesLikeTheWholeTitle)
+{
+    std::mt19937 random(4);
+    const std::string separators = " _.\"";
+    const std::string letters = std::string("ab") + cp1251("ДЯ");
+    for (const std::size_t lineLength : {1U, 2U, 60U, 120U, 4095U, 4096U, 4097U}) {
+        for (const unsigned sparsity : {4U, 64U, 2048U}) {
+            std::string whole = "12";
+            DocumentTitle title;
+            title.restart(12);
+            while (whole.size() < 6 * 4096) {
+                std::string line;
+                for (std::size_t i = 0; i < lineLength; ++i) {
+                    line += random() % sparsity == 0 ? letters[random() % letters.size()]
+                                                     : separators[random() % separators.size()];
+                }
+                whole += line;
+                title.append(line);
+            }
+            deriveFinalName(whole);
+            ASSERT_EQ(title.deriveFinalName(), whole) << "lines of " << lineLength << ", sparsity " << sparsity;
+        }
+    }
+}
+
 TEST(DocumentTitle, StaysSmallWhateverTheTitleLength)
 {
     DocumentTitle title;
