@@ -6,6 +6,8 @@
 #include "splitter/platform.h"
 #include "splitter/text_file.h"
 
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -20,6 +22,40 @@ constexpr std::string_view titleMarker
     = "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5\x20\xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xE0";
 constexpr std::string_view sourceMarker
     = "\xC8\xF1\xF2\xEE\xF7\xED\xE8\xEA\x20\xEF\xF3\xE1\xEB\xE8\xEA\xE0\xF6\xE8\xE8";
+
+// A marker looked for in the lines of one reader. For a line that lies in the reader's
+// buffer, the marker's next occurrence in the whole buffer is found once and kept, so that
+// most lines cost one comparison of pointers instead of a search of their own.
+class MarkerInText {
+public:
+    explicit MarkerInText(std::string_view text) noexcept
+        : m_marker(text)
+    {
+    }
+
+    bool foundIn(std::string_view line, const TextReader::Buffered& buffered) noexcept
+    {
+        const std::less<const char*> before;
+        const char* const bufferEnd = buffered.text.data() + buffered.text.size();
+        const char* const lineEnd = line.data() + line.size();
+        if (line.empty() || before(line.data(), buffered.text.data()) || before(bufferEnd, lineEnd)) {
+            return m_marker.foundIn(line);
+        }
+        if (buffered.fill != m_fill || before(line.data(), m_searchedFrom)
+            || (m_next != nullptr && before(m_next, line.data()))) {
+            m_fill = buffered.fill;
+            m_searchedFrom = line.data();
+            m_next = m_marker.find({line.data(), static_cast<std::size_t>(bufferEnd - line.data())});
+        }
+        return m_next != nullptr && !before(lineEnd, m_next + m_marker.size());
+    }
+
+private:
+    Marker m_marker;
+    std::uint64_t m_fill = 0;
+    const char* m_searchedFrom = nullptr;
+    const char* m_next = nullptr; // nullptr: none from m_searchedFrom to the end of the fill
+};
 
 std::string displayName(const std::filesystem::path& name)
 {
@@ -64,13 +100,13 @@ SplitSummary SplitRun::run()
 
     TextReader source(m_sourceName);
     m_source = source.identity();
-    const Marker date(dateMarker);
-    const Marker title(titleMarker);
-    const Marker sourceLine(sourceMarker);
+    MarkerInText date(dateMarker);
+    MarkerInText title(titleMarker);
+    MarkerInText sourceLine(sourceMarker);
 
     while (!source.atEnd()) {
         std::string_view line = source.readLine();
-        if (date.foundIn(line)) {
+        if (date.foundIn(line, source.buffered())) {
             finishFragment();
             if (m_fragmentNumber == std::numeric_limits<std::int32_t>::max()) {
                 throw Error("The source holds more documents than a run can number");
@@ -78,16 +114,16 @@ SplitSummary SplitRun::run()
             ++m_fragmentNumber;
             createFragment();
             m_fragment.writeLine(line);
-        } else if (title.foundIn(line)) {
+        } else if (title.foundIn(line, source.buffered())) {
             m_title.restart(m_fragmentNumber);
             m_fragment.writeLine(line);
             // The view dies at the next read, so the test is made before it.
-            bool titleComplete = sourceLine.foundIn(line);
+            bool titleComplete = sourceLine.foundIn(line, source.buffered());
             while (!titleComplete && !source.atEnd()) {
                 line = source.readLine();
                 m_fragment.writeLine(line);
                 m_title.append(line);
-                titleComplete = sourceLine.foundIn(line);
+                titleComplete = sourceLine.foundIn(line, source.buffered());
             }
         } else {
             m_fragment.writeLine(line);

@@ -26,6 +26,7 @@ bool TextReader::fill()
     while (!m_textEnded) {
         m_begin = 0;
         m_end = m_file.read(m_buffer.get(), m_capacity);
+        ++m_fills;
         if (m_end == 0) {
             m_textEnded = true;
             break;
