@@ -2,13 +2,13 @@
 # Times docsplitter-cli against GNU csplit doing the same cut and against cat copying the
 # bytes, on four generated exports, and prints a table of medians, ratios and peak memory.
 #   bench/run.sh [--runs N] [--shrink K]
-#     --runs N     timed runs per tool and export (default 5, at least 5 for the table)
+#     --runs N     timed runs per tool and export (default 7)
 #     --shrink K   divide every export's size and document count by K, for a quick look
 # Needs hyperfine, GNU csplit and GNU time; installs what is missing from Debian's packages.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
-runs=5
+runs=7
 shrink=1
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -59,8 +59,11 @@ shapes=(
   "d 200000000 20000 --no-source-marker"
 )
 
-median_min_max() { # CSV of hyperfine: command,mean,stddev,median,user,system,min,max
-  awk -F, 'NR == 2 { printf "%.3f %.3f %.3f", $4, $7, $8 }' "$1"
+median_min_max() { # one time a line
+  sort -g "$1" | awk '{ t[NR] = $1 } END {
+    m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
+    printf "%.3f %.3f %.3f", m, t[1], t[NR]
+  }'
 }
 
 peak_kib() { # peak resident memory of one run in a fresh directory
@@ -86,14 +89,23 @@ for shape in "${shapes[@]}"; do
     [cat]="cat \"$source\" > copy"
   )
   declare -A result=() rss=()
-  for tool in docsplitter csplit cat; do
-    echo "== export ($name), $tool" >&2
-    # A fresh directory for every run, and written data synced out of the way, both untimed.
-    hyperfine --style basic --runs "$runs" \
-      --prepare "rm -rf '$work/out' && mkdir '$work/out' && sync" \
-      --export-csv "$work/$tool.csv" \
-      "cd '$work/out' && ${cmd[$tool]}" >&2
-    result[$tool]=$(median_min_max "$work/$tool.csv")
+  tools=(docsplitter csplit cat)
+  for tool in "${tools[@]}"; do : >"$work/$tool.times"; done
+  # The tools take turns, run by run, so that a change in the machine's load meets all three
+  # alike. A fresh directory for every run, and the data written before synced out of the way,
+  # both untimed.
+  for ((round = 1; round <= runs; round++)); do
+    for tool in "${tools[@]}"; do
+      echo "== export ($name), run $round of $runs, $tool" >&2
+      hyperfine --style none --runs 1 \
+        --prepare "rm -rf '$work/out' && mkdir '$work/out' && sync" \
+        --export-csv "$work/run.csv" \
+        "cd '$work/out' && ${cmd[$tool]}" >&2
+      awk -F, 'NR == 2 { print $2 }' "$work/run.csv" >>"$work/$tool.times"
+    done
+  done
+  for tool in "${tools[@]}"; do
+    result[$tool]=$(median_min_max "$work/$tool.times")
     rss[$tool]=$(peak_kib "${cmd[$tool]}")
   done
   rm -rf "$work/out" "$source"
