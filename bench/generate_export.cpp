@@ -37,7 +37,7 @@ struct OutputError : std::runtime_error {
 };
 
 // std::mt19937 is portable but its distributions are not; this generator and its reduction
-// are fully specified here, which is what makes the output reproducible.
+// are written out here in full, which is what makes the output reproducible.
 class Random {
 public:
     explicit Random(std::uint64_t seed) : m_state(seed) {}
