@@ -5,10 +5,10 @@
 
 namespace splitter {
 
-// A fixed, non-empty byte string looked for anywhere in a line, exactly and case-sensitively. The search
-// is anchored on the marker's first byte: every marker of an export begins with a capital
-// Cyrillic letter, rare in running text, so memchr skips most of a line in one vectorised
-// step and the whole marker is compared only where that letter stands.
+// A fixed, non-empty byte string looked for anywhere in a line, exactly and case-sensitively.
+// The search is anchored on the marker's first byte: every marker of an export begins with a
+// capital Cyrillic letter, rare in running text, so memchr skips most of a line in one
+// vectorised step and the whole marker is compared only where that letter stands.
 class Marker {
 public:
     explicit constexpr Marker(std::string_view text) noexcept
