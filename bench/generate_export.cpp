@@ -127,6 +127,7 @@ struct Vocabulary {
     std::string dateMarkerLine = toCp1251("Дата в Минюсте: ");
     std::string dateMarkerInside = toCp1251("Номер в Минюсте: ");
     std::string dateMarkerAfter = toCp1251("   Дата в Минюсте РФ ");
+    std::string dateMarkerIndented = toCp1251("Дата в Минюсте ");
     std::string titleMarkerLine = toCp1251("Название документа:");
     std::string sourceMarkerLine = toCp1251("Источник публикации: ");
     std::string publishedLine = toCp1251("Опубликовано: ");
@@ -286,21 +287,25 @@ private:
         return line;
     }
 
+    // One draw a statement: the operands of + are evaluated in an order that compilers may
+    // choose, and the bytes must not depend on the compiler.
     std::string date()
     {
-        std::string text = std::to_string(m_random.between(1, 28)) + " " + m_random.pick(m_vocabulary.months) + " "
-            + std::to_string(m_random.between(1991, 2025)) + m_vocabulary.year;
-        return text;
+        const std::size_t day = m_random.between(1, 28);
+        const std::string& month = m_random.pick(m_vocabulary.months);
+        const std::size_t year = m_random.between(1991, 2025);
+        return std::to_string(day) + " " + month + " " + std::to_string(year) + m_vocabulary.year;
     }
 
     std::string dateMarkerLine()
     {
         switch (m_random.next() % 3) {
         case 0: return m_vocabulary.dateMarkerLine + date();
-        case 1:
-            return m_vocabulary.dateMarkerInside + std::to_string(m_random.between(100, 99999))
-                + m_vocabulary.dateMarkerAfter + date();
-        default: return "  " + m_vocabulary.dateMarkerLine.substr(0, m_vocabulary.dateMarkerLine.size() - 2) + " " + date();
+        case 1: {
+            const std::size_t number = m_random.between(100, 99999);
+            return m_vocabulary.dateMarkerInside + std::to_string(number) + m_vocabulary.dateMarkerAfter + date();
+        }
+        default: return "  " + m_vocabulary.dateMarkerIndented + date();
         }
     }
 
