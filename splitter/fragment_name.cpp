@@ -1,6 +1,7 @@
 #include "splitter/fragment_name.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 namespace splitter {
@@ -17,20 +18,37 @@ void ReplaceWithSpace(std::string& title, char character)
     std::replace(title.begin(), title.end(), character, ' ');
 }
 
+// The steps of the derivation, fused into one pass: every byte that becomes a space or an
+// underscore joins a run that leaves one space behind, double quotes vanish before runs are
+// joined, and once 150 bytes stand nothing later can change them. The title is rewritten in
+// place, which is safe because the output never overtakes the input.
 void deriveBaseName(std::string& title)
 {
-    for (char c : {'.', ':', '(', ')', '>', '<', '?', '/', ','}) {
-        ReplaceWithSpace(title, c);
+    constexpr auto separators = [] {
+        std::array<bool, 256> table{};
+        for (const char c : {'.', ':', '(', ')', '>', '<', '?', '/', ',', ' ', '_'}) {
+            table[static_cast<unsigned char>(c)] = true;
+        }
+        return table;
+    }();
+    std::size_t out = 0;
+    bool inRun = false;
+    for (std::size_t in = 0; in < title.size() && out < maxBaseNameLength; ++in) {
+        const char c = title[in];
+        if (c == '"') {
+            continue;
+        }
+        if (separators[static_cast<unsigned char>(c)]) {
+            if (!inRun) {
+                title[out++] = ' ';
+                inRun = true;
+            }
+        } else {
+            title[out++] = c;
+            inRun = false;
+        }
     }
-    std::erase(title, '"');
-    std::replace(title.begin(), title.end(), ' ', '_');
-    const auto end = std::unique(title.begin(), title.end(),
-        [](char a, char b) { return a == '_' && b == '_'; });
-    title.erase(end, title.end());
-    ReplaceWithSpace(title, '_');
-    if (title.size() > maxBaseNameLength) {
-        title.resize(maxBaseNameLength);
-    }
+    title.resize(out);
 }
 
 void deriveFinalName(std::string& title)

@@ -61,6 +61,12 @@ NativeFile openForReading(const std::filesystem::path& name);
 // never follows a symbolic link.
 NativeFile createForWriting(const std::filesystem::path& name);
 
+// Creates the file only when no entry of that name exists yet; the result is then an empty
+// disk file, which needs none of createForWriting's preparations. Returns nothing when the name
+// is taken or the system refuses for any other reason: the caller then goes the ordinary way,
+// which reports the reason. Raises only for what createForWriting would raise on a new file.
+std::optional<NativeFile> createNew(const std::filesystem::path& name);
+
 // Deletes a file; a read-only file cannot be deleted (code 5).
 void erase(const std::filesystem::path& name);
 

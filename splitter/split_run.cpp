@@ -2,10 +2,11 @@
 
 #include "splitter/error.h"
 #include "splitter/fragment_name.h"
+#include "splitter/marker.h"
 #include "splitter/platform.h"
 #include "splitter/text_file.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -22,20 +23,38 @@ constexpr std::string_view titleMarker
 constexpr std::string_view sourceMarker
     = "\xC8\xF1\xF2\xEE\xF7\xED\xE8\xEA\x20\xEF\xF3\xE1\xEB\xE8\xEA\xE0\xF6\xE8\xE8";
 
-class Marker {
+// A marker looked for in the lines of one reader. For a line that lies in the reader's
+// buffer, the marker's next occurrence in the whole buffer is found once and kept, so that
+// most lines cost one comparison of pointers instead of a search of their own.
+class MarkerInText {
 public:
-    explicit Marker(std::string_view text)
-        : m_searcher(text.begin(), text.end())
+    explicit MarkerInText(std::string_view text) noexcept
+        : m_marker(text)
     {
     }
 
-    bool foundIn(std::string_view line) const
+    bool foundIn(std::string_view line, const TextReader::Buffered& buffered) noexcept
     {
-        return std::search(line.begin(), line.end(), m_searcher) != line.end();
+        const std::less<const char*> before;
+        const char* const bufferEnd = buffered.text.data() + buffered.text.size();
+        const char* const lineEnd = line.data() + line.size();
+        if (line.empty() || before(line.data(), buffered.text.data()) || before(bufferEnd, lineEnd)) {
+            return m_marker.foundIn(line);
+        }
+        if (buffered.fill != m_fill || before(line.data(), m_searchedFrom)
+            || (m_next != nullptr && before(m_next, line.data()))) {
+            m_fill = buffered.fill;
+            m_searchedFrom = line.data();
+            m_next = m_marker.find({line.data(), static_cast<std::size_t>(bufferEnd - line.data())});
+        }
+        return m_next != nullptr && !before(lineEnd, m_next + m_marker.size());
     }
 
 private:
-    std::boyer_moore_horspool_searcher<std::string_view::const_iterator> m_searcher;
+    Marker m_marker;
+    std::uint64_t m_fill = 0;
+    const char* m_searchedFrom = nullptr;
+    const char* m_next = nullptr; // nullptr: none from m_searchedFrom to the end of the fill
 };
 
 std::string displayName(const std::filesystem::path& name)
@@ -81,13 +100,13 @@ SplitSummary SplitRun::run()
 
     TextReader source(m_sourceName);
     m_source = source.identity();
-    const Marker date(dateMarker);
-    const Marker title(titleMarker);
-    const Marker sourceLine(sourceMarker);
+    MarkerInText date(dateMarker);
+    MarkerInText title(titleMarker);
+    MarkerInText sourceLine(sourceMarker);
 
     while (!source.atEnd()) {
         std::string_view line = source.readLine();
-        if (date.foundIn(line)) {
+        if (date.foundIn(line, source.buffered())) {
             finishFragment();
             if (m_fragmentNumber == std::numeric_limits<std::int32_t>::max()) {
                 throw Error("The source holds more documents than a run can number");
@@ -95,16 +114,16 @@ SplitSummary SplitRun::run()
             ++m_fragmentNumber;
             createFragment();
             m_fragment.writeLine(line);
-        } else if (title.foundIn(line)) {
+        } else if (title.foundIn(line, source.buffered())) {
             m_title.restart(m_fragmentNumber);
             m_fragment.writeLine(line);
             // The view dies at the next read, so the test is made before it.
-            bool titleComplete = sourceLine.foundIn(line);
+            bool titleComplete = sourceLine.foundIn(line, source.buffered());
             while (!titleComplete && !source.atEnd()) {
                 line = source.readLine();
                 m_fragment.writeLine(line);
                 m_title.append(line);
-                titleComplete = sourceLine.foundIn(line);
+                titleComplete = sourceLine.foundIn(line, source.buffered());
             }
         } else {
             m_fragment.writeLine(line);
@@ -122,6 +141,11 @@ SplitSummary SplitRun::run()
 void SplitRun::createFragment()
 {
     m_workingName = workingName(m_fragmentNumber);
+    // The name is almost always free, and then one step makes the file: looking the name up
+    // first would cost a search of a directory that grows by a file per document.
+    if (m_fragment.createNew(m_workingName)) {
+        return;
+    }
     if (const auto existing = platform::identityOf(m_workingName)) {
         if (m_source && *existing == *m_source) {
             throw SourceRefusedError("Cannot split " + displayName(m_sourceName)

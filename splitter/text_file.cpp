@@ -26,6 +26,7 @@ bool TextReader::fill()
     while (!m_textEnded) {
         m_begin = 0;
         m_end = m_file.read(m_buffer.get(), m_capacity);
+        ++m_fills;
         if (m_end == 0) {
             m_textEnded = true;
             break;
@@ -117,6 +118,20 @@ void TextWriter::create(const std::filesystem::path& name)
     }
     m_size = 0;
     m_file = platform::createForWriting(name);
+}
+
+bool TextWriter::createNew(const std::filesystem::path& name)
+{
+    if (m_file.isOpen()) {
+        throw IoError(ioerror::wrongMode);
+    }
+    std::optional<platform::NativeFile> file = platform::createNew(name);
+    if (!file) {
+        return false;
+    }
+    m_size = 0;
+    m_file = std::move(*file);
+    return true;
 }
 
 void TextWriter::flush()

@@ -3,6 +3,7 @@
 #include "splitter/platform.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,6 +31,15 @@ public:
 
     std::optional<platform::FileIdentity> identity() const { return m_file.identity(); }
 
+    // What one fill of the buffer holds, and a number that changes with every fill. A line
+    // that readLine() returned lies inside the text unless it ran across fills; a caller can
+    // thus search the text read ahead once instead of line by line.
+    struct Buffered {
+        std::string_view text;
+        std::uint64_t fill;
+    };
+    Buffered buffered() const noexcept { return {{m_buffer.get(), m_end}, m_fills}; }
+
     static constexpr std::size_t defaultBufferSize = 1 << 20;
 
 private:
@@ -41,6 +51,7 @@ private:
     std::size_t m_capacity;
     std::size_t m_begin = 0;
     std::size_t m_end = 0;
+    std::uint64_t m_fills = 0;
     bool m_textEnded = false;  // end of file or 0x1A seen: nothing more is read
     bool m_skipLineFeed = false; // the last buffer ended in a CR, so a leading LF belongs to it
     std::string m_longLine;    // a line that runs across buffer boundaries
@@ -54,6 +65,9 @@ public:
 
     // Creates the file for writing, emptying an existing one (platform::createForWriting).
     void create(const std::filesystem::path& name);
+
+    // Creates the file only when its name is free (platform::createNew); false when not.
+    bool createNew(const std::filesystem::path& name);
 
     void writeLine(std::string_view line);
 

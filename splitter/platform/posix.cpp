@@ -73,9 +73,24 @@ int handleOf(NativeFile::Handle handle) noexcept
     return static_cast<int>(handle);
 }
 
-// O_NONBLOCK keeps an open of a FIFO from waiting for its other end; reads and writes then
-// block as usual.
-NativeFile openNonBlocking(const std::filesystem::path& name, int flags, mode_t mode = 0)
+struct stat statOf(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        raiseErrno();
+    }
+    return st;
+}
+
+struct OpenedFile {
+    NativeFile file;
+    struct stat status;
+};
+
+// O_NONBLOCK keeps an open of a FIFO from waiting for its other end. It is then taken off
+// anything but a disk file, so that reads and writes of a pipe or device block as usual; a
+// disk file ignores the flag, and keeps it, which spares two system calls per fragment.
+OpenedFile openNonBlocking(const std::filesystem::path& name, int flags, mode_t mode = 0)
 {
     int fd;
     do {
@@ -84,21 +99,14 @@ NativeFile openNonBlocking(const std::filesystem::path& name, int flags, mode_t 
     if (fd < 0) {
         raiseErrno();
     }
-    NativeFile file(fd);
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
-        raiseErrno();
+    OpenedFile opened{NativeFile(fd), statOf(fd)};
+    if (!S_ISREG(opened.status.st_mode)) {
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+            raiseErrno();
+        }
     }
-    return file;
-}
-
-struct stat statOf(int fd)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        raiseErrno();
-    }
-    return st;
+    return opened;
 }
 
 } // namespace
@@ -188,20 +196,20 @@ std::optional<FileIdentity> NativeFile::identity() const
 
 NativeFile openForReading(const std::filesystem::path& name)
 {
-    NativeFile file = openNonBlocking(name, O_RDONLY);
+    OpenedFile opened = openNonBlocking(name, O_RDONLY);
     // The target system cannot open a directory as a file.
-    if (S_ISDIR(statOf(handleOf(file.nativeHandle())).st_mode)) {
+    if (S_ISDIR(opened.status.st_mode)) {
         raise(EISDIR);
     }
-    return file;
+    return std::move(opened.file);
 }
 
 NativeFile createForWriting(const std::filesystem::path& name)
 {
     // No O_TRUNC here: a read-only file must survive, and root may open one for writing.
-    NativeFile file = openNonBlocking(name, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
-    const int fd = handleOf(file.nativeHandle());
-    const struct stat st = statOf(fd);
+    OpenedFile opened = openNonBlocking(name, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
+    const int fd = handleOf(opened.file.nativeHandle());
+    const struct stat& st = opened.status;
     if (isReadOnlyFile(st)) {
         raise(EACCES);
     }
@@ -212,6 +220,25 @@ NativeFile createForWriting(const std::filesystem::path& name)
     } else if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
         // Neither disk file, character device nor pipe.
         throw IoError(ioerror::notOpenForOutput);
+    }
+    return std::move(opened.file);
+}
+
+std::optional<NativeFile> createNew(const std::filesystem::path& name)
+{
+    // O_EXCL cannot open a FIFO or follow a link, so no O_NONBLOCK is needed.
+    int fd;
+    do {
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    NativeFile file(fd);
+    // A umask without write permission makes even a new file read-only, which
+    // createForWriting refuses.
+    if (isReadOnlyFile(statOf(fd))) {
+        raise(EACCES);
     }
     return file;
 }

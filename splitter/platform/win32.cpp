@@ -160,6 +160,17 @@ NativeFile createForWriting(const std::filesystem::path& name)
     }
 }
 
+// CREATE_NEW fails on any existing entry, so the result is always a fresh disk file.
+std::optional<NativeFile> createNew(const std::filesystem::path& name)
+{
+    const HANDLE handle = ::CreateFileW(
+        name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    return NativeFile(handleValue(handle));
+}
+
 void erase(const std::filesystem::path& name)
 {
     if (!::DeleteFileW(name.c_str())) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -46,6 +47,40 @@ INSTANTIATE_TEST_SUITE_P(Titles, DeriveFinalName,
             "1 " + std::string(148, 'x') + ".txt"},
         Derivation{"ExactlyHundredFifty", std::string(150, 'y'), std::string(150, 'y') + ".txt"}),
     [](const auto& info) { return info.param.name; });
+
+// The derivation told step by step, one pass per step, as the reference that the derivation
+// in one pass must agree with.
+std::string deriveStepByStep(std::string title)
+{
+    for (char c : {'.', ':', '(', ')', '>', '<', '?', '/', ','}) {
+        ReplaceWithSpace(title, c);
+    }
+    for (std::size_t quote; (quote = title.find('"')) != std::string::npos;) {
+        title.erase(quote, 1);
+    }
+    std::replace(title.begin(), title.end(), ' ', '_');
+    for (std::size_t pair; (pair = title.find("__")) != std::string::npos;) {
+        title.erase(pair, 1);
+    }
+    ReplaceWithSpace(title, '_');
+    return title.substr(0, 150) + ".txt";
+}
+
+TEST(DeriveFinalName, AgreesWithTheStepByStepDerivationOnRandomTitles)
+{
+    std::mt19937 random(7);
+    const std::string alphabet = std::string(".:()><?/,\" _\t\\*|-ab") + cp1251("Яё«»");
+    for (int round = 0; round < 3000; ++round) {
+        std::string title;
+        const std::size_t length = random() % 400;
+        for (std::size_t i = 0; i < length; ++i) {
+            title += alphabet[random() % alphabet.size()];
+        }
+        const std::string expected = deriveStepByStep(title);
+        deriveFinalName(title);
+        ASSERT_EQ(title, expected) << "round " << round;
+    }
+}
 
 TEST(ReplaceWithSpace, ReplacesEveryOccurrenceAndNothingElse)
 {
@@ -103,6 +138,34 @@ TEST(DocumentTitle, BoundedTitleNamesLikeTheWholeTitle)
         // that brings no title of its own.
         deriveFinalName(whole);
         ASSERT_EQ(title.deriveFinalName(), whole) << "round " << round;
+    }
+}
+
+// A title whose source marker never comes runs on through every following line, so it
+// crosses the folding point at line boundaries, many times over, with lines of every length.
+// Sparse letters keep the folded name short of 150 bytes through many foldings.
+TEST(DocumentTitle, TitleOfManyLinesNamesLikeTheWholeTitle)
+{
+    std::mt19937 random(4);
+    const std::string separators = " _.\"";
+    const std::string letters = std::string("ab") + cp1251("ДЯ");
+    for (const std::size_t lineLength : {1U, 2U, 60U, 120U, 4095U, 4096U, 4097U}) {
+        for (const unsigned sparsity : {4U, 64U, 2048U}) {
+            std::string whole = "12";
+            DocumentTitle title;
+            title.restart(12);
+            while (whole.size() < 6 * 4096) {
+                std::string line;
+                for (std::size_t i = 0; i < lineLength; ++i) {
+                    line += random() % sparsity == 0 ? letters[random() % letters.size()]
+                                                     : separators[random() % separators.size()];
+                }
+                whole += line;
+                title.append(line);
+            }
+            deriveFinalName(whole);
+            ASSERT_EQ(title.deriveFinalName(), whole) << "lines of " << lineLength << ", sparsity " << sparsity;
+        }
     }
 }
 
