@@ -166,7 +166,12 @@ void SplitRun::createFragment()
 
 void SplitRun::finishFragment()
 {
+    const std::optional<platform::FileIdentity> written = m_fragment.identity();
     m_fragment.close();
+    if (written && platform::identityOf(m_workingName) != written) {
+        throw FragmentReplacedError(m_workingName + " was replaced by another file while the split wrote it;"
+            " the text of fragment " + std::to_string(m_fragmentNumber) + " is lost and the split stopped");
+    }
     const std::string& finalName = m_title.deriveFinalName();
     std::filesystem::path endedUnder = m_workingName;
     try {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -22,11 +23,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace splitter {
@@ -450,6 +453,59 @@ INSTANTIATE_TEST_SUITE_P(Targets, LinkedWorkingName,
         LinkCase{"ToADirectory", "../outside/dir", false, true},
         LinkCase{"ToNothing", "../outside/missing.txt", true, true}),
     [](const auto& info) { return info.param.name; });
+
+// A link put in place of a fragment while it is being written: the run reads a FIFO whose
+// other end, here, swaps output2.txt for a link once the run has created it. The fragment's
+// text then has no name any more; the run must say so instead of giving the link a final name
+// as if it were the fragment.
+TEST(LinkedWorkingName, ReplacingAnOpenFragmentStopsTheRunAndLeavesTheFileOutsideUntouched)
+{
+    ScratchDir dir;
+    fs::create_directories("outside");
+    writeFile("outside/victim.txt", "not to be touched");
+    fs::create_directory("work");
+    const Snapshot outside = testing::snapshot("outside");
+    const InDirectory inWork("work");
+    ASSERT_EQ(::mkfifo("export.txt", 0600), 0);
+    const std::string first = crlf({"pre", dateLine, "second"});
+    const std::string rest = crlf({dateLine, "third"});
+    // Should the run stop early, the exporter must not wait for it.
+    std::atomic<bool> runOver = false;
+    // The write end is opened before the run opens the FIFO, or the run could meet a FIFO
+    // without a writer and take it for an empty file; opening it needs a read end meanwhile.
+    const int keeper = ::open("export.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int out = ::open("export.txt", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(keeper, 0);
+    ASSERT_GE(out, 0);
+    std::thread exporter([&] {
+        bool written = ::write(out, first.data(), first.size()) == static_cast<ssize_t>(first.size());
+        std::error_code missing;
+        while (written && !runOver && !fs::exists(fs::symlink_status("output2.txt", missing))) {
+            std::this_thread::yield();
+        }
+        fs::create_symlink("../outside/victim.txt", "link.tmp");
+        fs::rename("link.tmp", "output2.txt");
+        written = written && ::write(out, rest.data(), rest.size()) == static_cast<ssize_t>(rest.size());
+        ::close(out);
+    });
+    const Snapshot before = testing::snapshot();
+    RunRecord record;
+    std::optional<SplitSummary> summary;
+    std::optional<std::string> stopped;
+    try {
+        summary = splitRun("export.txt", record.notice(), record.observer());
+    } catch (const FragmentReplacedError& error) {
+        stopped = error.what();
+    }
+    runOver = true;
+    exporter.join();
+    ::close(keeper);
+    EXPECT_EQ(testing::snapshot("../outside"), outside);
+    ASSERT_TRUE(stopped.has_value()) << "the run finished as if fragment 2 were whole";
+    EXPECT_NE(stopped->find("output2.txt"), std::string::npos) << *stopped;
+    EXPECT_EQ(testing::checkStoppedRun(first + rest, before, record), "");
+    EXPECT_TRUE(fs::is_symlink("output2.txt"));
+}
 
 // --- Read-only file system ---------------------------------------------------------------
 
