@@ -436,6 +436,9 @@ TEST_P(LinkedWorkingName, LeavesTheFileOutsideUntouched)
     }
     EXPECT_EQ(testing::snapshot("../outside"), outside);
     EXPECT_EQ(error.has_value(), linkCase.stopsTheRun) << (error ? error->what() : "finished");
+    if (error) {
+        EXPECT_STREQ(error->what(), "I/O error 1921"); // the link cannot be created through
+    }
     if (summary) {
         EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "");
     } else {
