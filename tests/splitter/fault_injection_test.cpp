@@ -240,8 +240,27 @@ private:
     bool m_applied = false;
 };
 
+// The sanitizer build enables both sanitizers; GCC names only AddressSanitizer in a macro.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 TEST(FileLimit, ReachedGivesTooManyOpenFilesAndLeavesNothingOpen)
 {
+    if (sanitized) {
+        // UBSan tests whether a vtable is readable through a pipe of its own; at the limit it
+        // gets none and reports every IoError it sees built as an object with an invalid vptr.
+        GTEST_SKIP() << "UndefinedBehaviorSanitizer needs free descriptors of its own, so this "
+                        "runs in the build without sanitizers only";
+    }
     struct Case {
         int freeSlots;
         testing::Snapshot::size_type filesAfter; // output1.txt is created before the source is opened
