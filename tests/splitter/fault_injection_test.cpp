@@ -188,10 +188,10 @@ TEST_P(DiskFull, StopsWithIoError112AndLeavesNothingOpen)
 INSTANTIATE_TEST_SUITE_P(Moments, DiskFull,
     ::testing::Values(
         // Fragment 2 outgrows the writer's buffer, so the disk runs full while it is written.
-        DiskFullCase{"DuringAWrite", "size=256k", crlf({"pre", dateLine}) + body(3 << 20), 1},
+        DiskFullCase{"DuringAWrite", "size=256k", crlf({"pre", dateLine}) + body(3 * TextWriter::defaultBufferSize), 1},
         // Fragment 2 fits the buffer: its bytes first reach the disk when it is closed.
-        DiskFullCase{"DuringTheClose", "size=64k", crlf({"pre", dateLine}) + body(200 << 10) + crlf({dateLine, "x"}),
-            1},
+        DiskFullCase{"DuringTheClose", "size=16k",
+            crlf({"pre", dateLine}) + body(TextWriter::defaultBufferSize / 2) + crlf({dateLine, "x"}), 1},
         // Room for one file only: fragment 2 cannot be created.
         DiskFullCase{"CreatingAFragment", "size=1m,nr_inodes=2", crlf({"pre", dateLine, "x"}), 1}),
     [](const auto& info) { return info.param.name; });
