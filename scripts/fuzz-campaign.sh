@@ -11,14 +11,15 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(line_reader fragment_name split_run)
 dir=$(scripts/fuzz-build.sh)
-out=build/fuzz-campaign
-mkdir -p "$out"
+out=$PWD/build/fuzz-campaign
+mkdir -p "$out/tmp"
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$out/$target"
-  (cd "$out" && exec "../../$dir/bin/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -max_len=8192 \
-     -print_final_stats=1 -artifact_prefix="$target-" "$target" "../../fuzz/corpus/$target" \
-     >"$target.log" 2>&1) &
+  # The targets make their scratch directories under TMPDIR.
+  TMPDIR="$out/tmp" "$dir/bin/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -max_len=8192 \
+    -print_final_stats=1 -artifact_prefix="$out/$target-" "$out/$target" "$PWD/fuzz/corpus/$target" \
+    >"$out/$target.log" 2>&1 &
   pids+=($!)
 done
 status=0
@@ -28,4 +29,5 @@ for i in "${!pids[@]}"; do
   executed=$(grep -E '^stat::number_of_executed_units' "$out/$target.log" | awk '{print $2}')
   echo "$target: ${executed:-?} inputs in $seconds s, $result"
 done
+rm -rf "$out/tmp"
 exit $status

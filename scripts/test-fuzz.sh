@@ -11,12 +11,14 @@ fixed_random=(-seed=1) # the same random choices on every run, so a failure can 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 for target in line_reader fragment_name split_run; do
-  mkdir -p "$scratch/$target"
+  mkdir -p "$scratch/$target" "$scratch/tmp"
   echo "fuzz: $target, $runs runs"
-  if ! (cd "$scratch" && "$OLDPWD/$dir/bin/${target}_fuzz" -runs="$runs" "${fixed_random[@]}" -timeout=10 -max_len=8192 \
-        -print_final_stats=1 "$scratch/$target" "$OLDPWD/fuzz/corpus/$target" >"$scratch/$target.log" 2>&1); then
+  # The targets make their scratch directories under TMPDIR, which goes with $scratch.
+  if ! TMPDIR="$scratch/tmp" "$dir/bin/${target}_fuzz" -runs="$runs" "${fixed_random[@]}" -timeout=10 \
+        -max_len=8192 -print_final_stats=1 -artifact_prefix="$scratch/" "$scratch/$target" "$PWD/fuzz/corpus/$target" \
+        >"$scratch/$target.log" 2>&1; then
     cat "$scratch/$target.log" >&2
-    echo "fuzz: $target failed; the crashing input is above (kept as $scratch/crash-*)" >&2
+    echo "fuzz: $target failed; its log is above, the input that broke it is kept in $scratch" >&2
     trap - EXIT
     exit 1
   fi
