@@ -67,7 +67,14 @@ struct EntryState {
     friend bool operator==(const EntryState&, const EntryState&) = default;
 };
 
+// Entry names as UTF-8 bytes, which every system's names convert to without loss.
 using Snapshot = std::map<std::string, EntryState>;
+
+inline std::string nameOf(const std::filesystem::path& name)
+{
+    const std::u8string utf8 = name.u8string();
+    return {utf8.begin(), utf8.end()};
+}
 
 inline std::string fileBytes(const std::filesystem::path& name)
 {
@@ -88,9 +95,9 @@ inline Snapshot snapshot(const std::filesystem::path& dir = ".")
         if (status.type() == std::filesystem::file_type::regular) {
             state.content = fileBytes(entry.path());
         } else if (status.type() == std::filesystem::file_type::symlink) {
-            state.content = std::filesystem::read_symlink(entry.path()).string();
+            state.content = nameOf(std::filesystem::read_symlink(entry.path()));
         }
-        entries.emplace(entry.path().filename().string(), std::move(state));
+        entries.emplace(nameOf(entry.path().filename()), std::move(state));
     }
     return entries;
 }
@@ -147,7 +154,7 @@ inline std::string checkCommon(const Snapshot& before, const RunRecord& record, 
     std::set<std::string> reported;
     for (std::size_t i = 0; i < record.fragments.size(); ++i) {
         const RunRecord::Fragment& fragment = record.fragments[i];
-        const std::string name = fragment.name.string();
+        const std::string name = nameOf(fragment.name);
         if (fragment.number != static_cast<std::int32_t>(i + 1)) {
             return "fragment " + std::to_string(fragment.number) + " was reported in place "
                 + std::to_string(i + 1);

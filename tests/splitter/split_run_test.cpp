@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -354,6 +355,11 @@ TEST(SplitRun, FragmentsHoldEverySourceLineOnce)
         const testing::Snapshot before = testing::snapshot();
         testing::RunRecord record;
         const SplitSummary summary = splitRun(sourceName, record.notice(), record.observer());
+        if (testing::runningUnderWine()
+            && std::any_of(record.fragments.begin(), record.fragments.end(),
+                [](const testing::RunRecord::Fragment& fragment) { return testing::nameOf(fragment.name).size() > 255; })) {
+            continue; // Wine cuts such a name without an error, as above: the fragment is not where it says
+        }
         ASSERT_EQ(testing::checkFinishedRun(source, before, record, summary), "") << "round " << round;
     }
 }
