@@ -424,7 +424,8 @@ TEST_P(LinkedWorkingName, LeavesTheFileOutsideUntouched)
     fs::create_directory("work");
     const Snapshot outside = testing::snapshot("outside");
     const InDirectory inWork("work");
-    const std::string source = crlf({"pre", dateLine, "second", dateLine, "third"});
+    // Fragment 4 finds its name free after two that had to be cleared first.
+    const std::string source = crlf({"pre", dateLine, "second", dateLine, "third", dateLine, "fourth"});
     writeFile("export.txt", source);
     const auto plant = [&] {
         fs::create_symlink(linkCase.target, "output2.txt");
