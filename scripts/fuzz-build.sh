@@ -4,6 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build/fuzz
 cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDOCSPLITTER_FUZZ=ON -DDOCSPLITTER_WERROR=ON -DBUILD_TESTING=OFF >/dev/null
+  -DDOCSPLITTER_FUZZ=ON -DDOCSPLITTER_WERROR=ON -DDOCSPLITTER_WINDOW=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$dir" -j "${JOBS:-$(nproc)}" >&2
 echo "$dir"
