@@ -27,8 +27,8 @@ inline void require(bool condition, std::string_view what)
     }
 }
 
-// Made once per process and left to the system's temporary-file cleaning: libFuzzer ends a
-// process with _exit, so no destructor would run anyway.
+// Made once per process under TMPDIR and never removed here: libFuzzer ends a process with
+// _exit, so no destructor would run. The scripts point TMPDIR at a directory they remove.
 inline const std::filesystem::path& scratchDirectory()
 {
     static const std::filesystem::path dir = [] {
