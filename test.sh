@@ -18,3 +18,4 @@ build_and_test() {
 build_and_test build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build_and_test build/sanitize -DCMAKE_BUILD_TYPE=Debug -DDOCSPLITTER_SANITIZE=ON
 scripts/test-windows.sh build/test
+scripts/test-fuzz.sh

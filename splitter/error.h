@@ -30,6 +30,14 @@ public:
     using Error::Error;
 };
 
+// Another file took a fragment's working name while the run was writing that fragment (the
+// target system refuses this for a file it holds open; POSIX does not). The fragment's text
+// has no name any more, so the run stops instead of renaming the other file after the document.
+class FragmentReplacedError : public Error {
+public:
+    using Error::Error;
+};
+
 namespace ioerror {
 // Codes of the file layer itself, beside the operating system's own.
 inline constexpr int fileNotFound = 2;

@@ -65,9 +65,11 @@ std::string displayName(const std::filesystem::path& name)
 
 class SplitRun {
 public:
-    SplitRun(const std::filesystem::path& source, const RenameFailureNotice& notice)
+    SplitRun(const std::filesystem::path& source, const RenameFailureNotice& notice,
+        const FragmentObserver* observer)
         : m_sourceName(source)
         , m_notice(notice)
+        , m_observer(observer)
     {
     }
 
@@ -79,6 +81,7 @@ private:
 
     const std::filesystem::path& m_sourceName;
     const RenameFailureNotice& m_notice;
+    const FragmentObserver* m_observer;
     std::optional<platform::FileIdentity> m_source;
     TextWriter m_fragment;
     std::string m_workingName;
@@ -163,13 +166,24 @@ void SplitRun::createFragment()
 
 void SplitRun::finishFragment()
 {
+    const std::optional<platform::FileIdentity> written = m_fragment.identity();
     m_fragment.close();
+    if (written && platform::identityOf(m_workingName) != written) {
+        throw FragmentReplacedError(m_workingName + " was replaced by another file while the split wrote it;"
+            " the text of fragment " + std::to_string(m_fragmentNumber) + " is lost and the split stopped");
+    }
     const std::string& finalName = m_title.deriveFinalName();
+    std::filesystem::path endedUnder = m_workingName;
     try {
-        platform::renameNoReplace(m_workingName, platform::nativeFileName(finalName));
+        std::filesystem::path nativeName = platform::nativeFileName(finalName);
+        platform::renameNoReplace(m_workingName, nativeName);
+        endedUnder = std::move(nativeName);
     } catch (const IoError&) {
         ++m_summary.failedRenames;
         m_notice(RenameFailure{m_workingName, finalName});
+    }
+    if (m_observer != nullptr && *m_observer) {
+        (*m_observer)(FinishedFragment{m_fragmentNumber, m_workingName, endedUnder});
     }
 }
 
@@ -177,7 +191,13 @@ void SplitRun::finishFragment()
 
 SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice)
 {
-    return SplitRun(source, notice).run();
+    return SplitRun(source, notice, nullptr).run();
+}
+
+SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice,
+    const FragmentObserver& observer)
+{
+    return SplitRun(source, notice, &observer).run();
 }
 
 } // namespace splitter

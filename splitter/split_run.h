@@ -27,4 +27,18 @@ struct SplitSummary {
 // before touching anything when the run would have to recreate the source itself.
 SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice);
 
+// A fragment that has been closed and renamed, or has kept its working name.
+struct FinishedFragment {
+    std::int32_t number;
+    std::string_view workingName;
+    const std::filesystem::path& name; // the name it is found under now
+};
+
+// Called once per finished fragment, in fragment-number order, after its rename; lets a caller
+// check each fragment while the run still goes on.
+using FragmentObserver = std::function<void(const FinishedFragment&)>;
+
+SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice,
+    const FragmentObserver& observer);
+
 } // namespace splitter

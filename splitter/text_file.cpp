@@ -2,7 +2,9 @@
 
 #include "splitter/error.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace splitter {
 
@@ -11,13 +13,26 @@ namespace {
 constexpr char carriageReturn = '\r';
 constexpr char lineFeed = '\n';
 constexpr char endOfText = '\x1A';
+constexpr std::string_view lineEnd = "\r\n";
+
+// A reader needs room for one byte, or a read of nothing would look like the end of the
+// file; a writer needs room for a whole line end, which it always buffers.
+std::size_t readerCapacity(std::size_t requested)
+{
+    return std::max<std::size_t>(requested, 1);
+}
+
+std::size_t writerCapacity(std::size_t requested)
+{
+    return std::max(requested, lineEnd.size());
+}
 
 } // namespace
 
 TextReader::TextReader(const std::filesystem::path& name, std::size_t bufferSize)
     : m_file(platform::openForReading(name))
-    , m_buffer(std::make_unique_for_overwrite<char[]>(bufferSize))
-    , m_capacity(bufferSize)
+    , m_buffer(std::make_unique_for_overwrite<char[]>(readerCapacity(bufferSize)))
+    , m_capacity(readerCapacity(bufferSize))
 {
 }
 
@@ -106,8 +121,8 @@ void TextReader::close()
 }
 
 TextWriter::TextWriter(std::size_t bufferSize)
-    : m_buffer(std::make_unique_for_overwrite<char[]>(bufferSize))
-    , m_capacity(bufferSize)
+    : m_buffer(std::make_unique_for_overwrite<char[]>(writerCapacity(bufferSize)))
+    , m_capacity(writerCapacity(bufferSize))
 {
 }
 
@@ -146,7 +161,6 @@ void TextWriter::writeLine(std::string_view line)
     if (!m_file.isOpen()) {
         throw IoError(ioerror::notOpenForOutput);
     }
-    constexpr std::string_view lineEnd = "\r\n";
     if (line.size() + lineEnd.size() > m_capacity - m_size) {
         flush();
         if (line.size() + lineEnd.size() > m_capacity) {

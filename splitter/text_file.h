@@ -77,6 +77,8 @@ public:
 
     bool isOpen() const noexcept { return m_file.isOpen(); }
 
+    std::optional<platform::FileIdentity> identity() const { return m_file.identity(); }
+
     static constexpr std::size_t defaultBufferSize = 1 << 20;
 
 private:

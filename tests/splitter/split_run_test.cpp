@@ -5,6 +5,7 @@
 
 #include "cp1251_literals.h"
 #include "host_system.h"
+#include "no_loss.h"
 #include "open_files.h"
 #include "scratch_dir.h"
 
@@ -332,8 +333,8 @@ TEST(SplitRun, ASourceLinkedUnderTheFirstWorkingNameSurvives)
     EXPECT_EQ(readFile(sourceName), "a\r\n");
 }
 
-// Whatever the mix of markers and line ends, the fragments in order hold exactly the source's
-// lines, each followed by CR LF: nothing lost, nothing twice.
+// Whatever the mix of markers and line ends, the fragments in fragment-number order hold
+// exactly the source's lines, each followed by CR LF: nothing lost, nothing twice.
 TEST(SplitRun, FragmentsHoldEverySourceLineOnce)
 {
     std::mt19937 random(7);
@@ -342,30 +343,24 @@ TEST(SplitRun, FragmentsHoldEverySourceLineOnce)
     for (int round = 0; round < 60; ++round) {
         ScratchDir dir;
         std::string source;
-        std::string expected;
         const int lines = static_cast<int>(random() % 400);
         for (int i = 0; i < lines; ++i) {
-            // Every line is unique, so that fragments can be put in order by their first line.
             std::string line = "L" + std::to_string(100000 + i);
             for (unsigned k = random() % 4; k > 0; --k) {
                 line += pieces[random() % pieces.size()];
             }
-            expected += line + "\r\n";
             source += line + (random() % 3 == 0 ? "\r" : "\r\n");
         }
         writeFile(sourceName, source);
-        const Outcome outcome = split();
-        ASSERT_EQ(outcome.files.size(), static_cast<std::size_t>(outcome.summary.fragments)) << "round " << round;
-        std::vector<std::string> fragments;
-        for (const auto& [name, content] : outcome.files) {
-            fragments.push_back(content);
+        const testing::Snapshot before = testing::snapshot();
+        testing::RunRecord record;
+        const SplitSummary summary = splitRun(sourceName, record.notice(), record.observer());
+        if (testing::runningUnderWine()
+            && std::any_of(record.fragments.begin(), record.fragments.end(),
+                [](const testing::RunRecord::Fragment& fragment) { return testing::nameOf(fragment.name).size() > 255; })) {
+            continue; // Wine cuts such a name without an error, as above: the fragment is not where it says
         }
-        std::sort(fragments.begin(), fragments.end());
-        std::string joined;
-        for (const auto& fragment : fragments) {
-            joined += fragment;
-        }
-        ASSERT_EQ(joined, expected) << "round " << round;
+        ASSERT_EQ(testing::checkFinishedRun(source, before, record, summary), "") << "round " << round;
     }
 }
 

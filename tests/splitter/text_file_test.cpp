@@ -51,7 +51,7 @@ protected:
 TEST_P(LineModel, GivesTheSameLinesWhateverTheBufferSize)
 {
     writeFile("in.txt", GetParam().bytes);
-    for (std::size_t bufferSize : {1, 2, 3, 4, 5, 7, 16, 1 << 20}) {
+    for (std::size_t bufferSize : {0, 1, 2, 3, 4, 5, 7, 16, 1 << 20}) {
         EXPECT_EQ(readAllLines("in.txt", bufferSize), GetParam().lines) << "buffer of " << bufferSize;
     }
 }
@@ -97,16 +97,19 @@ TEST(TextReader, NamesTheReasonWhenTheFileCannotBeOpened)
     EXPECT_EQ(codeOf("dir.txt"), (std::pair<int, std::string>(5, "File access denied")));
 }
 
+// Buffers smaller than a line end, or than the lines, must still give every byte once.
 TEST(TextWriter, EndsEveryLineWithCrLfAndAddsNothingAtClose)
 {
     ScratchDir dir;
-    TextWriter writer(8);
-    writer.create("out.txt");
-    for (const char* line : {"", "abc", "a\nb", "0123456789abcdef"}) {
-        writer.writeLine(line);
+    for (std::size_t bufferSize : {0, 1, 2, 3, 8, 1 << 20}) {
+        TextWriter writer(bufferSize);
+        writer.create("out.txt");
+        for (const char* line : {"", "abc", "a\nb", "0123456789abcdef"}) {
+            writer.writeLine(line);
+        }
+        writer.close();
+        EXPECT_EQ(readFile("out.txt"), "\r\nabc\r\na\nb\r\n0123456789abcdef\r\n") << "buffer of " << bufferSize;
     }
-    writer.close();
-    EXPECT_EQ(readFile("out.txt"), "\r\nabc\r\na\nb\r\n0123456789abcdef\r\n");
 }
 
 TEST(TextWriter, EmptiesAnExistingFileAndServesOneFileAfterAnother)

@@ -1,0 +1,99 @@
+// Final names of arbitrary titles: their shape, a literal step-by-step derivation to compare
+// with, and the folded title that sees the text in pieces against the whole text at once.
+
+#include "fuzz/fuzz_support.h"
+#include "splitter/error.h"
+#include "splitter/fragment_name.h"
+#include "splitter/platform.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using splitter::fuzz::require;
+
+// Each rule done the literal way: find the leftmost occurrence, change it, look again (from
+// there, as nothing before it can match any more).
+std::string literalFinalName(std::string title)
+{
+    for (const char c : {'.', ':', '(', ')', '>', '<', '?', '/', ','}) {
+        for (std::size_t at = 0; (at = title.find(c, at)) != std::string::npos;) {
+            title[at] = ' ';
+        }
+    }
+    for (std::size_t at = 0; (at = title.find('"', at)) != std::string::npos;) {
+        title.erase(at, 1);
+    }
+    for (std::size_t at = 0; (at = title.find(' ', at)) != std::string::npos;) {
+        title[at] = '_';
+    }
+    for (std::size_t at = 0; (at = title.find("__", at)) != std::string::npos;) {
+        title.erase(at, 1);
+    }
+    for (std::size_t at = 0; (at = title.find('_', at)) != std::string::npos;) {
+        title[at] = ' ';
+    }
+    if (title.size() > 150) {
+        title.resize(150);
+    }
+    return title + ".txt";
+}
+
+void requireShape(const std::string& name)
+{
+    require(name.size() <= 154, "a final name is longer than 154 bytes");
+    require(name.ends_with(".txt"), "a final name does not end in .txt");
+    const std::string_view base = std::string_view(name).substr(0, name.size() - 4);
+    require(base.find_first_of(".:()><?/,\"_") == std::string_view::npos, "a base name holds a replaced character");
+    require(base.find("  ") == std::string_view::npos, "a base name holds two spaces in a row");
+    std::string again(base);
+    splitter::deriveBaseName(again);
+    require(again == base, "a base name is not left as it is by a second derivation");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    const auto number = input.ConsumeIntegralInRange<std::int32_t>(1, INT32_MAX);
+    splitter::DocumentTitle folded;
+    folded.restart(number);
+    std::string whole = std::to_string(number);
+    // A repeat count lets a short input stand for a title long enough to be folded many times.
+    while (input.remaining_bytes() > 0 && whole.size() < (1U << 20)) {
+        const auto repeat = input.ConsumeIntegralInRange<int>(1, 300);
+        const std::string piece = input.ConsumeRandomLengthString(64);
+        for (int i = 0; i < repeat; ++i) {
+            folded.append(piece);
+            whole += piece;
+        }
+    }
+
+    std::string name = whole;
+    splitter::deriveFinalName(name);
+    requireShape(name);
+    if (whole.size() <= 4096) {
+        require(name == literalFinalName(whole), "the derivation differs from the literal rules");
+    }
+    require(folded.deriveFinalName() == name, "the title in pieces derives another name than the whole");
+    // A document without a title reuses the final name before it.
+    std::string reused = name;
+    splitter::deriveFinalName(reused);
+    require(folded.deriveFinalName() == reused, "a reused final name derives differently");
+    requireShape(reused);
+
+    try {
+        const std::string native = splitter::platform::nativeFileName(name).string();
+        require(native.size() <= 255 && native.ends_with(".txt"), "a native name does not fit a Linux name");
+        require(name.find('\0') == std::string::npos, "a NUL byte reached a native name");
+    } catch (const splitter::IoError&) {
+        require(name.find('\0') != std::string::npos, "a name without a NUL byte was refused");
+    }
+    return 0;
+}
