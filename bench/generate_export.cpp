@@ -40,7 +40,7 @@ struct OutputError : std::runtime_error {
 // are written out here in full, which is what makes the output reproducible.
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
+    explicit Random(std::uint64_t rngSeed) : m_state(rngSeed) {}
 
     std::uint64_t next()
     {
@@ -138,7 +138,7 @@ struct Vocabulary {
 };
 
 struct Options {
-    std::uint64_t seed = 1;
+    std::uint64_t rngSeed = 1;
     std::uint64_t bytes = 200'000'000;
     std::uint64_t documents = 20'000;
     bool sourceMarker = true;
@@ -167,7 +167,7 @@ Options parseOptions(int argc, char** argv)
             return argv[++i];
         };
         if (arg == "--seed") {
-            options.seed = parseNumber(arg, value());
+            options.rngSeed = parseNumber(arg, value());
         } else if (arg == "--bytes") {
             options.bytes = parseNumber(arg, value());
         } else if (arg == "--documents") {
@@ -245,7 +245,7 @@ private:
 
 class Generator {
 public:
-    Generator(const Options& options, Output& out) : m_options(options), m_out(out), m_random(options.seed) {}
+    Generator(const Options& options, Output& out) : m_options(options), m_out(out), m_random(options.rngSeed) {}
 
     void run()
     {
