@@ -28,10 +28,17 @@ public:
     NativeFile() noexcept = default;
     explicit NativeFile(Handle handle) noexcept : m_handle(handle) {}
     NativeFile(NativeFile&& other) noexcept : m_handle(other.release()) {}
-    NativeFile& operator=(NativeFile&& other) noexcept;
+    NativeFile& operator=(NativeFile&& other) noexcept
+    {
+        if (this != &other) {
+            closeQuietly();
+            m_handle = other.release();
+        }
+        return *this;
+    }
     NativeFile(const NativeFile&) = delete;
     NativeFile& operator=(const NativeFile&) = delete;
-    ~NativeFile();
+    ~NativeFile() { closeQuietly(); }
 
     bool isOpen() const noexcept { return m_handle != invalidHandle; }
     Handle nativeHandle() const noexcept { return m_handle; }
@@ -48,7 +55,14 @@ public:
     static constexpr Handle invalidHandle = -1;
 
 private:
-    Handle release() noexcept;
+    Handle release() noexcept
+    {
+        const Handle handle = m_handle;
+        m_handle = invalidHandle;
+        return handle;
+    }
+    // For the destructor and move assignment, which have nobody to report to.
+    void closeQuietly() noexcept;
 
     Handle m_handle = invalidHandle;
 };

@@ -111,29 +111,12 @@ OpenedFile openNonBlocking(const std::filesystem::path& name, int flags, mode_t 
 
 } // namespace
 
-NativeFile& NativeFile::operator=(NativeFile&& other) noexcept
-{
-    if (this != &other) {
-        if (isOpen()) {
-            ::close(handleOf(m_handle));
-        }
-        m_handle = other.release();
-    }
-    return *this;
-}
-
-NativeFile::~NativeFile()
+void NativeFile::closeQuietly() noexcept
 {
     if (isOpen()) {
         ::close(handleOf(m_handle));
+        m_handle = invalidHandle;
     }
-}
-
-NativeFile::Handle NativeFile::release() noexcept
-{
-    const Handle handle = m_handle;
-    m_handle = invalidHandle;
-    return handle;
 }
 
 std::size_t NativeFile::read(char* buffer, std::size_t capacity)

@@ -64,29 +64,12 @@ constexpr std::size_t maxTransfer = 1U << 30;
 
 } // namespace
 
-NativeFile& NativeFile::operator=(NativeFile&& other) noexcept
-{
-    if (this != &other) {
-        if (isOpen()) {
-            ::CloseHandle(handleOf(m_handle));
-        }
-        m_handle = other.release();
-    }
-    return *this;
-}
-
-NativeFile::~NativeFile()
+void NativeFile::closeQuietly() noexcept
 {
     if (isOpen()) {
         ::CloseHandle(handleOf(m_handle));
+        m_handle = invalidHandle;
     }
-}
-
-NativeFile::Handle NativeFile::release() noexcept
-{
-    const Handle handle = m_handle;
-    m_handle = invalidHandle;
-    return handle;
 }
 
 std::size_t NativeFile::read(char* buffer, std::size_t capacity)

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace splitter::testing {
 
@@ -46,6 +47,16 @@ inline std::string cp1251(std::string_view utf8)
         }
     }
     return out;
+}
+
+// Lines joined with CR LF, as exports and fragments hold them.
+inline std::string crlf(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines) {
+        text += line + "\r\n";
+    }
+    return text;
 }
 
 // The markers as they stand in an export.

@@ -37,6 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::cp1251;
+using testing::crlf;
 using testing::dateMarker;
 using testing::readFile;
 using testing::RunRecord;
@@ -47,15 +48,6 @@ using testing::titleMarker;
 using testing::writeFile;
 
 const std::string dateLine = "01.02.2003 " + dateMarker + cp1251("нистерства");
-
-std::string crlf(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const auto& line : lines) {
-        text += line + "\r\n";
-    }
-    return text;
-}
 
 // Lines of 100 bytes, each followed by CR LF, `bytes` in all.
 std::string body(std::size_t bytes)

@@ -23,6 +23,7 @@ namespace splitter::platform {
 namespace {
 
 using testing::cp1251;
+using testing::crlf;
 using testing::dateMarker;
 using testing::filesIn;
 using testing::readFile;
@@ -88,15 +89,6 @@ private:
 
 const std::string dateLine = "01.02.2003 " + dateMarker;
 const std::string titleLine = titleMarker + ":";
-
-std::string crlf(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const auto& line : lines) {
-        text += line + "\r\n";
-    }
-    return text;
-}
 
 struct Outcome {
     Failure failure;

@@ -21,6 +21,7 @@ namespace splitter {
 namespace {
 
 using testing::cp1251;
+using testing::crlf;
 using testing::dateMarker;
 using testing::filesIn;
 using testing::OpenFiles;
@@ -34,16 +35,6 @@ using testing::writeFile;
 using Files = std::map<std::string, std::string>;
 
 constexpr const char* sourceName = "export.txt";
-
-// Lines joined with CR LF, as exports and fragments hold them.
-std::string crlf(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const auto& line : lines) {
-        text += line + "\r\n";
-    }
-    return text;
-}
 
 struct Outcome {
     Files files; // every file of the directory but the source

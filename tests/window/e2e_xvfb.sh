@@ -15,7 +15,9 @@ if ! command -v xvfb-run >/dev/null; then
 fi
 if [ -z "${DOCSPLITTER_E2E_IN_XVFB:-}" ]; then
   export DOCSPLITTER_E2E_IN_XVFB=1
-  exec xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -nolisten tcp" "$0" "$exe"
+  # -noreset: by default the server resets when its last client leaves, and a program started
+  # during the reset cannot connect.
+  exec xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -nolisten tcp -noreset" "$0" "$exe"
 fi
 
 fail() {
