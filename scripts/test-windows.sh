@@ -8,6 +8,13 @@ cd "$(dirname "$0")/.."
 native=${1:-build/test}
 build=build/windows
 jobs=$(nproc)
+# Run as root, the tests run as the user nobody (scripts/wine-run.sh), who must be able to reach
+# the build; a checkout in a private directory gets its Windows build in the temporary directory.
+if [ "$(id -u)" -eq 0 ] && ! setpriv --reuid=nobody --regid="$(id -gn nobody)" --clear-groups test -x "$PWD"; then
+  build=${TMPDIR:-/tmp}/docsplitter-windows-$(printf %s "$PWD" | md5sum | cut -c1-12)
+  mkdir -p "$build"
+  chmod 0755 "$build"
+fi
 
 [ -f "$native/CMakeCache.txt" ] || cmake -S . -B "$native" -DDOCSPLITTER_WERROR=ON
 cmake --build "$native" -j "$jobs" --target docsplitter-cli
@@ -17,5 +24,5 @@ cmake -S . -B "$build" --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TY
   -DDOCSPLITTER_WERROR=ON -DDOCSPLITTER_WINDOW=OFF -DDOCSPLITTER_NATIVE_CLI="$native_cli"
 cmake --build "$build" -j "$jobs"
 # Made once before the tests start in parallel.
-scripts/wine-run.sh "$PWD/$build/wine-prefix"
+scripts/wine-run.sh "$(cd "$build" && pwd)/wine-prefix"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure
