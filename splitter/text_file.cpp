@@ -72,6 +72,14 @@ bool TextReader::atEnd()
     return m_begin == m_end && !fill();
 }
 
+std::size_t TextReader::consumeThrough(const char* carriageReturnAt)
+{
+    const auto length = static_cast<std::size_t>(carriageReturnAt - (m_buffer.get() + m_begin));
+    m_begin += length + 1;
+    skipLineFeedAfterCarriageReturn();
+    return length;
+}
+
 void TextReader::skipLineFeedAfterCarriageReturn()
 {
     if (m_begin < m_end) {
@@ -91,10 +99,7 @@ std::string_view TextReader::readLine()
     const char* start = m_buffer.get() + m_begin;
     std::size_t available = m_end - m_begin;
     if (const void* cr = std::memchr(start, carriageReturn, available)) {
-        const auto length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
-        m_begin += length + 1;
-        skipLineFeedAfterCarriageReturn();
-        return {start, length};
+        return {start, consumeThrough(static_cast<const char*>(cr))};
     }
     m_longLine.assign(start, available);
     m_begin = m_end;
@@ -102,10 +107,7 @@ std::string_view TextReader::readLine()
         start = m_buffer.get() + m_begin;
         available = m_end - m_begin;
         if (const void* cr = std::memchr(start, carriageReturn, available)) {
-            const auto length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
-            m_longLine.append(start, length);
-            m_begin += length + 1;
-            skipLineFeedAfterCarriageReturn();
+            m_longLine.append(start, consumeThrough(static_cast<const char*>(cr)));
             break;
         }
         m_longLine.append(start, available);

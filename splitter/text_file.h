@@ -44,6 +44,9 @@ public:
 
 private:
     bool fill();
+    // Consumes the rest of a line up to the CR at the given place in the buffer, and the CR
+    // with its LF; returns the length of what stood before the CR.
+    std::size_t consumeThrough(const char* carriageReturnAt);
     void skipLineFeedAfterCarriageReturn();
 
     platform::NativeFile m_file;

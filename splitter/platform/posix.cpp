@@ -82,6 +82,16 @@ struct stat statOf(int fd)
     return st;
 }
 
+// open() with O_CLOEXEC, retried when a signal interrupts it; -1 with errno on failure.
+int openRetrying(const std::filesystem::path& name, int flags, mode_t mode)
+{
+    int fd;
+    do {
+        fd = ::open(name.c_str(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 struct OpenedFile {
     NativeFile file;
     struct stat status;
@@ -92,10 +102,7 @@ struct OpenedFile {
 // disk file ignores the flag, and keeps it, which spares two system calls per fragment.
 OpenedFile openNonBlocking(const std::filesystem::path& name, int flags, mode_t mode = 0)
 {
-    int fd;
-    do {
-        fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openRetrying(name, flags | O_NONBLOCK, mode);
     if (fd < 0) {
         raiseErrno();
     }
@@ -210,10 +217,7 @@ NativeFile createForWriting(const std::filesystem::path& name)
 std::optional<NativeFile> createNew(const std::filesystem::path& name)
 {
     // O_EXCL cannot open a FIFO or follow a link, so no O_NONBLOCK is needed.
-    int fd;
-    do {
-        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd < 0) {
         return std::nullopt;
     }
