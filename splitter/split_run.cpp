@@ -65,11 +65,9 @@ std::string displayName(const std::filesystem::path& name)
 
 class SplitRun {
 public:
-    SplitRun(const std::filesystem::path& source, const RenameFailureNotice& notice,
-        const FragmentObserver* observer)
+    SplitRun(const std::filesystem::path& source, const SplitOptions& options)
         : m_sourceName(source)
-        , m_notice(notice)
-        , m_observer(observer)
+        , m_options(options)
     {
     }
 
@@ -80,8 +78,7 @@ private:
     void finishFragment();
 
     const std::filesystem::path& m_sourceName;
-    const RenameFailureNotice& m_notice;
-    const FragmentObserver* m_observer;
+    const SplitOptions& m_options;
     std::optional<platform::FileIdentity> m_source;
     TextWriter m_fragment;
     std::string m_workingName;
@@ -180,24 +177,31 @@ void SplitRun::finishFragment()
         endedUnder = std::move(nativeName);
     } catch (const IoError&) {
         ++m_summary.failedRenames;
-        m_notice(RenameFailure{m_workingName, finalName});
+        if (m_options.notice) {
+            m_options.notice(RenameFailure{m_workingName, finalName});
+        }
     }
-    if (m_observer != nullptr && *m_observer) {
-        (*m_observer)(FinishedFragment{m_fragmentNumber, m_workingName, endedUnder});
+    if (m_options.observer) {
+        m_options.observer(FinishedFragment{m_fragmentNumber, m_workingName, endedUnder});
     }
 }
 
 } // namespace
 
+SplitSummary splitRun(const std::filesystem::path& source, const SplitOptions& options)
+{
+    return SplitRun(source, options).run();
+}
+
 SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice)
 {
-    return SplitRun(source, notice, nullptr).run();
+    return splitRun(source, SplitOptions{.notice = notice, .observer = {}});
 }
 
 SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice,
     const FragmentObserver& observer)
 {
-    return SplitRun(source, notice, &observer).run();
+    return splitRun(source, SplitOptions{.notice = notice, .observer = observer});
 }
 
 } // namespace splitter

@@ -21,12 +21,6 @@ struct SplitSummary {
     std::int32_t failedRenames = 0;
 };
 
-// Cuts the source, a file in the current directory, into one fragment per document, written
-// into the current directory: first under its working name output<N>.txt, then renamed after
-// the document's title. Raises IoError when a file operation fails, and SourceRefusedError
-// before touching anything when the run would have to recreate the source itself.
-SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice);
-
 // A fragment that has been closed and renamed, or has kept its working name.
 struct FinishedFragment {
     std::int32_t number;
@@ -38,6 +32,20 @@ struct FinishedFragment {
 // check each fragment while the run still goes on.
 using FragmentObserver = std::function<void(const FinishedFragment&)>;
 
+// What a caller may ask of a run beside the source. Each front end sets what it needs; the
+// defaults give the plain run.
+struct SplitOptions {
+    RenameFailureNotice notice;
+    FragmentObserver observer;
+};
+
+// Cuts the source, a file in the current directory, into one fragment per document, written
+// into the current directory: first under its working name output<N>.txt, then renamed after
+// the document's title. Raises IoError when a file operation fails, and SourceRefusedError
+// before touching anything when the run would have to recreate the source itself.
+SplitSummary splitRun(const std::filesystem::path& source, const SplitOptions& options);
+
+SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice);
 SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice,
     const FragmentObserver& observer);
 
