@@ -4,6 +4,8 @@
 #   scripts/setup.sh run          what building and starting the tool needs
 #   scripts/setup.sh test         that, and what the whole test suite needs
 #   scripts/setup.sh screenshot   that, and what scripts/screenshot.sh needs
+#   scripts/setup.sh package      that, and what scripts/package.sh and its checks need
+#   scripts/setup.sh icons        what scripts/make-icons.sh needs
 set -euo pipefail
 
 run_packages=(build-essential cmake qt6-base-dev libgl-dev)
@@ -13,12 +15,17 @@ test_packages+=(clang libclang-rt-14-dev) # the fuzz targets: clang++ with libFu
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64)
 # ImageMagick takes the picture; Openbox draws the window's frame and caption.
 screenshot_packages=(xvfb xauth xdotool imagemagick openbox)
+# The Debian package and the Windows zip, and the checks of what they hold.
+package_packages=(dpkg-dev fakeroot file lintian desktop-file-utils appstream zip unzip)
+icons_packages=(librsvg2-bin icoutils)
 
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${package_packages[@]}") ;;
   screenshot) packages=("${run_packages[@]}" "${screenshot_packages[@]}") ;;
-  *) echo "usage: $0 [run|test|screenshot]" >&2; exit 2 ;;
+  package) packages=("${run_packages[@]}" "${windows_packages[@]}" "${package_packages[@]}") ;;
+  icons) packages=("${icons_packages[@]}") ;;
+  *) echo "usage: $0 [run|test|screenshot|package|icons]" >&2; exit 2 ;;
 esac
 
 missing=()
