@@ -11,25 +11,24 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-const QString readyCaption = QStringLiteral("Разбить текстовый файл на фрагменты");
-const QString doneCaption = QStringLiteral("ГОТОВО!");
+const std::string readyCaption = "Разбить текстовый файл на фрагменты";
+const std::string doneCaption = "ГОТОВО!";
 
 } // namespace
 
 // The form's settings, in the order the original form file gives them.
-TForm1::TForm1(QWidget* parent)
-    : forms::TForm(parent)
+TForm1::TForm1()
 {
-    setObjectName(QStringLiteral("Form1"));
+    SetName("Form1");
     SetBounds(222, 145, 337, 268);
-    SetCaption(QStringLiteral("Разбить текстовый файл на фрагменты"));
+    SetCaption("Разбить текстовый файл на фрагменты");
     SetColor(forms::clBtnFace);
     SetFont(forms::classicFont(), forms::clWindowText);
     SetPosition(forms::poDesktopCenter);
     OnCreate = [this](forms::TObject* Sender) { FormCreate(Sender); };
 
     StringGrid1 = new forms::TStringGrid(this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->SetName("StringGrid1");
     StringGrid1->SetBounds(12, 8, 305, 161);
     StringGrid1->SetColor(forms::clSilver);
     StringGrid1->SetColCount(1);
@@ -38,15 +37,13 @@ TForm1::TForm1(QWidget* parent)
     StringGrid1->SetDefaultRowHeight(24);
 
     BitBtn1 = new forms::TBitBtn(this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->SetName("BitBtn1");
     BitBtn1->SetBounds(12, 192, 305, 25);
     BitBtn1->SetCaption(readyCaption);
     BitBtn1->SetFont(forms::classicFont(), forms::clBlack);
     BitBtn1->SetKind(forms::bkOK);
     BitBtn1->OnClick = [this](forms::TObject* Sender) { BitBtn1Click(Sender); };
-
-    // TabOrder: the grid 0, the button 1.
-    setTabOrder(StringGrid1, BitBtn1);
+    // TabOrder: the grid 0, the button 1, the order in which they are made.
 }
 
 void TForm1::FormCreate(forms::TObject* /*Sender*/)
@@ -95,9 +92,9 @@ void TForm1::BitBtn1Click(forms::TObject* /*Sender*/)
     // 3.
     if (fileName.empty()) {
         forms::Application->ShowMessageBox(
-            QStringLiteral("В каталоге, где установлена данная программа, нет ни одного текстового "
-                           "файла для преобразования!"),
-            QStringLiteral("Внимание!"), forms::BoxIcon::warning);
+            "В каталоге, где установлена данная программа, нет ни одного текстового файла для "
+            "преобразования!",
+            "Внимание!", forms::BoxIcon::warning);
         forms::Application->Terminate();
         return;
     }
@@ -105,9 +102,11 @@ void TForm1::BitBtn1Click(forms::TObject* /*Sender*/)
     // 4. An I/O error leaves the handler here, for the default error box.
     {
         const forms::WaitCursor waitCursor;
-        splitter::splitRun(fileName, [](const splitter::RenameFailure& failure) {
-            forms::ShowMessage(QString::fromStdString(splitter::cp1251ToUtf8(failure.finalName)));
-        });
+        splitter::SplitOptions options;
+        options.notice = [](const splitter::RenameFailure& failure) {
+            forms::ShowMessage(splitter::cp1251ToUtf8(failure.finalName));
+        };
+        splitter::splitRun(fileName, options);
     }
 
     // 5.

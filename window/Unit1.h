@@ -7,8 +7,6 @@
 #include "window/forms/Grids.h"
 
 class TForm1 : public forms::TForm {
-    Q_OBJECT
-
 public: // the form's controls and handlers, as the original declared them
     forms::TStringGrid* StringGrid1;
     forms::TBitBtn* BitBtn1;
@@ -16,7 +14,7 @@ public: // the form's controls and handlers, as the original declared them
     void BitBtn1Click(forms::TObject* Sender);
 
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    TForm1();
 };
 
 extern TForm1* Form1;
