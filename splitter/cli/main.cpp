@@ -100,6 +100,15 @@ struct Options {
     bool version = false;
 };
 
+// "--" and the name, built by appending: GCC 12 at -O3 reports a false overlap (its bug
+// 105329) in the concatenation of a literal with a string.
+std::string longOptionWord(std::string_view name)
+{
+    std::string word = "--";
+    word.append(name);
+    return word;
+}
+
 struct LongOption {
     std::string_view name;
     bool takesArgument;
@@ -156,14 +165,15 @@ Options parse(const std::vector<std::filesystem::path>& args)
                 throw UsageError{"unrecognized option " + shellQuote(word.substr(0, equals))};
             }
             if (matches.size() > 1) {
-                std::string reason = "option " + shellQuote("--" + name) + " is ambiguous; possibilities:";
+                std::string reason = "option " + shellQuote(longOptionWord(name)) + " is ambiguous; possibilities:";
                 for (const LongOption* option : matches) {
-                    reason += " " + shellQuote("--" + std::string(option->name));
+                    reason += ' ';
+                    reason += shellQuote(longOptionWord(option->name));
                 }
                 throw UsageError{reason};
             }
             const LongOption& option = *matches.front();
-            const std::string full = "--" + std::string(option.name);
+            const std::string full = longOptionWord(option.name);
             if (!option.takesArgument) {
                 if (equals != std::string::npos) {
                     throw UsageError{"option " + shellQuote(full) + " doesn't allow an argument"};
@@ -267,7 +277,7 @@ std::string describe(const splitter::Error& error, const Names& names)
     case splitter::FileOperation::finish: return name + " " + reason;
     case splitter::FileOperation::none: break;
     }
-    return reason;
+    return safeText(reason);
 }
 
 std::string plural(std::int32_t count, std::string_view one, std::string_view many)
@@ -294,8 +304,7 @@ int run(const Options& options)
         }
     }
 
-    std::filesystem::path lastName;
-    std::int32_t kept = 0;
+    std::filesystem::path firstName;
     splitter::SplitOptions split;
     split.sourceIsStandardInput = standardInput;
     split.notice = [&](const splitter::RenameFailure& failure) {
@@ -309,12 +318,14 @@ int run(const Options& options)
         }
         message(text);
     };
+    // Kept cheap when quiet: a run may finish a hundred thousand fragments.
     split.observer = [&](const splitter::FinishedFragment& fragment) {
-        lastName = fragment.name;
-        const bool renamed = fragment.name != std::filesystem::path(fragment.workingName);
-        kept += renamed ? 0 : 1;
+        if (fragment.number == 1) {
+            firstName = fragment.name;
+        }
         if (options.verbose) {
             const std::string working = shellQuote(std::string(fragment.workingName));
+            const bool renamed = fragment.name != std::filesystem::path(fragment.workingName);
             const std::string line = renamed ? "renamed " + working + " -> " + shellQuote(utf8(fragment.name))
                                              : "kept " + working;
             std::fprintf(stdout, "%s\n", line.c_str());
@@ -331,6 +342,8 @@ int run(const Options& options)
 
     if (options.verbose) {
         const std::int32_t documents = summary.fragments - 1;
+        // A fragment keeps its working name exactly when its rename failed.
+        const std::int32_t kept = summary.failedRenames;
         std::fprintf(stdout, "%s, %s, %s\n", plural(documents, "document", "documents").c_str(),
             plural(summary.fragments, "fragment", "fragments").c_str(),
             (std::to_string(kept) + (kept == 1 ? " kept its working name" : " kept their working names")).c_str());
@@ -339,7 +352,7 @@ int run(const Options& options)
     // made no second one found no document at all.
     if (summary.fragments == 1) {
         message("warning: no line of " + names.source() + " holds the date marker \"Дата в Ми\", so all of it went to "
-            + shellQuote(utf8(lastName)) + "; it may not be a Windows-1251 export with CR LF line ends");
+            + shellQuote(utf8(firstName)) + "; it may not be a Windows-1251 export with CR LF line ends");
     }
     return summary.failedRenames == 0 ? finished : finishedWithFailedRenames;
 }
