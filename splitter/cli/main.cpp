@@ -389,6 +389,10 @@ int cliMain(const std::vector<std::filesystem::path>& args)
         message(error.reason);
         std::fprintf(stderr, "Try '%s --help' for more information.\n", program.data());
         return usageError;
+    } catch (const std::exception& error) {
+        // A Windows argument that is no valid UTF-16 cannot be shown as UTF-8.
+        message("cannot read the command line: " + safeText(error.what()));
+        return usageError;
     }
     if (options.help) {
         std::fputs(help.data(), stdout);
