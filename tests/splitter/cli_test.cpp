@@ -39,13 +39,13 @@ struct Result {
 // them. Standard output and error go to files beside the scratch directory, not in it, so
 // that they are never taken for fragments, unless the caller redirects them itself.
 Result runCli(const std::string& arguments, const std::string& input = "</dev/null",
-    const std::string& redirections = "")
+    const std::string& redirections = "", const std::string& before = "")
 {
     const std::filesystem::path scratch = std::filesystem::current_path();
     const std::string out = scratch.string() + ".out";
     const std::string err = scratch.string() + ".err";
     const bool captured = redirections.empty();
-    const std::string command = "'"s + DOCSPLITTER_CLI + "' " + arguments + " " + input + " "
+    const std::string command = before + "'" + DOCSPLITTER_CLI + "' " + arguments + " " + input + " "
         + (captured ? ">'" + out + "' 2>'" + err + "'" : redirections);
     const int raw = std::system(command.c_str());
     Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
@@ -209,6 +209,19 @@ TEST(Cli, ErrorsNameTheFileAndWhatWasDoneAndExitOne)
         EXPECT_EQ(readFile("OUTPUT2.TXT"), "kept");
         EXPECT_EQ(readFile("export.txt"), document);
     }
+}
+
+// A fragment that cannot be written: the system's limit on the size of a file the process
+// writes, with its signal ignored, makes the write fail (EFBIG).
+TEST(Cli, AFailedWriteNamesTheFragment)
+{
+    ScratchDir dir;
+    const std::string big = documentTitled(cp1251("Закон")) + std::string(4096, 'x') + "\r\n";
+    writeFile("export.txt", "pre\r\n" + big);
+    const Result result = runCli("export.txt", "</dev/null", "", "trap '' XFSZ; ulimit -f 4; ");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "docsplitter-cli: error writing 'output2.txt': I/O error 223.\n");
+    EXPECT_EQ(readFile(".txt"), "pre\r\n");
 }
 
 TEST(Cli, RefusesASourceThatIsAWorkingNameThroughALink)
