@@ -3,6 +3,19 @@
 # smaller hicolor sizes as docsplitter-<N>.png, and docsplitter.ico (16, 32, 48 and 256 px) for
 # the Windows executables. The results are committed, so a build needs none of these tools.
 set -euo pipefail
+case "${1:-}" in
+  -h|--help)
+    cat <<'USAGE'
+Usage: scripts/make-icons.sh
+Remake, from data/icons/docsplitter.svg, the icon's PNG sizes (docsplitter.png,
+256 px, and docsplitter-16.png to docsplitter-128.png) and the Windows icon
+docsplitter.ico (16, 32, 48 and 256 px), with rsvg-convert and icotool.
+Installs what it needs.
+USAGE
+    exit 0 ;;
+  "") ;;
+  *) echo "make-icons.sh: no arguments expected" >&2; echo "Try 'scripts/make-icons.sh --help' for more information." >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 scripts/setup.sh icons
 

@@ -5,6 +5,19 @@
 # The version is the project version of the top CMakeLists.txt.
 #   scripts/package.sh          (JOBS=N sets the parallel build jobs, default: every core)
 set -euo pipefail
+case "${1:-}" in
+  -h|--help)
+    cat <<'USAGE'
+Usage: scripts/package.sh
+Build the Debian package docsplitter_<version>_amd64.deb and the Windows zip
+docsplitter-<version>-windows-x64.zip into dist/, from release builds of their
+own in build/package and build/package-windows. Installs what it needs.
+JOBS=N sets the number of parallel build jobs (default: every core).
+USAGE
+    exit 0 ;;
+  "") ;;
+  *) echo "package.sh: no arguments expected" >&2; echo "Try 'scripts/package.sh --help' for more information." >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 scripts/setup.sh package
 
