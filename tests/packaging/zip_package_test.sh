@@ -40,5 +40,5 @@ for exe in "$dir"/*.exe; do
   [ "$machine" = 8664 ] || { echo "FAIL: $(basename "$exe") is not built for x86-64 (machine $machine)"; exit 1; }
 done
 cmp -s "$dir/LICENSE.txt" "$(dirname "$0")/../../LICENSE" || { echo "FAIL: LICENSE.txt is not the licence"; exit 1; }
-grep -q 'ГОТОВО!' "$dir/guide-ru.txt" || { echo "FAIL: guide-ru.txt is not the Russian guide"; exit 1; }
+cmp -s "$dir/guide-ru.txt" "$(dirname "$0")/../../docs/ru/guide.md" || { echo "FAIL: guide-ru.txt is not the Russian guide"; exit 1; }
 echo "the zip holds what it should"
