@@ -4,7 +4,12 @@
 #include "splitter/platform.h"
 #include "splitter/split_run.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 TForm1* Form1 = nullptr;
@@ -14,7 +19,136 @@ namespace {
 const QString readyCaption = QStringLiteral("Разбить текстовый файл на фрагменты");
 const QString doneCaption = QStringLiteral("ГОТОВО!");
 
+using Clock = std::chrono::steady_clock;
+
+// A run that is over within this time looks as it always did; a longer one shows its progress.
+constexpr auto progressShownAfter = std::chrono::milliseconds(500);
+// Often enough for a window that follows the mouse; rarely enough that a run over a hundred
+// thousand small documents does not spend its time in the message queue.
+constexpr auto paintInterval = std::chrono::milliseconds(100);
+
+// How far a run has got, in the window's caption, and the windows repainted while it works.
+class RunProgress {
+public:
+    explicit RunProgress(forms::TForm& form)
+        : m_form(form)
+        , m_caption(form.Caption())
+        , m_started(Clock::now())
+        , m_lastPaint(m_started)
+    {
+    }
+    ~RunProgress() { m_form.SetCaption(m_caption); }
+    RunProgress(const RunProgress&) = delete;
+    RunProgress& operator=(const RunProgress&) = delete;
+
+    void Read(const splitter::ReadProgress& progress)
+    {
+        m_read = progress;
+        Tick();
+    }
+
+    // Called often (at every fragment); does anything only once a paint interval has passed.
+    void Tick()
+    {
+        const Clock::time_point now = Clock::now();
+        if (now - m_lastPaint < paintInterval) {
+            return;
+        }
+        m_lastPaint = now;
+        if (m_read && now - m_started >= progressShownAfter) {
+            const QString caption = ProgressCaption(*m_read, m_caption);
+            if (caption != m_form.Caption()) {
+                m_form.SetCaption(caption);
+            }
+        }
+        m_busy.ProcessPaintMessages();
+    }
+
+private:
+    forms::TForm& m_form;
+    const QString m_caption;
+    forms::BusyWindows m_busy;
+    const Clock::time_point m_started;
+    Clock::time_point m_lastPaint;
+    std::optional<splitter::ReadProgress> m_read;
+};
+
+// The rename-failure notices of one run. The first is the plain dialog; from the second on the
+// dialog also offers to show no further notice in this run, since a rerun over the same export
+// fails every rename and would ask for one press per document. Once the user has chosen that,
+// one box at the end says how many fragments kept their working names.
+class RunNotices {
+public:
+    void Notice(const splitter::RenameFailure& failure)
+    {
+        ++m_failures;
+        if (m_first.empty()) {
+            m_first = failure.workingName;
+        }
+        m_last = failure.workingName;
+        if (m_silenced) {
+            return;
+        }
+        const QString text = QString::fromStdString(splitter::cp1251ToUtf8(failure.finalName));
+        if (m_failures == 1) {
+            forms::ShowMessage(text);
+        } else if (forms::ShowMessage(text, QStringLiteral("Не показывать остальные"))
+            == forms::MessageAnswer::second) {
+            m_silenced = true;
+        }
+    }
+
+    // The summary, if the user asked for silence; whether the run finished or stopped.
+    void RunEnded() const
+    {
+        if (!m_silenced) {
+            return;
+        }
+        forms::ShowMessage(QStringLiteral("Фрагментов, оставшихся под рабочими именами: %1\nПервый: %2\nПоследний: %3")
+                               .arg(groupedDigits(m_failures), QString::fromStdString(m_first),
+                                   QString::fromStdString(m_last)));
+    }
+
+private:
+    // 100000 as "100 000", with a no-break space, as Russian text groups digits.
+    static QString groupedDigits(std::int64_t number)
+    {
+        QString digits = QString::number(number);
+        for (qsizetype at = digits.size() - 3; at > 0; at -= 3) {
+            digits.insert(at, QChar(0x00A0));
+        }
+        return digits;
+    }
+
+    std::int64_t m_failures = 0;
+    std::string m_first;
+    std::string m_last;
+    bool m_silenced = false;
+};
+
 } // namespace
+
+QString ProgressCaption(const splitter::ReadProgress& progress, const QString& caption)
+{
+    const QChar noBreak(0x00A0);
+    const std::uint64_t read = progress.bytesRead;
+    QString howFar;
+    if (progress.sourceSize) {
+        // Floored, so that 100 % means all of it; a source that grew meanwhile stays at 100 %.
+        const std::uint64_t size = *progress.sourceSize;
+        const std::uint64_t percent = read >= size
+            ? 100
+            : std::min<std::uint64_t>(99, static_cast<std::uint64_t>(100.0 * static_cast<double>(read) / static_cast<double>(size)));
+        howFar = QString::number(percent) + noBreak + QLatin1Char('%');
+    } else if (read < (1u << 20)) {
+        howFar = QStringLiteral("Прочитано ") + QString::number(read / 1024) + noBreak + QStringLiteral("КБ");
+    } else {
+        howFar = QStringLiteral("Прочитано ")
+            + QString::number(static_cast<double>(read) / (1u << 20), 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','))
+            + noBreak + QStringLiteral("МБ");
+    }
+    return howFar + QStringLiteral(" — ") + caption;
+}
 
 // The form's settings, in the order the original form file gives them.
 TForm1::TForm1(QWidget* parent)
@@ -103,11 +237,17 @@ void TForm1::BitBtn1Click(forms::TObject* /*Sender*/)
     }
 
     // 4. An I/O error leaves the handler here, for the default error box.
-    {
-        const forms::WaitCursor waitCursor;
-        splitter::splitRun(fileName, [](const splitter::RenameFailure& failure) {
-            forms::ShowMessage(QString::fromStdString(splitter::cp1251ToUtf8(failure.finalName)));
-        });
+    RunNotices notices;
+    try {
+        RunProgress progress(*this);
+        splitter::SplitOptions options;
+        options.notice = [&notices](const splitter::RenameFailure& failure) { notices.Notice(failure); };
+        options.observer = [&progress](const splitter::FinishedFragment&) { progress.Tick(); };
+        options.progress = [&progress](const splitter::ReadProgress& read) { progress.Read(read); };
+        splitter::splitRun(fileName, options);
+    } catch (...) {
+        notices.RunEnded();
+        throw;
     }
 
     // 5.
@@ -115,4 +255,5 @@ void TForm1::BitBtn1Click(forms::TObject* /*Sender*/)
     BitBtn1->SetFontColor(forms::clRed);
     BitBtn1->SetCaption(doneCaption);
     BitBtn1->SetEnabled(true);
+    notices.RunEnded();
 }

@@ -6,6 +6,10 @@
 #include "window/forms/Forms.h"
 #include "window/forms/Grids.h"
 
+#include "splitter/split_run.h"
+
+#include <QString>
+
 class TForm1 : public forms::TForm {
     Q_OBJECT
 
@@ -20,3 +24,6 @@ public:
 };
 
 extern TForm1* Form1;
+
+// The window's caption while a run works: how far it has read, then the caption.
+QString ProgressCaption(const splitter::ReadProgress& progress, const QString& caption);

@@ -75,7 +75,10 @@ void messageBox(const QString& text, const QString& caption, BoxIcon icon)
     execModal(box);
 }
 
-void ShowMessage(const QString& text)
+namespace {
+
+// The plain message dialog; a second button only when it is given a caption.
+MessageAnswer showMessage(const QString& text, const QString& secondButton)
 {
     QDialog box;
     box.setWindowTitle(Application != nullptr ? Application->Title() : QString());
@@ -103,6 +106,17 @@ void ShowMessage(const QString& text)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
+    bool secondPressed = false;
+    if (!secondButton.isEmpty()) {
+        auto* second = new QPushButton(secondButton, &box);
+        // Not a default button even with the focus, so that Enter always means OK.
+        second->setAutoDefault(false);
+        QObject::connect(second, &QPushButton::clicked, &box, [&box, &secondPressed] {
+            secondPressed = true;
+            box.accept();
+        });
+        buttons->addWidget(second);
+    }
     buttons->addStretch();
     auto* layout = new QVBoxLayout(&box);
     layout->addWidget(label);
@@ -111,7 +125,21 @@ void ShowMessage(const QString& text)
 
     // QDialog already answers Enter with its default button and Esc with reject().
     centreOnScreen(box);
+    ok->setFocus();
     execModal(box);
+    return secondPressed ? MessageAnswer::second : MessageAnswer::ok;
+}
+
+} // namespace
+
+void ShowMessage(const QString& text)
+{
+    showMessage(text, QString());
+}
+
+MessageAnswer ShowMessage(const QString& text, const QString& secondButton)
+{
+    return showMessage(text, secondButton);
 }
 
 } // namespace forms

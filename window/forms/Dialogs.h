@@ -24,6 +24,15 @@ void messageBox(const QString& text, const QString& caption, BoxIcon icon);
 // word-wrapped at half the screen width, one "OK" that both Enter and Esc answer.
 void ShowMessage(const QString& text);
 
+enum class MessageAnswer {
+    ok, // OK, Enter, Esc, or the box closed
+    second, // the second button
+};
+
+// The plain message dialog with a second button right of OK, for a choice the user may make
+// but need not: Enter and Esc still answer OK, and OK keeps the focus when the box comes up.
+MessageAnswer ShowMessage(const QString& text, const QString& secondButton);
+
 // Test seam. When set, each box is handed to the hook once its modal loop runs; the hook looks
 // at it and closes it, usually by sending a key, so tests need neither a person nor a sleep.
 // A box that the hook leaves open is closed right after it. Empty: boxes wait for the user.

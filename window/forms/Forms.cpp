@@ -3,6 +3,8 @@
 #include "splitter/error.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -14,6 +16,36 @@
 namespace forms {
 
 TApplication* Application = nullptr;
+
+// A close that the system asks for while the work goes on would pull the window away under
+// it; refused, the window stays as it is, as it does while a modal box is up.
+class BusyWindows::CloseRefusal : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && qobject_cast<TForm*>(watched) != nullptr) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+};
+
+BusyWindows::BusyWindows()
+    : m_closeRefusal(std::make_unique<CloseRefusal>())
+{
+    QCoreApplication::instance()->installEventFilter(m_closeRefusal.get());
+}
+
+BusyWindows::~BusyWindows()
+{
+    QCoreApplication::instance()->removeEventFilter(m_closeRefusal.get());
+}
+
+void BusyWindows::ProcessPaintMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 TForm::TForm(QWidget* parent)
     : QWidget(parent)

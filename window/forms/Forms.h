@@ -50,6 +50,26 @@ public:
     }
 };
 
+// While the window's thread does a long piece of work: the mouse shows the wait cursor, the
+// windows take no input (keys, clicks and the request to close a window all wait or are
+// refused) and ProcessPaintMessages() lets them repaint and lets timers run, so that the
+// program neither looks frozen nor is taken for hung by the system.
+class BusyWindows {
+public:
+    BusyWindows();
+    ~BusyWindows();
+    BusyWindows(const BusyWindows&) = delete;
+    BusyWindows& operator=(const BusyWindows&) = delete;
+
+    // Handles what is waiting of paint and timer messages, and returns at once.
+    void ProcessPaintMessages();
+
+private:
+    class CloseRefusal;
+    WaitCursor m_waitCursor;
+    std::unique_ptr<CloseRefusal> m_closeRefusal;
+};
+
 class TForm : public QWidget {
     Q_OBJECT
 
