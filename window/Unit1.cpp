@@ -104,9 +104,10 @@ public:
         if (!m_silenced) {
             return;
         }
-        forms::ShowMessage(QStringLiteral("Фрагментов, оставшихся под рабочими именами: %1\nПервый: %2\nПоследний: %3")
-                               .arg(groupedDigits(m_failures), QString::fromStdString(m_first),
-                                   QString::fromStdString(m_last)));
+        forms::ShowMessage(
+            QStringLiteral("Фрагментов, оставшихся под рабочими именами: %1\nПервый: %2\nПоследний: %3")
+                .arg(groupedDigits(m_failures), QString::fromStdString(m_first),
+                    QString::fromStdString(m_last)));
     }
 
 private:
@@ -138,13 +139,15 @@ QString ProgressCaption(const splitter::ReadProgress& progress, const QString& c
         const std::uint64_t size = *progress.sourceSize;
         const std::uint64_t percent = read >= size
             ? 100
-            : std::min<std::uint64_t>(99, static_cast<std::uint64_t>(100.0 * static_cast<double>(read) / static_cast<double>(size)));
+            : std::min<std::uint64_t>(99,
+                static_cast<std::uint64_t>(100.0 * static_cast<double>(read) / static_cast<double>(size)));
         howFar = QString::number(percent) + noBreak + QLatin1Char('%');
     } else if (read < (1u << 20)) {
         howFar = QStringLiteral("Прочитано ") + QString::number(read / 1024) + noBreak + QStringLiteral("КБ");
     } else {
         howFar = QStringLiteral("Прочитано ")
-            + QString::number(static_cast<double>(read) / (1u << 20), 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','))
+            + QString::number(static_cast<double>(read) / (1u << 20), 'f', 1)
+                  .replace(QLatin1Char('.'), QLatin1Char(','))
             + noBreak + QStringLiteral("МБ");
     }
     return howFar + QStringLiteral(" — ") + caption;
