@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -42,6 +43,29 @@ void turnWheel(QWidget* widget, int angle)
         Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &wheel);
 }
+
+// Counts the events of one type that reach the watched objects.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, int& count)
+        : m_type(type)
+        , m_count(count)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type) {
+            ++m_count;
+        }
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int& m_count;
+};
 
 } // namespace
 
@@ -355,6 +379,86 @@ private slots:
         QVERIFY2(labelWidth <= halfScreen + 1, qPrintable(QString::number(labelWidth)));
         QVERIFY(labelWidth > halfScreen * 3 / 4);
         QVERIFY(labelHeight >= 2 * lineHeight);
+    }
+
+    // The keys go where a person's would, to the widget with the focus.
+    void theSecondButtonIsTheOnlyWayToTheSecondAnswer_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("clickSecond");
+        QTest::addColumn<bool>("second");
+        QTest::newRow("Enter") << QList<int> { Qt::Key_Return } << false << false;
+        QTest::newRow("Esc") << QList<int> { Qt::Key_Escape } << false << false;
+        QTest::newRow("Space on OK") << QList<int> { Qt::Key_Space } << false << false;
+        QTest::newRow("Enter on the second button") << QList<int> { Qt::Key_Tab, Qt::Key_Return } << false
+                                                    << false;
+        QTest::newRow("Esc on the second button") << QList<int> { Qt::Key_Tab, Qt::Key_Escape } << false
+                                                  << false;
+        QTest::newRow("Space on the second button") << QList<int> { Qt::Key_Tab, Qt::Key_Space } << false
+                                                    << true;
+        QTest::newRow("a click on the second button") << QList<int> {} << true << true;
+    }
+
+    void theSecondButtonIsTheOnlyWayToTheSecondAnswer()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, clickSecond);
+        QFETCH(bool, second);
+        const QString secondCaption = QStringLiteral("Не показывать остальные");
+        QStringList buttons;
+        QString focusAtStart;
+        bool closed = false;
+        forms::setModalHook([&](QDialog& box) {
+            for (const QPushButton* button : box.findChildren<QPushButton*>()) {
+                buttons << button->text();
+            }
+            if (const auto* focused = qobject_cast<QPushButton*>(box.focusWidget())) {
+                focusAtStart = focused->text();
+            }
+            for (const int key : keys) {
+                QTest::keyClick(box.focusWidget() != nullptr ? box.focusWidget() : &box, Qt::Key(key));
+            }
+            if (clickSecond) {
+                for (QPushButton* button : box.findChildren<QPushButton*>()) {
+                    if (button->text() == secondCaption) {
+                        QTest::mouseClick(button, Qt::LeftButton);
+                    }
+                }
+            }
+            closed = !box.isVisible();
+        });
+        const forms::MessageAnswer answer = forms::ShowMessage(QStringLiteral("3Закон.txt"), secondCaption);
+        forms::setModalHook({});
+        QCOMPARE(buttons, (QStringList { QStringLiteral("OK"), secondCaption }));
+        QCOMPARE(focusAtStart, QStringLiteral("OK"));
+        QVERIFY(closed);
+        QCOMPARE(answer, second ? forms::MessageAnswer::second : forms::MessageAnswer::ok);
+    }
+
+    void busyWindowsRepaintAndRunTimersButRefuseToClose()
+    {
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        int paints = 0;
+        const std::unique_ptr<QObject> paintCounter(new EventCounter(QEvent::Paint, paints));
+        m_button->installEventFilter(paintCounter.get());
+        bool timerRan = false;
+        {
+            forms::BusyWindows busy;
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            QTimer::singleShot(0, m_form.get(), [&] {
+                timerRan = true;
+                QVERIFY(!m_form->close()); // as a close from the window manager would come
+            });
+            m_button->update();
+            busy.ProcessPaintMessages();
+            QVERIFY(timerRan);
+            QVERIFY(paints > 0);
+            QVERIFY(m_form->isVisible());
+        }
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QVERIFY(m_form->close());
+        QVERIFY(!m_form->isVisible());
     }
 
     void theWarningBoxHasItsIconAndCaption()

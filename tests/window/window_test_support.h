@@ -129,6 +129,8 @@ public:
     BoxRecorder& operator=(const BoxRecorder&) = delete;
 
     std::vector<ShownBox> boxes;
+    // A box that has a button with this caption is answered with a click on it instead.
+    QString press;
 
 private:
     void record(QDialog& box)
@@ -150,8 +152,18 @@ private:
         if (const QCursor* cursor = QGuiApplication::overrideCursor()) {
             shown.cursor = cursor->shape();
         }
-        QTest::keyClick(&box, m_answer);
-        shown.closedByKey = !box.isVisible();
+        QPushButton* pressed = nullptr;
+        for (QPushButton* button : box.findChildren<QPushButton*>()) {
+            if (!press.isEmpty() && button->text() == press) {
+                pressed = button;
+            }
+        }
+        if (pressed != nullptr) {
+            QTest::mouseClick(pressed, Qt::LeftButton);
+        } else {
+            QTest::keyClick(&box, m_answer);
+            shown.closedByKey = !box.isVisible();
+        }
         boxes.push_back(shown);
     }
 
