@@ -13,8 +13,8 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <memory>
@@ -390,12 +390,12 @@ private slots:
         QTest::newRow("Enter") << QList<int> { Qt::Key_Return } << false << false;
         QTest::newRow("Esc") << QList<int> { Qt::Key_Escape } << false << false;
         QTest::newRow("Space on OK") << QList<int> { Qt::Key_Space } << false << false;
-        QTest::newRow("Enter on the second button") << QList<int> { Qt::Key_Tab, Qt::Key_Return } << false
-                                                    << false;
-        QTest::newRow("Esc on the second button") << QList<int> { Qt::Key_Tab, Qt::Key_Escape } << false
-                                                  << false;
-        QTest::newRow("Space on the second button") << QList<int> { Qt::Key_Tab, Qt::Key_Space } << false
-                                                    << true;
+        QTest::newRow("Enter on the second button")
+            << QList<int> { Qt::Key_Tab, Qt::Key_Return } << false << false;
+        QTest::newRow("Esc on the second button")
+            << QList<int> { Qt::Key_Tab, Qt::Key_Escape } << false << false;
+        QTest::newRow("Space on the second button")
+            << QList<int> { Qt::Key_Tab, Qt::Key_Space } << false << true;
         QTest::newRow("a click on the second button") << QList<int> {} << true << true;
     }
 

@@ -10,9 +10,18 @@
 #include <QHeaderView>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <type_traits>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using windowtest::BoxRecorder;
 using windowtest::document;
@@ -92,6 +101,47 @@ protected:
 
 private:
     forms::TBitBtn* m_button;
+};
+
+// The window's captions while a run works, and the paint requests it answers meanwhile. At the
+// first progress caption it asks for a repaint of the button and for the window to close, as
+// the window manager would on a click on the frame's close box.
+class RunWatch : public QObject {
+public:
+    RunWatch()
+    {
+        Form1->installEventFilter(this);
+        Form1->BitBtn1->installEventFilter(this);
+    }
+    ~RunWatch() override
+    {
+        if (Form1 != nullptr) {
+            Form1->removeEventFilter(this);
+            Form1->BitBtn1->removeEventFilter(this);
+        }
+    }
+
+    QStringList progressCaptions;
+    int paintsDuringTheRun = 0;
+    bool closeRefused = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == Form1 && event->type() == QEvent::WindowTitleChange
+            && Form1->Caption() != readyCaption) {
+            progressCaptions << Form1->Caption();
+            if (progressCaptions.size() == 1) {
+                Form1->BitBtn1->update();
+                closeRefused = !Form1->close();
+            }
+        }
+        if (watched == Form1->BitBtn1 && event->type() == QEvent::Paint && !progressCaptions.isEmpty()
+            && Form1->Caption() != readyCaption) {
+            ++paintsDuringTheRun;
+        }
+        return false;
+    }
 };
 
 } // namespace
@@ -391,6 +441,195 @@ private slots:
         QCOMPARE(readFile("output2.txt"), document("A")); // keeps its working name
         QCOMPARE(readFile(finalName(3, "B")), document("B"));
         QCOMPARE(Form1->BitBtn1->Caption(), doneCaption);
+    }
+
+    // A source that arrives slowly: a FIFO fed a piece at a time, every half second.
+    void aLongRunShowsItsProgressAndRepaintsButIsNotClosed()
+    {
+#ifdef _WIN32
+        QSKIP("needs a FIFO");
+#else
+        QCOMPARE(::mkfifo("export.txt", 0600), 0);
+        start();
+        std::vector<std::string> pieces;
+        std::string source;
+        for (int piece = 0; piece < 4; ++piece) {
+            std::string text;
+            for (int n = 0; n < 20; ++n) {
+                const std::string title = "T" + std::to_string(piece * 20 + n);
+                text += document(title) + std::string(1000, 'x') + "\r\n";
+            }
+            pieces.push_back(text);
+            source += text;
+        }
+        // The write end is opened before the run opens the FIFO, or the run could meet a FIFO
+        // without a writer and take it for an empty file; opening it needs a read end meanwhile.
+        const int keeper = ::open("export.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int out = ::open("export.txt", O_WRONLY | O_CLOEXEC);
+        QVERIFY(keeper >= 0);
+        QVERIFY(out >= 0);
+        std::thread exporter([&] {
+            for (const std::string& piece : pieces) {
+                if (::write(out, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) {
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+            ::close(out);
+        });
+        BoxRecorder recorder;
+        {
+            const RunWatch watch;
+            QTest::keyClick(Form1->StringGrid1, Qt::Key_Return);
+            exporter.join();
+            ::close(keeper);
+
+            QVERIFY2(watch.progressCaptions.size() >= 2, qPrintable(watch.progressCaptions.join(" | ")));
+            for (const QString& caption : watch.progressCaptions) {
+                QVERIFY2(caption.startsWith(QStringLiteral("Прочитано "))
+                        && caption.endsWith(QStringLiteral("\u00A0КБ — ") + readyCaption),
+                    qPrintable(caption));
+            }
+            QStringList distinct = watch.progressCaptions;
+            QCOMPARE(distinct.removeDuplicates(), 0); // set only when it changes
+            QVERIFY(watch.paintsDuringTheRun > 0);
+            QVERIFY(watch.closeRefused);
+        }
+        QVERIFY(recorder.boxes.empty());
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(Form1->Caption(), readyCaption);
+        QCOMPARE(Form1->BitBtn1->Caption(), doneCaption);
+        QCOMPARE(Form1->BitBtn1->FontColor(), forms::clRed);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QCOMPARE(readFile(finalName(81, "T79")), document("T79") + std::string(1000, 'x') + "\r\n");
+        QCOMPARE(entries().size(), 82u); // the source, ".txt" and a fragment per document
+#endif
+    }
+
+    void theProgressCaptionTellsHowFarTheRunHasRead_data()
+    {
+        QTest::addColumn<quint64>("read");
+        QTest::addColumn<qint64>("size"); // -1: not known
+        QTest::addColumn<QString>("shown");
+        const quint64 mebibyte = 1 << 20;
+        QTest::newRow("start") << quint64(0) << qint64(1000) << QStringLiteral("0\u00A0%");
+        QTest::newRow("floored") << quint64(379) << qint64(1000) << QStringLiteral("37\u00A0%");
+        QTest::newRow("not all") << quint64(999) << qint64(1000) << QStringLiteral("99\u00A0%");
+        QTest::newRow("not all of much")
+            << (quint64(1) << 40) - 1 << (qint64(1) << 40) << QStringLiteral("99\u00A0%");
+        QTest::newRow("all") << quint64(1000) << qint64(1000) << QStringLiteral("100\u00A0%");
+        QTest::newRow("grown") << quint64(1500) << qint64(1000) << QStringLiteral("100\u00A0%");
+        QTest::newRow("empty") << quint64(0) << qint64(0) << QStringLiteral("100\u00A0%");
+        QTest::newRow("a pipe, little")
+            << quint64(1023) << qint64(-1) << QStringLiteral("Прочитано 0\u00A0КБ");
+        QTest::newRow("a pipe, kilobytes")
+            << quint64(20 * 1024 + 5) << qint64(-1) << QStringLiteral("Прочитано 20\u00A0КБ");
+        QTest::newRow("a pipe, megabytes")
+            << 12 * mebibyte + mebibyte * 3 / 10 << qint64(-1) << QStringLiteral("Прочитано 12,3\u00A0МБ");
+    }
+
+    void theProgressCaptionTellsHowFarTheRunHasRead()
+    {
+        QFETCH(quint64, read);
+        QFETCH(qint64, size);
+        QFETCH(QString, shown);
+        splitter::ReadProgress progress { read, {} };
+        if (size >= 0) {
+            progress.sourceSize = static_cast<std::uint64_t>(size);
+        }
+        QCOMPARE(ProgressCaption(progress, readyCaption), shown + QStringLiteral(" — ") + readyCaption);
+    }
+
+    // A rerun over the same export: every final name is taken, so every rename fails. The
+    // export holds three documents, so four fragments (".txt" first) keep their working names.
+    void aRerunOffersSilenceFromTheSecondNoticeOn_data()
+    {
+        const QString silence = QStringLiteral("Не показывать остальные");
+        const QString ok = QStringLiteral("OK");
+        const auto name = [](int fragment, const char* title) {
+            return QString::fromStdString(finalName(fragment, title));
+        };
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<bool>("blockFragmentFour");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("OK to every notice")
+            << QString() << false
+            << QStringList { QStringLiteral(".txt"), name(2, "A"), name(3, "B"), name(4, "C") }
+            << QStringList { ok, ok + "|" + silence, ok + "|" + silence, ok + "|" + silence } << true;
+        QTest::newRow("silence at the second notice")
+            << silence << false
+            << QStringList { QStringLiteral(".txt"), name(2, "A"),
+                   QStringLiteral("Фрагментов, оставшихся под рабочими именами: 4\nПервый: output1.txt\n"
+                                  "Последний: output4.txt") }
+            << QStringList { ok, ok + "|" + silence, ok } << true;
+        // The summary comes before the error box; the error does not hide what was silenced.
+        QTest::newRow("silence, then an error")
+            << silence << true
+            << QStringList { QStringLiteral(".txt"), name(2, "A"),
+                   QStringLiteral("Фрагментов, оставшихся под рабочими именами: 3\nПервый: output1.txt\n"
+                                  "Последний: output3.txt"),
+                   QStringLiteral("File access denied.") }
+            << QStringList { ok, ok + "|" + silence, ok, ok } << false;
+    }
+
+    void aRerunOffersSilenceFromTheSecondNoticeOn()
+    {
+        QFETCH(QString, press);
+        QFETCH(bool, blockFragmentFour);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, done);
+        const std::string source = document("A") + document("B") + document("C");
+        writeFile("export.txt", source);
+        start();
+        {
+            BoxRecorder first;
+            QTest::keyClick(Form1->StringGrid1, Qt::Key_Return);
+            QVERIFY(first.boxes.empty());
+            QTest::keyClick(Form1->StringGrid1, Qt::Key_Return); // done -> ready
+        }
+        if (blockFragmentFour) {
+            std::filesystem::create_directory("output4.txt");
+            writeFile("output4.txt/inside", "keeps the directory from being removed");
+        }
+        BoxRecorder recorder;
+        recorder.press = press;
+        QTest::keyClick(Form1->StringGrid1, Qt::Key_Return);
+
+        QStringList shownTexts;
+        QStringList shownButtons;
+        for (const windowtest::ShownBox& box : recorder.boxes) {
+            shownTexts << box.text;
+            shownButtons << box.buttons.join("|");
+            QCOMPARE(box.caption, forms::Application->Title());
+            QVERIFY(box.applicationModal);
+        }
+        QCOMPARE(shownTexts, texts);
+        QCOMPARE(shownButtons, buttons);
+        QCOMPARE(Form1->BitBtn1->Caption(), done ? doneCaption : readyCaption);
+        QCOMPARE(readFile(finalName(2, "A")), document("A")); // the first run's file, untouched
+        QCOMPARE(readFile("output2.txt"), document("A"));
+        QCOMPARE(readFile("output3.txt"), document("B"));
+        if (!blockFragmentFour) {
+            QCOMPARE(readFile("output4.txt"), document("C"));
+        }
+    }
+
+    void theListIsInTheOrderOfAnNtfsDirectory()
+    {
+        const std::vector<std::string> sorted
+            = { "a.txt", "B.txt", "ёлка.txt", "Арбуз.txt", "бублик.txt", "Ель.txt", "яма.TXT" };
+        for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+            writeFile(std::filesystem::path(std::u8string(it->begin(), it->end())), document("A"));
+        }
+        start();
+        QCOMPARE(Form1->StringGrid1->RowCount(), static_cast<int>(sorted.size()) + 1);
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            QCOMPARE(shownText(static_cast<int>(i) + 1), QString::fromStdString(sorted[i]));
+        }
+        QCOMPARE(Form1->StringGrid1->Row(), 1);
     }
 
     void anEmptyListShowsTheWarningAndEndsTheProgramWithCodeZero()
