@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -16,8 +17,11 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-const QString readyCaption = QStringLiteral("Разбить текстовый файл на фрагменты");
-const QString doneCaption = QStringLiteral("ГОТОВО!");
+const std::string readyCaption = "Разбить текстовый файл на фрагменты";
+const std::string doneCaption = "ГОТОВО!";
+
+const std::string noBreakSpace = "\u00A0";
+constexpr std::uint64_t mebibyte = 1 << 20;
 
 using Clock = std::chrono::steady_clock;
 
@@ -56,7 +60,7 @@ public:
         }
         m_lastPaint = now;
         if (m_read && now - m_started >= progressShownAfter) {
-            const QString caption = ProgressCaption(*m_read, m_caption);
+            const std::string caption = ProgressCaption(*m_read, m_caption);
             if (caption != m_form.Caption()) {
                 m_form.SetCaption(caption);
             }
@@ -66,7 +70,7 @@ public:
 
 private:
     forms::TForm& m_form;
-    const QString m_caption;
+    const std::string m_caption;
     forms::BusyWindows m_busy;
     const Clock::time_point m_started;
     Clock::time_point m_lastPaint;
@@ -89,11 +93,10 @@ public:
         if (m_silenced) {
             return;
         }
-        const QString text = QString::fromStdString(splitter::cp1251ToUtf8(failure.finalName));
+        const std::string text = splitter::cp1251ToUtf8(failure.finalName);
         if (m_failures == 1) {
             forms::ShowMessage(text);
-        } else if (forms::ShowMessage(text, QStringLiteral("Не показывать остальные"))
-            == forms::MessageAnswer::second) {
+        } else if (forms::ShowMessage(text, "Не показывать остальные") == forms::MessageAnswer::second) {
             m_silenced = true;
         }
     }
@@ -104,19 +107,17 @@ public:
         if (!m_silenced) {
             return;
         }
-        forms::ShowMessage(
-            QStringLiteral("Фрагментов, оставшихся под рабочими именами: %1\nПервый: %2\nПоследний: %3")
-                .arg(groupedDigits(m_failures), QString::fromStdString(m_first),
-                    QString::fromStdString(m_last)));
+        forms::ShowMessage("Фрагментов, оставшихся под рабочими именами: " + groupedDigits(m_failures)
+            + "\nПервый: " + m_first + "\nПоследний: " + m_last);
     }
 
 private:
     // 100000 as "100 000", with a no-break space, as Russian text groups digits.
-    static QString groupedDigits(std::int64_t number)
+    static std::string groupedDigits(std::int64_t number)
     {
-        QString digits = QString::number(number);
-        for (qsizetype at = digits.size() - 3; at > 0; at -= 3) {
-            digits.insert(at, QChar(0x00A0));
+        std::string digits = std::to_string(number);
+        for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+            digits.insert(static_cast<std::size_t>(at), noBreakSpace);
         }
         return digits;
     }
@@ -129,11 +130,10 @@ private:
 
 } // namespace
 
-QString ProgressCaption(const splitter::ReadProgress& progress, const QString& caption)
+std::string ProgressCaption(const splitter::ReadProgress& progress, const std::string& caption)
 {
-    const QChar noBreak(0x00A0);
     const std::uint64_t read = progress.bytesRead;
-    QString howFar;
+    std::string howFar;
     if (progress.sourceSize) {
         // Floored, so that 100 % means all of it; a source that grew meanwhile stays at 100 %.
         const std::uint64_t size = *progress.sourceSize;
@@ -141,32 +141,31 @@ QString ProgressCaption(const splitter::ReadProgress& progress, const QString& c
             ? 100
             : std::min<std::uint64_t>(99,
                 static_cast<std::uint64_t>(100.0 * static_cast<double>(read) / static_cast<double>(size)));
-        howFar = QString::number(percent) + noBreak + QLatin1Char('%');
-    } else if (read < (1u << 20)) {
-        howFar = QStringLiteral("Прочитано ") + QString::number(read / 1024) + noBreak + QStringLiteral("КБ");
+        howFar = std::to_string(percent) + noBreakSpace + "%";
+    } else if (read < mebibyte) {
+        howFar = "Прочитано " + std::to_string(read / 1024) + noBreakSpace + "КБ";
     } else {
-        howFar = QStringLiteral("Прочитано ")
-            + QString::number(static_cast<double>(read) / (1u << 20), 'f', 1)
-                  .replace(QLatin1Char('.'), QLatin1Char(','))
-            + noBreak + QStringLiteral("МБ");
+        // Tenths of a megabyte, rounded, with the decimal comma.
+        const std::uint64_t tenths = (read * 10 + mebibyte / 2) / mebibyte;
+        howFar = "Прочитано " + std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + noBreakSpace
+            + "МБ";
     }
-    return howFar + QStringLiteral(" — ") + caption;
+    return howFar + " — " + caption;
 }
 
 // The form's settings, in the order the original form file gives them.
-TForm1::TForm1(QWidget* parent)
-    : forms::TForm(parent)
+TForm1::TForm1()
 {
-    setObjectName(QStringLiteral("Form1"));
+    SetName("Form1");
     SetBounds(222, 145, 337, 268);
-    SetCaption(QStringLiteral("Разбить текстовый файл на фрагменты"));
+    SetCaption("Разбить текстовый файл на фрагменты");
     SetColor(forms::clBtnFace);
     SetFont(forms::classicFont(), forms::clWindowText);
     SetPosition(forms::poDesktopCenter);
     OnCreate = [this](forms::TObject* Sender) { FormCreate(Sender); };
 
     StringGrid1 = new forms::TStringGrid(this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->SetName("StringGrid1");
     StringGrid1->SetBounds(12, 8, 305, 161);
     StringGrid1->SetColor(forms::clSilver);
     StringGrid1->SetColCount(1);
@@ -175,15 +174,13 @@ TForm1::TForm1(QWidget* parent)
     StringGrid1->SetDefaultRowHeight(24);
 
     BitBtn1 = new forms::TBitBtn(this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->SetName("BitBtn1");
     BitBtn1->SetBounds(12, 192, 305, 25);
     BitBtn1->SetCaption(readyCaption);
     BitBtn1->SetFont(forms::classicFont(), forms::clBlack);
     BitBtn1->SetKind(forms::bkOK);
     BitBtn1->OnClick = [this](forms::TObject* Sender) { BitBtn1Click(Sender); };
-
-    // TabOrder: the grid 0, the button 1.
-    setTabOrder(StringGrid1, BitBtn1);
+    // TabOrder: the grid 0, the button 1, the order in which they are made.
 }
 
 void TForm1::FormCreate(forms::TObject* /*Sender*/)
@@ -232,9 +229,9 @@ void TForm1::BitBtn1Click(forms::TObject* /*Sender*/)
     // 3.
     if (fileName.empty()) {
         forms::Application->ShowMessageBox(
-            QStringLiteral("В каталоге, где установлена данная программа, нет ни одного текстового "
-                           "файла для преобразования!"),
-            QStringLiteral("Внимание!"), forms::BoxIcon::warning);
+            "В каталоге, где установлена данная программа, нет ни одного текстового файла для "
+            "преобразования!",
+            "Внимание!", forms::BoxIcon::warning);
         forms::Application->Terminate();
         return;
     }

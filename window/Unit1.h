@@ -8,11 +8,9 @@
 
 #include "splitter/split_run.h"
 
-#include <QString>
+#include <string>
 
 class TForm1 : public forms::TForm {
-    Q_OBJECT
-
 public: // the form's controls and handlers, as the original declared them
     forms::TStringGrid* StringGrid1;
     forms::TBitBtn* BitBtn1;
@@ -20,10 +18,10 @@ public: // the form's controls and handlers, as the original declared them
     void BitBtn1Click(forms::TObject* Sender);
 
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    TForm1();
 };
 
 extern TForm1* Form1;
 
 // The window's caption while a run works: how far it has read, then the caption.
-QString ProgressCaption(const splitter::ReadProgress& progress, const QString& caption);
+std::string ProgressCaption(const splitter::ReadProgress& progress, const std::string& caption);
