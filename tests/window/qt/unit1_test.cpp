@@ -101,18 +101,12 @@ private slots:
         m_dir.reset();
     }
 
-#define UNIT1_SLOT(name)                                                                                     \
-    void name()                                                                                              \
-    {                                                                                                        \
-        unit1cases::name();                                                                                  \
-    }
+#define UNIT1_SLOT(name)                                                                                       \
+    void name() { unit1cases::name(); }
     UNIT1_CASES(UNIT1_SLOT)
 #undef UNIT1_SLOT
 
-    void theApplicationTitleIsTheProgramsName()
-    {
-        QCOMPARE(m_application->Title(), std::string("unit1_test"));
-    }
+    void theApplicationTitleIsTheProgramsName() { QCOMPARE(m_application->Title(), std::string("unit1_test")); }
 
     void aNameIsKeptByteForByteAndShownDecoded()
     {
@@ -161,8 +155,7 @@ private slots:
         writeExports({ "A" });
         start();
         clickButton(*Form1->BitBtn1);
-        QCOMPARE(
-            forms::qt::widgetOf(*Form1->BitBtn1)->palette().color(QPalette::Active, QPalette::ButtonText),
+        QCOMPARE(forms::qt::widgetOf(*Form1->BitBtn1)->palette().color(QPalette::Active, QPalette::ButtonText),
             QColor(255, 0, 0));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
