@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds the splitter, docsplitter-cli.exe and the core's tests for Windows with MinGW-w64,
+# Cross-builds the splitter, docsplitter.exe, docsplitter-cli.exe and their tests for Windows with MinGW-w64,
 # warnings as errors, and runs the tests under Wine; one of them compares docsplitter-cli.exe
 # with the Linux docsplitter-cli of NATIVE_BUILD (default build/test, made if need be).
 #   scripts/test-windows.sh [NATIVE_BUILD]
@@ -21,7 +21,7 @@ cmake --build "$native" -j "$jobs" --target docsplitter-cli
 native_cli=$(cd "$native" && pwd)/bin/docsplitter-cli
 
 cmake -S . -B "$build" --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDOCSPLITTER_WERROR=ON -DDOCSPLITTER_WINDOW=OFF -DDOCSPLITTER_NATIVE_CLI="$native_cli"
+  -DDOCSPLITTER_WERROR=ON -DDOCSPLITTER_NATIVE_CLI="$native_cli"
 cmake --build "$build" -j "$jobs"
 # Made once before the tests start in parallel.
 scripts/wine-run.sh "$(cd "$build" && pwd)/wine-prefix"

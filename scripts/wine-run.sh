@@ -12,6 +12,12 @@ shift
 
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 export WINEPREFIX="$prefix" WINEDEBUG=-all
+# In the C locale Wine writes non-ASCII text (window names among it) as "???".
+export LANG=C.UTF-8
+unset LC_ALL
+# No screen: windows are made and drawn into memory by Wine's null graphics driver (set in the
+# prefix below), so the window's tests need no X server.
+unset DISPLAY WAYLAND_DISPLAY
 # A fresh prefix would otherwise offer to install Mono and Gecko, which no program here needs.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
@@ -31,7 +37,13 @@ if [ -n "$as_user" ] && [ "$(stat -c %U "$prefix")" != nobody ]; then
     chown -R nobody: "$prefix"
 fi
 # Parallel tests would otherwise race to make the prefix.
-if [ ! -e "$prefix/system.reg" ]; then
-    flock "$prefix" $as_user sh -c '[ -e "$WINEPREFIX/system.reg" ] || "$0" wineboot -i >/dev/null 2>&1' "$wine"
+if [ ! -e "$prefix/system.reg" ] || ! grep -qs '"Graphics"="null"' "$prefix/user.reg"; then
+    flock "$prefix" $as_user sh -c '
+        [ -e "$WINEPREFIX/system.reg" ] || "$0" wineboot -i >/dev/null 2>&1
+        grep -qs "\"Graphics\"=\"null\"" "$WINEPREFIX/user.reg" ||
+            "$0" reg add "HKCU\\Software\\Wine\\Drivers" /v Graphics /d null /f >/dev/null 2>&1
+        # The registry reaches user.reg only when the wine server writes it out.
+        wineserver=$(dirname "$0")/wineserver; [ -x "$wineserver" ] || wineserver=wineserver
+        "$wineserver" -w' "$wine"
 fi
 [ $# -eq 0 ] || exec $as_user "$wine" "$@"
