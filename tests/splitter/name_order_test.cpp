@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace splitter {
@@ -45,6 +46,11 @@ namespace {
     TEST_P(NtfsOrder, SortsEveryShuffleTheSameWay)
     {
         const OrderCase& orderCase = GetParam();
+#ifdef _WIN32
+    if (std::string_view(orderCase.name) == "InvalidUtf8AfterTheLetters") {
+        GTEST_SKIP() << "Windows names are UTF-16: no path holds bytes that are no UTF-8";
+    }
+#endif
         std::vector<std::string> names = orderCase.expected;
         std::reverse(names.begin(), names.end());
         EXPECT_EQ(sortedAsNtfsLists(names), orderCase.expected) << "from the reversed order";
