@@ -9,6 +9,15 @@
 # quarter of a second until then. The export needs 1 GB in the temporary directory, the
 # fragments as much again.
 set -euo pipefail
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+  cat <<'USAGE'
+Usage: scripts/screenshot.sh [OUTPUT]
+Take the picture of the window for the README (default OUTPUT: docs/window.png):
+the release build of docsplitter in a directory with a few exports, under Xvfb
+with Openbox, taken with ImageMagick. Installs what it needs.
+USAGE
+  exit 0
+fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 self=$here/scripts/screenshot.sh
 if [ "${1:-}" = --mid-run ] && [ -z "${DOCSPLITTER_SCREENSHOT_IN_X:-}" ]; then

@@ -12,6 +12,7 @@ namespace splitter {
 struct RenameFailure {
     std::string_view workingName;
     std::string_view finalName; // Windows-1251, ".txt" included
+    int code;                   // the IoError's code: 183 when the final name exists already
 };
 
 // Called once per failed rename; the run goes on when it returns.
@@ -51,6 +52,8 @@ struct SplitOptions {
     RenameFailureNotice notice;
     FragmentObserver observer;
     ProgressObserver progress;
+    // Read the source from the standard input; the source's name then only names it in errors.
+    bool sourceIsStandardInput = false;
 };
 
 // Cuts the source, a file in the current directory, into one fragment per document, written
