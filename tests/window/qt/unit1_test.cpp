@@ -160,7 +160,9 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
-    // A source that arrives slowly: a FIFO fed a piece every half second.
+    // A source that arrives slowly: a FIFO fed a piece every 400 ms. Progress shows from the
+    // half second on, so the last four pieces each give a caption; two are asked for, which holds
+    // even when a busy machine stalls the window's thread for most of a second.
     void aLongRunShowsItsProgressAndRepaintsButIsNotClosed()
     {
 #ifdef _WIN32
@@ -169,7 +171,7 @@ private slots:
         QCOMPARE(::mkfifo("export.txt", 0600), 0);
         start();
         std::vector<std::string> pieces;
-        for (int piece = 0; piece < 4; ++piece) {
+        for (int piece = 0; piece < 6; ++piece) {
             std::string text;
             for (int n = 0; n < 20; ++n) {
                 text += document("T" + std::to_string(piece * 20 + n)) + std::string(1000, 'x') + "\r\n";
@@ -187,7 +189,7 @@ private slots:
                 if (::write(out, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) {
                     break;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
             }
             ::close(out);
         });
@@ -215,8 +217,8 @@ private slots:
         QCOMPARE(Form1->Caption(), readyCaption);
         QCOMPARE(Form1->BitBtn1->Caption(), unit1cases::doneCaption);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-        QCOMPARE(readFile(finalName(81, "T79")), document("T79") + std::string(1000, 'x') + "\r\n");
-        QCOMPARE(entries().size(), std::size_t { 82 }); // the source, ".txt" and a fragment per document
+        QCOMPARE(readFile(finalName(121, "T119")), document("T119") + std::string(1000, 'x') + "\r\n");
+        QCOMPARE(entries().size(), std::size_t { 122 }); // the source, ".txt" and a fragment per document
 #endif
     }
 
