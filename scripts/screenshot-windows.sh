@@ -12,7 +12,7 @@ output=$(realpath -m "${1:-$here/docs/window-windows.png}")
 
 "$here/scripts/setup.sh" screenshot
 build=$here/build/windows
-cmake -S "$here" -B "$build" --toolchain "$here/cmake/mingw-w64-x86_64.cmake" -DBUILD_TESTING=OFF >/dev/null
+cmake -S "$here" -B "$build" --toolchain "$here/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target docsplitter
 
 work=$(mktemp -d)
