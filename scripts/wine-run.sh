@@ -52,4 +52,10 @@ if [ ! -e "$prefix/system.reg" ] || ! grep -qsF "$driver_set" "$prefix/user.reg"
             "$wineserver" -w
         fi' "$wine" "$graphics"
 fi
+# One wine server for the programs that follow each other, as ctest runs them: it stays 30 s
+# after the last one ends instead of 3 s, and a program that finds it running starts in half the
+# time. A server that is running already refuses, which is all the same.
+wineserver=$(dirname "$wine")/wineserver
+[ -x "$wineserver" ] || wineserver=wineserver
+$as_user "$wineserver" -p30 >/dev/null 2>&1 || true
 [ $# -eq 0 ] || exec $as_user "$wine" "$@"
