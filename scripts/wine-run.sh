@@ -54,8 +54,17 @@ if [ ! -e "$prefix/system.reg" ] || ! grep -qsF "$driver_set" "$prefix/user.reg"
 fi
 # One wine server for the programs that follow each other, as ctest runs them: it stays 30 s
 # after the last one ends instead of 3 s, and a program that finds it running starts in half the
-# time. A server that is running already refuses, which is all the same.
-wineserver=$(dirname "$wine")/wineserver
-[ -x "$wineserver" ] || wineserver=wineserver
-$as_user "$wineserver" -p30 >/dev/null 2>&1 || true
+# time. The session's own processes (services.exe and its kin), which live as long as the server,
+# are started here with no output to hold: started by the program, they would keep its standard
+# output open, and ctest waits for that to close.
+session_running() {
+    id=$(stat -c 'server-%d-%i' "$prefix" | awk -F- '{ printf "server-%x-%x", $2, $3 }')
+    ls -d "${TMPDIR:-/tmp}"/wine-*/"$id"/socket /tmp/wine-*/"$id"/socket /tmp/.wine-*/"$id"/socket >/dev/null 2>&1
+}
+if ! session_running; then
+    wineserver=$(dirname "$wine")/wineserver
+    [ -x "$wineserver" ] || wineserver=wineserver
+    $as_user "$wineserver" -p30 </dev/null >/dev/null 2>&1 || true
+    $as_user "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+fi
 [ $# -eq 0 ] || exec $as_user "$wine" "$@"
