@@ -100,6 +100,27 @@ LRESULT CALLBACK listProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_MBUTTONDOWN:
         SetFocus(window);
         return 0;
+    case WM_KEYDOWN:
+        // With Ctrl a list-view moves its focus without the selection, and Ctrl+Space takes the
+        // selection away; the grid's current row is its one selected row, so Ctrl changes nothing.
+        if (GetKeyState(VK_CONTROL) < 0) {
+            if (wParam == VK_SPACE) {
+                return 0;
+            }
+            if (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_PRIOR || wParam == VK_NEXT || wParam == VK_HOME
+                || wParam == VK_END) {
+                BYTE keys[256];
+                GetKeyboardState(keys);
+                BYTE withoutControl[256];
+                std::copy_n(keys, 256, withoutControl);
+                withoutControl[VK_CONTROL] = withoutControl[VK_LCONTROL] = withoutControl[VK_RCONTROL] = 0;
+                SetKeyboardState(withoutControl);
+                const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+                SetKeyboardState(keys);
+                return result;
+            }
+        }
+        break;
     case WM_NOTIFY: {
         const auto* notice = reinterpret_cast<const NMHDR*>(lParam);
         if (notice->code == HDN_BEGINTRACKW || notice->code == HDN_BEGINTRACKA || notice->code == HDN_DIVIDERDBLCLICKW) {
@@ -229,7 +250,12 @@ TStringGrid::~TStringGrid()
 
 int TStringGrid::Row() const
 {
-    return std::max(currentItem(gridImpl(*this).hwnd), 0) + fixedRows;
+    HWND list = gridImpl(*this).hwnd;
+    int item = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    if (item < 0) {
+        item = currentItem(list);
+    }
+    return std::max(item, 0) + fixedRows;
 }
 
 void TStringGrid::SetColWidth(int col, int width)
