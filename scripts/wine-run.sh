@@ -11,6 +11,19 @@
 # Wine keeps the read-only attribute as the Unix write permission, which root ignores; so root
 # runs the program as the user nobody, for whom a read-only file is read-only as on Windows.
 set -eu
+case "${1:-}" in
+  -h|--help)
+    cat <<'USAGE'
+Usage: scripts/wine-run.sh PREFIX [PROGRAM.exe [ARGUMENT]...]
+Run a Windows program under Wine in the Wine prefix PREFIX, made on first use;
+without a program, only make the prefix. Run as root, the program runs as the
+user nobody, for whom a read-only file is read-only as on Windows. Windows are
+drawn into memory, with no screen, unless WINE_RUN_GRAPHICS=x11 sends them to
+the X server of DISPLAY (use a prefix of its own for that).
+USAGE
+    exit 0 ;;
+  "") echo "wine-run.sh: missing operand" >&2; echo "Try 'scripts/wine-run.sh --help' for more information." >&2; exit 2 ;;
+esac
 prefix=$1
 shift
 

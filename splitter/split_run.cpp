@@ -57,12 +57,6 @@ private:
     const char* m_next = nullptr; // nullptr: none from m_searchedFrom to the end of the fill
 };
 
-std::string displayName(const std::filesystem::path& name)
-{
-    const std::u8string utf8 = name.u8string();
-    return {utf8.begin(), utf8.end()};
-}
-
 class SplitRun {
 public:
     SplitRun(const std::filesystem::path& source, const SplitOptions& options)
@@ -91,14 +85,20 @@ SplitSummary SplitRun::run()
 {
     // The working names are recreated by every run, so a source under such a name would be
     // destroyed by the very run that reads it.
-    if (isWorkingName(displayName(m_sourceName.filename()))) {
-        throw SourceRefusedError("Cannot split " + displayName(m_sourceName)
-            + ": the split writes its pieces as output<N>.txt and would destroy it; rename the file first");
+    if (isWorkingName(nameForMessage(m_sourceName.filename()))) {
+        throw SourceRefusedError(m_sourceName,
+            "the split writes its pieces as output<N>.txt and would destroy it; rename the file first");
     }
-    m_source = platform::identityOf(m_sourceName);
+    std::optional<platform::NativeFile> input;
+    if (m_options.sourceIsStandardInput) {
+        input = concerning(FileOperation::open, m_sourceName, platform::standardInput);
+        m_source = input->identity();
+    } else {
+        m_source = platform::identityOf(m_sourceName);
+    }
     createFragment();
 
-    TextReader source(m_sourceName);
+    TextReader source = input ? TextReader(std::move(*input), m_sourceName) : TextReader(m_sourceName);
     m_source = source.identity();
     MarkerInText date(dateMarker);
     MarkerInText title(titleMarker);
@@ -109,7 +109,8 @@ SplitSummary SplitRun::run()
         if (date.foundIn(line, source.buffered())) {
             finishFragment();
             if (m_fragmentNumber == std::numeric_limits<std::int32_t>::max()) {
-                throw Error("The source holds more documents than a run can number");
+                throw SourceError(m_sourceName, "The source holds more documents than a run can number",
+                    "it holds more documents than a run can number");
             }
             ++m_fragmentNumber;
             createFragment();
@@ -148,8 +149,7 @@ void SplitRun::createFragment()
     }
     if (const auto existing = platform::identityOf(m_workingName)) {
         if (m_source && *existing == *m_source) {
-            throw SourceRefusedError("Cannot split " + displayName(m_sourceName)
-                + ": it is the same file as " + m_workingName
+            throw SourceRefusedError(m_sourceName, "it is the same file as " + m_workingName
                 + ", which the split recreates; copy it under another name first");
         }
         try {
@@ -166,7 +166,7 @@ void SplitRun::finishFragment()
     const std::optional<platform::FileIdentity> written = m_fragment.identity();
     m_fragment.close();
     if (written && platform::identityOf(m_workingName) != written) {
-        throw FragmentReplacedError(m_workingName + " was replaced by another file while the split wrote it;"
+        throw FragmentReplacedError(m_workingName, "was replaced by another file while the split wrote it;"
             " the text of fragment " + std::to_string(m_fragmentNumber) + " is lost and the split stopped");
     }
     const std::string& finalName = m_title.deriveFinalName();
@@ -175,10 +175,10 @@ void SplitRun::finishFragment()
         std::filesystem::path nativeName = platform::nativeFileName(finalName);
         platform::renameNoReplace(m_workingName, nativeName);
         endedUnder = std::move(nativeName);
-    } catch (const IoError&) {
+    } catch (const IoError& error) {
         ++m_summary.failedRenames;
         if (m_options.notice) {
-            m_options.notice(RenameFailure{m_workingName, finalName});
+            m_options.notice(RenameFailure{m_workingName, finalName, error.code()});
         }
     }
     if (m_options.observer) {

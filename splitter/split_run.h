@@ -11,6 +11,7 @@ namespace splitter {
 struct RenameFailure {
     std::string_view workingName;
     std::string_view finalName; // Windows-1251, ".txt" included
+    int code;                   // the IoError's code: 183 when the final name exists already
 };
 
 // Called once per failed rename; the run goes on when it returns.
@@ -37,6 +38,8 @@ using FragmentObserver = std::function<void(const FinishedFragment&)>;
 struct SplitOptions {
     RenameFailureNotice notice;
     FragmentObserver observer;
+    // Read the source from the standard input; the source's name then only names it in errors.
+    bool sourceIsStandardInput = false;
 };
 
 // Cuts the source, a file in the current directory, into one fragment per document, written
