@@ -7,6 +7,16 @@
 # "MS Sans Serif" (DejaVu Sans here). Installs what it needs.
 #   scripts/screenshot-windows.sh [OUTPUT]   (default: docs/window-windows.png)
 set -euo pipefail
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+  cat <<'USAGE'
+Usage: scripts/screenshot-windows.sh [OUTPUT]
+Take the picture of the Windows window for the README (default OUTPUT:
+docs/window-windows.png): the cross-built docsplitter.exe in a directory with a
+few exports, under Wine in Xvfb with Openbox, taken with ImageMagick. Installs
+what it needs.
+USAGE
+  exit 0
+fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 output=$(realpath -m "${1:-$here/docs/window-windows.png}")
 

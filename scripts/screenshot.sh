@@ -12,9 +12,13 @@ set -euo pipefail
 if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
   cat <<'USAGE'
 Usage: scripts/screenshot.sh [OUTPUT]
+       scripts/screenshot.sh --mid-run OUTPUT
 Take the picture of the window for the README (default OUTPUT: docs/window.png):
 the release build of docsplitter in a directory with a few exports, under Xvfb
 with Openbox, taken with ImageMagick. Installs what it needs.
+With --mid-run, the window splits a generated export of 1 GB in 100,000
+documents and the picture is taken 1.5 s into the run; the caption is printed
+every 0.25 s until then. Needs about 2 GB in the temporary directory.
 USAGE
   exit 0
 fi

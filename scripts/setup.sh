@@ -3,7 +3,8 @@
 # of it is already there. Runs apt-get as root, through sudo for other users.
 #   scripts/setup.sh run          what building and starting the tool needs
 #   scripts/setup.sh test         that, and what the whole test suite needs
-#   scripts/setup.sh screenshot   that, and what scripts/screenshot.sh needs (both windows)
+#   scripts/setup.sh screenshot   that, and what scripts/screenshot.sh and
+#                                 scripts/screenshot-windows.sh need
 set -euo pipefail
 
 run_packages=(build-essential cmake qt6-base-dev libgl-dev)
@@ -26,7 +27,8 @@ Usage: scripts/setup.sh [run|test|screenshot]
 Install, from Debian 12's packages with apt-get (through sudo unless root), what
 building and starting the tool needs (run), that and what the whole test suite
 needs (test, the default), or that and what scripts/screenshot.sh and
-scripts/screenshot-windows.sh need (screenshot). Does nothing when all of it is installed already.
+scripts/screenshot-windows.sh need (screenshot). Does nothing when all of it is
+installed already.
 USAGE
     exit 0 ;;
   run) packages=("${run_packages[@]}") ;;

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Cross-builds the splitter, docsplitter.exe, docsplitter-cli.exe and their tests for Windows with MinGW-w64,
-# warnings as errors, and runs the tests under Wine; one of them compares docsplitter-cli.exe
+# Cross-builds docsplitter.exe, docsplitter-cli.exe, the splitter and their tests for Windows with
+# MinGW-w64, warnings as errors, and runs the tests under Wine; one of them compares docsplitter-cli.exe
 # with the Linux docsplitter-cli of NATIVE_BUILD (default build/test, made if need be).
 #   scripts/test-windows.sh [NATIVE_BUILD]
 set -euo pipefail
 if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
   cat <<'USAGE'
 Usage: scripts/test-windows.sh [NATIVE_BUILD]
-Cross-build the splitter, docsplitter-cli.exe and the core's tests for Windows
-with MinGW-w64 into build/windows, warnings as errors, and run the tests under
-Wine. One test compares docsplitter-cli.exe with the Linux docsplitter-cli of
+Cross-build docsplitter.exe, docsplitter-cli.exe, the splitter and their tests
+for Windows with MinGW-w64 into build/windows, warnings as errors, and run the
+tests under Wine: the window's without a screen, and the real docsplitter.exe in
+Xvfb. One test compares docsplitter-cli.exe with the Linux docsplitter-cli of
 NATIVE_BUILD (default build/test, configured and built if need be).
 USAGE
   exit 0

@@ -17,7 +17,9 @@ case "${1:-}" in
 Usage: scripts/wine-run.sh PREFIX [PROGRAM.exe [ARGUMENT]...]
 Run a Windows program under Wine in the Wine prefix PREFIX, made on first use;
 without a program, only make the prefix. Run as root, the program runs as the
-user nobody, for whom a read-only file is read-only as on Windows.
+user nobody, for whom a read-only file is read-only as on Windows. Windows are
+drawn into memory, with no screen, unless WINE_RUN_GRAPHICS=x11 sends them to
+the X server of DISPLAY (use a prefix of its own for that).
 USAGE
     exit 0 ;;
   "") echo "wine-run.sh: missing operand" >&2; echo "Try 'scripts/wine-run.sh --help' for more information." >&2; exit 2 ;;
