@@ -37,14 +37,10 @@ cpack --config "$native/CPackConfig.cmake" -G DEB -B "$native/cpack"
 cp "$native"/cpack/*.deb "$dist/"
 unset DEB_BUILD_MAINT_OPTIONS CXXFLAGS LDFLAGS
 
-# The Windows zip. Its window comes with the cross build's own window target; where the cross
-# build cannot make one, the zip holds the command-line program alone.
+# The Windows zip: docsplitter.exe on the Win32 backend and docsplitter-cli.exe.
 windows=build/package-windows
-cross=(-S . -B "$windows" --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
-if ! cmake "${cross[@]}" -DDOCSPLITTER_WINDOW=ON >"$windows.configure.log" 2>&1; then
-  echo "package.sh: the cross build has no window (see $windows.configure.log); the zip holds docsplitter-cli.exe alone" >&2
-  cmake "${cross[@]}" -DDOCSPLITTER_WINDOW=OFF >/dev/null
-fi
+cmake -S . -B "$windows" --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_TESTING=OFF -DDOCSPLITTER_WINDOW=ON >/dev/null
 cmake --build "$windows" -j "$jobs"
 rm -rf "$windows/cpack"
 cpack --config "$windows/CPackConfig.cmake" -G ZIP -B "$windows/cpack"
