@@ -4,7 +4,13 @@
 #include "splitter/platform.h"
 #include "splitter/split_run.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 TForm1* Form1 = nullptr;
@@ -14,7 +20,138 @@ namespace {
 const std::string readyCaption = "Разбить текстовый файл на фрагменты";
 const std::string doneCaption = "ГОТОВО!";
 
+const std::string noBreakSpace = "\u00A0";
+constexpr std::uint64_t mebibyte = 1 << 20;
+
+using Clock = std::chrono::steady_clock;
+
+// A run that is over within this time looks as it always did; a longer one shows its progress.
+constexpr auto progressShownAfter = std::chrono::milliseconds(500);
+// Often enough for a window that follows the mouse; rarely enough that a run over a hundred
+// thousand small documents does not spend its time in the message queue.
+constexpr auto paintInterval = std::chrono::milliseconds(100);
+
+// How far a run has got, in the window's caption, and the windows repainted while it works.
+class RunProgress {
+public:
+    explicit RunProgress(forms::TForm& form)
+        : m_form(form)
+        , m_caption(form.Caption())
+        , m_started(Clock::now())
+        , m_lastPaint(m_started)
+    {
+    }
+    ~RunProgress() { m_form.SetCaption(m_caption); }
+    RunProgress(const RunProgress&) = delete;
+    RunProgress& operator=(const RunProgress&) = delete;
+
+    void Read(const splitter::ReadProgress& progress)
+    {
+        m_read = progress;
+        Tick();
+    }
+
+    // Called often (at every fragment); does anything only once a paint interval has passed.
+    void Tick()
+    {
+        const Clock::time_point now = Clock::now();
+        if (now - m_lastPaint < paintInterval) {
+            return;
+        }
+        m_lastPaint = now;
+        if (m_read && now - m_started >= progressShownAfter) {
+            const std::string caption = ProgressCaption(*m_read, m_caption);
+            if (caption != m_form.Caption()) {
+                m_form.SetCaption(caption);
+            }
+        }
+        m_busy.ProcessPaintMessages();
+    }
+
+private:
+    forms::TForm& m_form;
+    const std::string m_caption;
+    forms::BusyWindows m_busy;
+    const Clock::time_point m_started;
+    Clock::time_point m_lastPaint;
+    std::optional<splitter::ReadProgress> m_read;
+};
+
+// The rename-failure notices of one run. The first is the plain dialog; from the second on the
+// dialog also offers to show no further notice in this run, since a rerun over the same export
+// fails every rename and would ask for one press per document. Once the user has chosen that,
+// one box at the end says how many fragments kept their working names.
+class RunNotices {
+public:
+    void Notice(const splitter::RenameFailure& failure)
+    {
+        ++m_failures;
+        if (m_first.empty()) {
+            m_first = failure.workingName;
+        }
+        m_last = failure.workingName;
+        if (m_silenced) {
+            return;
+        }
+        const std::string text = splitter::cp1251ToUtf8(failure.finalName);
+        if (m_failures == 1) {
+            forms::ShowMessage(text);
+        } else if (forms::ShowMessage(text, "Не показывать остальные") == forms::MessageAnswer::second) {
+            m_silenced = true;
+        }
+    }
+
+    // The summary, if the user asked for silence; whether the run finished or stopped.
+    void RunEnded() const
+    {
+        if (!m_silenced) {
+            return;
+        }
+        forms::ShowMessage("Фрагментов, оставшихся под рабочими именами: " + groupedDigits(m_failures)
+            + "\nПервый: " + m_first + "\nПоследний: " + m_last);
+    }
+
+private:
+    // 100000 as "100 000", with a no-break space, as Russian text groups digits.
+    static std::string groupedDigits(std::int64_t number)
+    {
+        std::string digits = std::to_string(number);
+        for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+            digits.insert(static_cast<std::size_t>(at), noBreakSpace);
+        }
+        return digits;
+    }
+
+    std::int64_t m_failures = 0;
+    std::string m_first;
+    std::string m_last;
+    bool m_silenced = false;
+};
+
 } // namespace
+
+std::string ProgressCaption(const splitter::ReadProgress& progress, const std::string& caption)
+{
+    const std::uint64_t read = progress.bytesRead;
+    std::string howFar;
+    if (progress.sourceSize) {
+        // Floored, so that 100 % means all of it; a source that grew meanwhile stays at 100 %.
+        const std::uint64_t size = *progress.sourceSize;
+        const std::uint64_t percent = read >= size
+            ? 100
+            : std::min<std::uint64_t>(99,
+                static_cast<std::uint64_t>(100.0 * static_cast<double>(read) / static_cast<double>(size)));
+        howFar = std::to_string(percent) + noBreakSpace + "%";
+    } else if (read < mebibyte) {
+        howFar = "Прочитано " + std::to_string(read / 1024) + noBreakSpace + "КБ";
+    } else {
+        // Tenths of a megabyte, rounded, with the decimal comma.
+        const std::uint64_t tenths = (read * 10 + mebibyte / 2) / mebibyte;
+        howFar = "Прочитано " + std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + noBreakSpace
+            + "МБ";
+    }
+    return howFar + " — " + caption;
+}
 
 // The form's settings, in the order the original form file gives them.
 TForm1::TForm1()
@@ -100,13 +237,17 @@ void TForm1::BitBtn1Click(forms::TObject* /*Sender*/)
     }
 
     // 4. An I/O error leaves the handler here, for the default error box.
-    {
-        const forms::WaitCursor waitCursor;
+    RunNotices notices;
+    try {
+        RunProgress progress(*this);
         splitter::SplitOptions options;
-        options.notice = [](const splitter::RenameFailure& failure) {
-            forms::ShowMessage(splitter::cp1251ToUtf8(failure.finalName));
-        };
+        options.notice = [&notices](const splitter::RenameFailure& failure) { notices.Notice(failure); };
+        options.observer = [&progress](const splitter::FinishedFragment&) { progress.Tick(); };
+        options.progress = [&progress](const splitter::ReadProgress& read) { progress.Read(read); };
         splitter::splitRun(fileName, options);
+    } catch (...) {
+        notices.RunEnded();
+        throw;
     }
 
     // 5.
@@ -114,4 +255,5 @@ void TForm1::BitBtn1Click(forms::TObject* /*Sender*/)
     BitBtn1->SetFontColor(forms::clRed);
     BitBtn1->SetCaption(doneCaption);
     BitBtn1->SetEnabled(true);
+    notices.RunEnded();
 }

@@ -6,6 +6,10 @@
 #include "window/forms/Forms.h"
 #include "window/forms/Grids.h"
 
+#include "splitter/split_run.h"
+
+#include <string>
+
 class TForm1 : public forms::TForm {
 public: // the form's controls and handlers, as the original declared them
     forms::TStringGrid* StringGrid1;
@@ -18,3 +22,6 @@ public:
 };
 
 extern TForm1* Form1;
+
+// The window's caption while a run works: how far it has read, then the caption.
+std::string ProgressCaption(const splitter::ReadProgress& progress, const std::string& caption);

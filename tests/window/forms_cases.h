@@ -160,6 +160,44 @@ inline void thePlainMessageDialogAnswersEnterAndEsc()
     }
 }
 
+// The second button answers only when the user goes to it: Enter and Esc mean OK wherever the
+// focus is, and the focus starts on OK.
+inline void theSecondButtonIsTheOnlyWayToTheSecondAnswer()
+{
+    using forms::Key;
+    struct Answer {
+        std::vector<Key> keys;
+        forms::MessageAnswer answer;
+    };
+    const std::string second = "Не показывать остальные";
+    for (const Answer& expected : std::vector<Answer> {
+             { { Key::Return }, forms::MessageAnswer::ok },
+             { { Key::Escape }, forms::MessageAnswer::ok },
+             { { Key::Space }, forms::MessageAnswer::ok },
+             { { Key::Tab, Key::Return }, forms::MessageAnswer::ok },
+             { { Key::Tab, Key::Escape }, forms::MessageAnswer::ok },
+             { { Key::Tab, Key::Space }, forms::MessageAnswer::second },
+         }) {
+        std::vector<std::string> buttons;
+        std::string caption;
+        bool closed = false;
+        forms::setModalHook([&](forms::ModalBox& box) {
+            buttons = box.Buttons();
+            caption = box.Caption();
+            for (const Key key : expected.keys) {
+                box.Press(key);
+            }
+            closed = !box.Open();
+        });
+        const forms::MessageAnswer answer = forms::ShowMessage("3Закон.txt", second);
+        forms::setModalHook({});
+        CHECK_EQ(buttons, (std::vector<std::string> { "OK", second }));
+        CHECK_EQ(caption, fixture().application->Title());
+        CHECK(closed);
+        CHECK(answer == expected.answer);
+    }
+}
+
 inline void theWarningBoxHasItsIconAndCaption()
 {
     BoxRecorder recorder;
@@ -254,6 +292,7 @@ inline void theCurrentRowStaysInRange()
     X(buttonClickHandlersRunThroughTheErrorBox)                                                                \
     X(aDisabledButtonIsNotClicked)                                                                             \
     X(thePlainMessageDialogAnswersEnterAndEsc)                                                                 \
+    X(theSecondButtonIsTheOnlyWayToTheSecondAnswer)                                                            \
     X(theWarningBoxHasItsIconAndCaption)                                                                       \
     X(boxesWearTheNormalCursorDuringAWait)                                                                     \
     X(terminateEndsHandlingAndRun)                                                                             \

@@ -12,9 +12,11 @@
 
 #include "splitter/platform.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -338,6 +340,122 @@ inline void aFailedRenameShowsTheFinalNameAndTheRunGoesOn()
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
 }
 
+// A rerun over the same export: every final name is taken now, so every rename fails. The export
+// holds three documents, so four fragments (".txt" first) keep their working names, unless a
+// directory under output4.txt stops the run before the fourth.
+inline const std::string silence = "Не показывать остальные";
+
+inline void rerunOfThreeDocuments(const std::string& press, bool blockFragmentFour, std::vector<ShownBox>& boxes)
+{
+    writeFile("export.txt", document("A") + document("B") + document("C"));
+    start();
+    {
+        BoxRecorder first;
+        pressKey(*Form1->StringGrid1, forms::Key::Return);
+        CHECK(first.boxes.empty());
+        pressKey(*Form1->StringGrid1, forms::Key::Return); // done -> ready
+    }
+    if (blockFragmentFour) {
+        std::filesystem::create_directory("output4.txt");
+        writeFile("output4.txt/inside", "keeps the directory from being removed");
+    }
+    BoxRecorder recorder;
+    recorder.press = press;
+    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    boxes = recorder.boxes;
+    for (const ShownBox& box : boxes) {
+        CHECK_EQ(box.caption, forms::Application->Title());
+        CHECK(box.applicationModal);
+        CHECK(box.closedByKey);
+    }
+    CHECK_EQ(readFile(finalName(2, "A")), document("A")); // the first run's files stay as they were
+    CHECK_EQ(readFile("output2.txt"), document("A"));
+    CHECK_EQ(readFile("output3.txt"), document("B"));
+}
+
+inline std::vector<std::string> textsOf(const std::vector<ShownBox>& boxes)
+{
+    std::vector<std::string> texts;
+    for (const ShownBox& box : boxes) {
+        texts.push_back(box.text);
+    }
+    return texts;
+}
+
+inline void aRerunAnsweredWithOkShowsEveryNoticeAndSilenceFromTheSecondOn()
+{
+    std::vector<ShownBox> boxes;
+    rerunOfThreeDocuments("", false, boxes);
+    CHECK_EQ(textsOf(boxes),
+        (std::vector<std::string> {
+            ".txt", utf8Of(finalName(2, "A")), utf8Of(finalName(3, "B")), utf8Of(finalName(4, "C")) }));
+    CHECK_EQ(boxes[0].buttons, std::vector<std::string> { "OK" });
+    for (std::size_t i = 1; i < boxes.size(); ++i) {
+        CHECK_EQ(boxes[i].buttons, (std::vector<std::string> { "OK", silence }));
+        CHECK(boxes[i].icon == forms::BoxIcon::none);
+    }
+    CHECK_EQ(readFile("output4.txt"), document("C"));
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
+}
+
+inline void aRerunSilencedAtTheSecondNoticeEndsWithOneSummary()
+{
+    std::vector<ShownBox> boxes;
+    rerunOfThreeDocuments(silence, false, boxes);
+    CHECK_EQ(textsOf(boxes),
+        (std::vector<std::string> { ".txt", utf8Of(finalName(2, "A")),
+            "Фрагментов, оставшихся под рабочими именами: 4\nПервый: output1.txt\nПоследний: output4.txt" }));
+    CHECK_EQ(boxes[1].buttons, (std::vector<std::string> { "OK", silence }));
+    CHECK_EQ(boxes[2].buttons, std::vector<std::string> { "OK" });
+    CHECK(boxes[2].icon == forms::BoxIcon::none);
+    CHECK_EQ(readFile("output4.txt"), document("C"));
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
+    CHECK_EQ(Form1->BitBtn1->FontColor(), forms::clRed);
+}
+
+// What was silenced is told before the error, which stops the run.
+inline void aSilencedRunThatStopsShowsTheSummaryBeforeTheError()
+{
+    std::vector<ShownBox> boxes;
+    rerunOfThreeDocuments(silence, true, boxes);
+    CHECK_EQ(textsOf(boxes),
+        (std::vector<std::string> { ".txt", utf8Of(finalName(2, "A")),
+            "Фрагментов, оставшихся под рабочими именами: 3\nПервый: output1.txt\nПоследний: output3.txt",
+            "File access denied." }));
+    CHECK(boxes[3].icon == forms::BoxIcon::stop);
+    CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
+}
+
+// A share of a file floored, so that 100 % means all of it; a pipe in kilobytes, then in
+// megabytes with a decimal comma.
+inline void theProgressCaptionTellsHowFarTheRunHasRead()
+{
+    struct Shown {
+        std::uint64_t read;
+        std::optional<std::uint64_t> size;
+        std::string text;
+    };
+    const std::uint64_t mebibyte = 1 << 20;
+    const std::string nbsp = "\u00A0";
+    for (const Shown& expected : std::vector<Shown> {
+             { 0, 1000, "0" + nbsp + "%" },
+             { 379, 1000, "37" + nbsp + "%" },
+             { 999, 1000, "99" + nbsp + "%" },
+             { (std::uint64_t { 1 } << 40) - 1, std::uint64_t { 1 } << 40, "99" + nbsp + "%" },
+             { 1000, 1000, "100" + nbsp + "%" },
+             { 1500, 1000, "100" + nbsp + "%" }, // a file that grew while it was read
+             { 0, 0, "100" + nbsp + "%" },
+             { 1023, std::nullopt, "Прочитано 0" + nbsp + "КБ" },
+             { 20 * 1024 + 5, std::nullopt, "Прочитано 20" + nbsp + "КБ" },
+             { mebibyte, std::nullopt, "Прочитано 1,0" + nbsp + "МБ" },
+             { 12 * mebibyte + mebibyte * 3 / 10, std::nullopt, "Прочитано 12,3" + nbsp + "МБ" },
+             { 1024 * mebibyte - 1, std::nullopt, "Прочитано 1024,0" + nbsp + "МБ" },
+         }) {
+        CHECK_EQ(ProgressCaption(splitter::ReadProgress { expected.read, expected.size }, readyCaption),
+            expected.text + " — " + readyCaption);
+    }
+}
+
 inline void anEmptyListShowsTheWarningAndEndsTheProgramWithCodeZero()
 {
     BoxRecorder recorder;
@@ -384,5 +502,9 @@ inline void closingTheWindowEndsRunWithCodeZero()
     X(aVanishedSourceShowsFileNotFoundAndTheButtonStaysReady)                                                  \
     X(aListedDirectoryShowsFileAccessDenied)                                                                   \
     X(aFailedRenameShowsTheFinalNameAndTheRunGoesOn)                                                           \
+    X(aRerunAnsweredWithOkShowsEveryNoticeAndSilenceFromTheSecondOn)                                          \
+    X(aRerunSilencedAtTheSecondNoticeEndsWithOneSummary)                                                       \
+    X(aSilencedRunThatStopsShowsTheSummaryBeforeTheError)                                                      \
+    X(theProgressCaptionTellsHowFarTheRunHasRead)                                                              \
     X(anEmptyListShowsTheWarningAndEndsTheProgramWithCodeZero)                                                 \
     X(closingTheWindowEndsRunWithCodeZero)

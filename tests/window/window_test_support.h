@@ -6,6 +6,7 @@
 
 #include "window/forms/Dialogs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +137,9 @@ public:
     BoxRecorder& operator=(const BoxRecorder&) = delete;
 
     std::vector<ShownBox> boxes;
+    // A box that has a button of this caption is answered with it instead, as from the
+    // keyboard: Tab from OK, where the focus starts, to the button, then Space.
+    std::string press;
 
 private:
     void record(forms::ModalBox& box)
@@ -147,7 +151,15 @@ private:
         shown.buttons = box.Buttons();
         shown.applicationModal = box.ApplicationModal();
         shown.normalCursor = box.NormalCursor();
-        box.Press(m_answer);
+        const auto pressed = std::find(shown.buttons.begin(), shown.buttons.end(), press);
+        if (!press.empty() && pressed != shown.buttons.end()) {
+            for (auto tabs = pressed - shown.buttons.begin(); tabs > 0; --tabs) {
+                box.Press(forms::Key::Tab);
+            }
+            box.Press(forms::Key::Space);
+        } else {
+            box.Press(m_answer);
+        }
         shown.closedByKey = !box.Open();
         boxes.push_back(shown);
     }

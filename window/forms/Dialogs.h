@@ -44,6 +44,15 @@ public:
     virtual void Close() = 0;
 };
 
+enum class MessageAnswer {
+    ok, // OK, Enter, Esc, or the box closed
+    second, // the second button
+};
+
+// The plain message dialog with a second button right of OK, for a choice the user may make
+// but need not: Enter and Esc still answer OK, and OK keeps the focus when the box comes up.
+MessageAnswer ShowMessage(const std::string& text, const std::string& secondButton);
+
 // Test seam. When set, each box is handed to the hook once its modal loop runs; the hook looks
 // at it and closes it, usually by pressing a key, so tests need neither a person nor a sleep.
 // A box that the hook leaves open is closed right after it. Empty: boxes wait for the user.

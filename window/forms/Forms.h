@@ -105,6 +105,27 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// While the window's thread does a long piece of work: the mouse shows the wait cursor, the
+// windows take no input (keys, clicks and the request to close a window all wait or are
+// refused) and ProcessPaintMessages() lets them repaint and lets timers run, so that the
+// program neither looks frozen nor is taken for hung by the system.
+class BusyWindows {
+public:
+    class Impl; // the backend's means of refusing input
+
+    BusyWindows();
+    ~BusyWindows();
+    BusyWindows(const BusyWindows&) = delete;
+    BusyWindows& operator=(const BusyWindows&) = delete;
+
+    // Handles what is waiting of paint and timer messages, and returns at once.
+    void ProcessPaintMessages();
+
+private:
+    WaitCursor m_waitCursor;
+    std::unique_ptr<Impl> m_impl;
+};
+
 // The application title: the executable's file name (UTF-8) without its directory and without
 // everything from its first "." on, every character after the first in lower case.
 std::string titleFromExecutable(const std::string& path);

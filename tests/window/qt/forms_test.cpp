@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <memory>
@@ -52,6 +53,29 @@ void turnWheel(QWidget* widget, int angle)
         Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &wheel);
 }
+
+// Counts the events of one type that reach the watched objects.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, int& count)
+        : m_type(type)
+        , m_count(count)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type) {
+            ++m_count;
+        }
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int& m_count;
+};
 
 } // namespace
 
@@ -241,6 +265,34 @@ private slots:
         QVERIFY2(labelWidth <= halfScreen + 1, qPrintable(QString::number(labelWidth)));
         QVERIFY(labelWidth > halfScreen * 3 / 4);
         QVERIFY(labelHeight >= 2 * lineHeight);
+    }
+
+    void busyWindowsRepaintAndRunTimersButRefuseToClose()
+    {
+        QWidget* form = forms::qt::widgetOf(*m_form);
+        m_form->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        int paints = 0;
+        EventCounter paintCounter(QEvent::Paint, paints);
+        pushButton(m_button)->installEventFilter(&paintCounter);
+        bool timerRan = false;
+        {
+            forms::BusyWindows busy;
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            QTimer::singleShot(0, form, [&] {
+                timerRan = true;
+                QVERIFY(!form->close()); // as a close from the window manager would come
+            });
+            pushButton(m_button)->update();
+            busy.ProcessPaintMessages();
+            QVERIFY(timerRan);
+            QVERIFY(paints > 0);
+            QVERIFY(m_form->Visible());
+        }
+        pushButton(m_button)->removeEventFilter(&paintCounter);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QVERIFY(form->close());
+        QVERIFY(!m_form->Visible());
     }
 
 private:

@@ -154,7 +154,10 @@ void messageBox(const std::string& text, const std::string& caption, BoxIcon ico
     execModal(box, icon);
 }
 
-void ShowMessage(const std::string& text)
+namespace {
+
+// The plain message dialog; a second button only when it is given a caption.
+MessageAnswer showMessage(const std::string& text, const std::string& secondButton)
 {
     QDialog box;
     box.setWindowTitle(Application != nullptr ? qt::toQString(Application->Title()) : QString());
@@ -182,6 +185,17 @@ void ShowMessage(const std::string& text)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
+    bool secondPressed = false;
+    if (!secondButton.empty()) {
+        auto* second = new QPushButton(qt::toQString(secondButton), &box);
+        // Not a default button even with the focus, so that Enter always means OK.
+        second->setAutoDefault(false);
+        QObject::connect(second, &QPushButton::clicked, &box, [&box, &secondPressed] {
+            secondPressed = true;
+            box.accept();
+        });
+        buttons->addWidget(second);
+    }
     buttons->addStretch();
     auto* layout = new QVBoxLayout(&box);
     layout->addWidget(label);
@@ -190,7 +204,21 @@ void ShowMessage(const std::string& text)
 
     // QDialog already answers Enter with its default button and Esc with reject().
     centreOnScreen(box);
+    ok->setFocus();
     execModal(box, BoxIcon::none);
+    return secondPressed ? MessageAnswer::second : MessageAnswer::ok;
+}
+
+} // namespace
+
+void ShowMessage(const std::string& text)
+{
+    showMessage(text, std::string());
+}
+
+MessageAnswer ShowMessage(const std::string& text, const std::string& secondButton)
+{
+    return showMessage(text, secondButton);
 }
 
 namespace qt {

@@ -5,6 +5,7 @@
 #include "window/forms/Buttons.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -313,6 +314,37 @@ WaitCursor::WaitCursor()
 WaitCursor::~WaitCursor()
 {
     QGuiApplication::restoreOverrideCursor();
+}
+
+// A close that the system asks for while the work goes on would pull the window away under
+// it; refused, the window stays as it is, as it does while a modal box is up.
+class BusyWindows::Impl final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && watched->isWidgetType()
+            && dynamic_cast<TForm*>(qt::controlOf(static_cast<QWidget*>(watched))) != nullptr) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+};
+
+BusyWindows::BusyWindows()
+    : m_impl(std::make_unique<Impl>())
+{
+    QCoreApplication::instance()->installEventFilter(m_impl.get());
+}
+
+BusyWindows::~BusyWindows()
+{
+    QCoreApplication::instance()->removeEventFilter(m_impl.get());
+}
+
+void BusyWindows::ProcessPaintMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 TApplication::TApplication()

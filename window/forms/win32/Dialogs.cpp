@@ -7,7 +7,9 @@
 #include "window/forms/Forms.h"
 #include "window/forms/win32/Native.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace forms {
 
@@ -205,7 +207,9 @@ LRESULT CALLBACK watchBoxes(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-void showBox(const std::string& text, const std::string& caption, UINT icon)
+// Runs show(owner), a modal box of the system's dialog class, so that the test seam sees it and
+// it wears the normal cursor during a wait.
+template <class Show> auto watched(Show show)
 {
     HWND owner = nullptr;
     if (Application != nullptr && Application->MainForm() != nullptr) {
@@ -226,8 +230,7 @@ void showBox(const std::string& text, const std::string& caption, UINT icon)
         outer = watch;
         watch = &current;
     }
-    MessageBoxW(owner, win32::wide(text).c_str(), win32::wide(caption).c_str(),
-        MB_OK | icon | (owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL));
+    const auto result = show(owner);
     if (outer) {
         UnhookWindowsHookEx(current.hook);
         watch = *outer;
@@ -235,6 +238,171 @@ void showBox(const std::string& text, const std::string& caption, UINT icon)
     if (waiting) {
         SetCursor(previous);
     }
+    return result;
+}
+
+void showBox(const std::string& text, const std::string& caption, UINT icon)
+{
+    watched([&](HWND owner) {
+        return MessageBoxW(owner, win32::wide(text).c_str(), win32::wide(caption).c_str(),
+            MB_OK | icon | (owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL));
+    });
+}
+
+// The plain message dialog with a second button. MessageBoxW cannot name its buttons, so this
+// is a small dialog of its own, laid out as the message box lays out its text: wrapped at half
+// the screen's width, in the system's message font, the buttons centred below.
+constexpr WORD secondButtonId = 100;
+constexpr WORD labelId = 101;
+
+struct SecondButtonDialog {
+    std::wstring caption;
+    std::wstring text;
+    std::wstring second;
+    HFONT font = nullptr;
+};
+
+// The second button is no push button to the dialog manager, so that it never becomes the
+// default button with the focus: Enter then still means OK, wherever the focus is.
+LRESULT CALLBACK notDefaultButton(HWND button, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(button, GWLP_USERDATA));
+    if (message == WM_GETDLGCODE) {
+        return DLGC_BUTTON;
+    }
+    return CallWindowProcW(previous, button, message, wParam, lParam);
+}
+
+SIZE textSize(HDC dc, const std::wstring& text)
+{
+    SIZE size {};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size;
+}
+
+void layOut(HWND dialog, const SecondButtonDialog& content)
+{
+    HWND label = GetDlgItem(dialog, labelId);
+    HWND ok = GetDlgItem(dialog, IDOK);
+    HWND second = GetDlgItem(dialog, secondButtonId);
+    for (HWND control : { dialog, label, ok, second }) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(content.font), FALSE);
+    }
+    HDC dc = GetDC(dialog);
+    const HGDIOBJ before = SelectObject(dc, content.font);
+    TEXTMETRICW metrics {};
+    GetTextMetricsW(dc, &metrics);
+    RECT text { 0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, 0 };
+    DrawTextW(dc, content.text.c_str(), static_cast<int>(content.text.size()), &text,
+        DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+    const int margin = metrics.tmHeight;
+    const int buttonHeight = metrics.tmHeight * 7 / 4;
+    const int okWidth = std::max<int>(textSize(dc, L"OK").cx + 2 * margin, 6 * margin);
+    const int secondWidth = static_cast<int>(textSize(dc, content.second).cx) + 2 * margin;
+    SelectObject(dc, before);
+    ReleaseDC(dialog, dc);
+
+    const int gap = margin / 2;
+    const int buttonsWidth = okWidth + gap + secondWidth;
+    const int clientWidth = std::max<int>(text.right, buttonsWidth) + 2 * margin;
+    const int buttonsTop = margin + text.bottom + margin;
+    const int clientHeight = buttonsTop + buttonHeight + margin;
+    SetWindowPos(label, nullptr, margin, margin, text.right, text.bottom, SWP_NOZORDER);
+    const int left = (clientWidth - buttonsWidth) / 2;
+    SetWindowPos(ok, nullptr, left, buttonsTop, okWidth, buttonHeight, SWP_NOZORDER);
+    SetWindowPos(second, nullptr, left + okWidth + gap, buttonsTop, secondWidth, buttonHeight, SWP_NOZORDER);
+
+    RECT outer { 0, 0, clientWidth, clientHeight };
+    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
+        static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
+    const int width = outer.right - outer.left;
+    const int height = outer.bottom - outer.top;
+    SetWindowPos(dialog, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+        (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER);
+}
+
+INT_PTR CALLBACK secondButtonProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        const auto& content = *reinterpret_cast<const SecondButtonDialog*>(lParam);
+        SetWindowTextW(dialog, content.caption.c_str());
+        SetDlgItemTextW(dialog, labelId, content.text.c_str());
+        SetDlgItemTextW(dialog, IDOK, L"OK");
+        SetDlgItemTextW(dialog, secondButtonId, content.second.c_str());
+        HWND second = GetDlgItem(dialog, secondButtonId);
+        SetWindowLongPtrW(second, GWLP_USERDATA, GetWindowLongPtrW(second, GWLP_WNDPROC));
+        SetWindowLongPtrW(second, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(notDefaultButton));
+        layOut(dialog, content);
+        SetFocus(GetDlgItem(dialog, IDOK));
+        return FALSE; // the focus is set
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+        case IDCANCEL: // Esc and the close box mean OK
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        case secondButtonId:
+            EndDialog(dialog, secondButtonId);
+            return TRUE;
+        default: break;
+        }
+        break;
+    default: break;
+    }
+    return FALSE;
+}
+
+// The dialog's template: its three controls, which WM_INITDIALOG names and places.
+std::vector<WORD> secondButtonTemplate()
+{
+    std::vector<WORD> words;
+    const auto dword = [&](DWORD value) {
+        words.push_back(LOWORD(value));
+        words.push_back(HIWORD(value));
+    };
+    const auto text = [&](const wchar_t* value) {
+        for (; *value != L'\0'; ++value) {
+            words.push_back(static_cast<WORD>(*value));
+        }
+        words.push_back(0);
+    };
+    dword(DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU);
+    dword(0); // extended style
+    words.push_back(3); // controls
+    words.insert(words.end(), { 0, 0, 0, 0 }); // place and size, set when it opens
+    words.insert(words.end(), { 0, 0 }); // no menu, the dialog class
+    text(L""); // caption, set when it opens
+    words.push_back(8); // point size of the font below, replaced by the message font
+    text(L"MS Shell Dlg");
+    const auto control = [&](DWORD style, WORD id, WORD classAtom) {
+        if (words.size() % 2 != 0) {
+            words.push_back(0); // each control's part starts on a DWORD
+        }
+        dword(style | WS_CHILD | WS_VISIBLE);
+        dword(0);
+        words.insert(words.end(), { 0, 0, 0, 0 });
+        words.push_back(id);
+        words.insert(words.end(), { 0xFFFF, classAtom });
+        text(L"");
+        words.push_back(0); // no creation data
+    };
+    control(SS_LEFT | SS_NOPREFIX, labelId, 0x0082);
+    control(BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, 0x0080);
+    control(BS_PUSHBUTTON | WS_TABSTOP, secondButtonId, 0x0080);
+    return words;
+}
+
+HFONT messageFont()
+{
+    static const HFONT font = [] {
+        NONCLIENTMETRICSW metrics {};
+        metrics.cbSize = sizeof metrics;
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+        return CreateFontIndirectW(&metrics.lfMessageFont);
+    }();
+    return font;
 }
 
 } // namespace
@@ -247,6 +415,23 @@ void messageBox(const std::string& text, const std::string& caption, BoxIcon ico
 void ShowMessage(const std::string& text)
 {
     showBox(text, Application != nullptr ? Application->Title() : std::string(), 0);
+}
+
+MessageAnswer ShowMessage(const std::string& text, const std::string& secondButton)
+{
+    if (secondButton.empty()) {
+        ShowMessage(text);
+        return MessageAnswer::ok;
+    }
+    const SecondButtonDialog content { win32::wide(Application != nullptr ? Application->Title() : std::string()),
+        win32::wide(text), win32::wide(secondButton), messageFont() };
+    const std::vector<WORD> dialogTemplate = secondButtonTemplate();
+    const INT_PTR answer = watched([&](HWND owner) {
+        return DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
+            reinterpret_cast<const DLGTEMPLATE*>(dialogTemplate.data()), owner, secondButtonProc,
+            reinterpret_cast<LPARAM>(&content));
+    });
+    return answer == secondButtonId ? MessageAnswer::second : MessageAnswer::ok;
 }
 
 } // namespace forms

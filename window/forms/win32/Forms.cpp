@@ -24,6 +24,7 @@ namespace win32 {
 bool gridNotify(TStringGrid& grid, NMHDR& header, LRESULT& result);
 void drawButton(TBitBtn& button, const DRAWITEMSTRUCT& item);
 int waitDepth();
+int busyDepth();
 } // namespace win32
 
 namespace {
@@ -159,6 +160,9 @@ LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         }
         break;
     case WM_CLOSE:
+        if (win32::busyDepth() > 0) {
+            return 0; // refused while the work goes on, as while a modal box is up
+        }
         // Closing asks no question; the main form's end is the end of the message loop, and the
         // application object destroys the forms afterwards.
         ShowWindow(window, SW_HIDE);
@@ -464,6 +468,41 @@ WaitCursor::~WaitCursor()
 {
     if (--waits == 0) {
         SetCursor(cursorBeforeWait != nullptr ? cursorBeforeWait : LoadCursorW(nullptr, IDC_ARROW));
+    }
+}
+
+namespace {
+int busy = 0;
+} // namespace
+
+int win32::busyDepth()
+{
+    return busy;
+}
+
+class BusyWindows::Impl {};
+
+BusyWindows::BusyWindows()
+{
+    ++busy;
+}
+
+BusyWindows::~BusyWindows()
+{
+    --busy;
+}
+
+void BusyWindows::ProcessPaintMessages()
+{
+    // Paint and timer messages only: input stays in the queue until the work is over. Reading the
+    // queue at all is what keeps the system from greying the window out as not responding. The
+    // rounds are bounded, should a window keep asking to be painted.
+    MSG message;
+    for (int round = 0; round < 64 && PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++round) {
+        DispatchMessageW(&message);
+    }
+    for (int round = 0; round < 64 && PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE); ++round) {
+        DispatchMessageW(&message);
     }
 }
 
