@@ -128,13 +128,13 @@ TextWriter::TextWriter(std::size_t bufferSize)
 {
 }
 
-void TextWriter::create(const std::filesystem::path& name)
+void TextWriter::create(const std::filesystem::path& name, const std::optional<platform::FileIdentity>& keep)
 {
     if (m_file.isOpen()) {
         throw IoError(ioerror::wrongMode);
     }
     m_size = 0;
-    m_file = platform::createForWriting(name);
+    m_file = platform::createForWriting(name, keep);
 }
 
 bool TextWriter::createNew(const std::filesystem::path& name)
@@ -151,11 +151,26 @@ bool TextWriter::createNew(const std::filesystem::path& name)
     return true;
 }
 
-void TextWriter::flush()
+void TextWriter::writeBuffered()
 {
     const std::size_t size = m_size;
     m_size = 0;
     m_file.write(m_buffer.get(), size);
+}
+
+void TextWriter::flush()
+{
+    if (!m_file.isOpen()) {
+        throw IoError(ioerror::fileNotOpen);
+    }
+    if (m_size > 0) {
+        try {
+            writeBuffered();
+        } catch (...) {
+            const platform::NativeFile released = std::move(m_file);
+            throw;
+        }
+    }
 }
 
 void TextWriter::writeLine(std::string_view line)
@@ -164,7 +179,7 @@ void TextWriter::writeLine(std::string_view line)
         throw IoError(ioerror::notOpenForOutput);
     }
     if (line.size() + lineEnd.size() > m_capacity - m_size) {
-        flush();
+        writeBuffered();
         if (line.size() + lineEnd.size() > m_capacity) {
             m_file.write(line.data(), line.size());
             line = {};
@@ -180,17 +195,7 @@ void TextWriter::writeLine(std::string_view line)
 
 void TextWriter::close()
 {
-    if (!m_file.isOpen()) {
-        throw IoError(ioerror::fileNotOpen);
-    }
-    if (m_size > 0) {
-        try {
-            flush();
-        } catch (...) {
-            const platform::NativeFile released = std::move(m_file);
-            throw;
-        }
-    }
+    flush();
     m_file.close();
 }
 
