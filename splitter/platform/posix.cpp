@@ -107,10 +107,12 @@ std::string displayName(const std::filesystem::path& name)
     return {utf8.begin(), utf8.end()};
 }
 
+#if DOCSPLITTER_LINUX_CALLS
 bool sameFile(const struct stat& a, const struct stat& b) noexcept
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+#endif
 
 struct OpenedFile {
     NativeFile file;
