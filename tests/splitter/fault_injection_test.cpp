@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -269,6 +270,84 @@ INSTANTIATE_TEST_SUITE_P(Moments, DiskFull,
             crlf({"pre", dateLine}) + body(TextWriter::defaultBufferSize / 2) + crlf({dateLine, "x"}), 1},
         // Room for one file only: fragment 2 cannot be created.
         DiskFullCase{"CreatingAFragment", "size=1m,nr_inodes=2", crlf({"pre", dateLine, "x"}), 1}),
+    [](const auto& info) { return info.param.name; });
+
+// The file size limit of the process stands in for a full disk for any user, root or not: the
+// write that crosses it is cut short, and the next one fails with EFBIG once SIGXFSZ, which
+// would end the process, is ignored.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = bytes;
+        m_applied = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedSignal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool applied() const { return m_applied; }
+
+private:
+    rlimit m_saved{};
+    void (*m_savedSignal)(int) = SIG_DFL;
+    bool m_applied = false;
+};
+
+struct SizeLimitCase {
+    const char* name;
+    rlim_t limit;
+    std::string source;
+    std::size_t finishedFragments;
+};
+
+void PrintTo(const SizeLimitCase& limitCase, std::ostream* out)
+{
+    *out << limitCase.name;
+}
+
+class FileTooLarge : public ::testing::TestWithParam<SizeLimitCase> {
+protected:
+    ScratchDir dir;
+};
+
+TEST_P(FileTooLarge, StopsWithTheErrorAndKeepsWhatItFinished)
+{
+    const SizeLimitCase& limitCase = GetParam();
+    writeFile("export.txt", limitCase.source);
+    const Snapshot before = testing::snapshot();
+    const int descriptors = testing::openDescriptorCount();
+    RunRecord record;
+    std::optional<SplitSummary> summary;
+    std::optional<IoError> error;
+    {
+        const FileSizeLimit limit(limitCase.limit);
+        ASSERT_TRUE(limit.applied());
+        error = runAndCatch("export.txt", record, summary);
+    }
+    ASSERT_TRUE(error.has_value()) << "the run did not notice the short write";
+    EXPECT_STREQ(error->what(), "I/O error 223"); // the target system's "file too large"
+    EXPECT_EQ(testing::openDescriptorCount(), descriptors);
+    EXPECT_EQ(record.fragments.size(), limitCase.finishedFragments);
+    EXPECT_EQ(testing::checkStoppedRun(limitCase.source, before, record), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, FileTooLarge,
+    ::testing::Values(
+        // The first write of fragment 2's full buffer is cut short at the limit, the next fails.
+        SizeLimitCase{"DuringAWrite", 100000, crlf({"pre", dateLine}) + body(3 * TextWriter::defaultBufferSize), 1},
+        // Fragment 2 fits the buffer: its bytes reach the file only when it is finished.
+        SizeLimitCase{"WhenTheFragmentIsFinished", 16000,
+            crlf({"pre", dateLine}) + body(TextWriter::defaultBufferSize / 2) + crlf({dateLine, "x"}), 1},
+        // Fragment 1 already: nothing is renamed.
+        SizeLimitCase{"InTheFirstFragment", 1, crlf({"pre", dateLine, "x"}), 0}),
     [](const auto& info) { return info.param.name; });
 
 // --- Per-process file limit --------------------------------------------------------------
@@ -580,7 +659,10 @@ TEST(LinkedWorkingName, ReplacingAnOpenFragmentStopsTheRunAndLeavesTheFileOutsid
     std::thread exporter([&] {
         bool written = ::write(out, first.data(), first.size()) == static_cast<ssize_t>(first.size());
         std::error_code missing;
-        while (written && !runOver && !fs::exists(fs::symlink_status("output2.txt", missing))) {
+        // Bounded, so that a run that never makes output2.txt fails the test instead of hanging it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (written && !runOver && !fs::exists(fs::symlink_status("output2.txt", missing))
+            && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::yield();
         }
         fs::create_symlink("../outside/victim.txt", "link.tmp");
