@@ -467,13 +467,17 @@ TEST(SplitRun, RefusesASourceUnderAWorkingNameWhateverTheLocale)
 #endif
 
 // Whatever the mix of markers and line ends, the fragments in fragment-number order hold
-// exactly the source's lines, each followed by CR LF: nothing lost, nothing twice.
+// exactly the source's lines, each followed by CR LF: nothing lost, nothing twice; and each
+// fragment is cut and named as the plain reference split does it. Small read buffers make
+// markers and line ends fall across refills of the reader even in these small sources.
 TEST(SplitRun, FragmentsHoldEverySourceLineOnce)
 {
+    const std::size_t bufferSizes[] = {0, 1, 2, 3, 5, 8, 13, 19, 64, 333, 4096};
     std::mt19937 random(7);
     const std::vector<std::string> pieces = {dateMarker, titleMarker, sourceMarker, cp1251("текст"), "(x)", "\"q\"",
         "_", " ", "\n", "/", std::string(300, '\xE5')};
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 110; ++round) {
+        const std::size_t bufferSize = bufferSizes[static_cast<std::size_t>(round) % std::size(bufferSizes)];
         ScratchDir dir;
         std::string source;
         const int lines = static_cast<int>(random() % 400);
@@ -487,13 +491,15 @@ TEST(SplitRun, FragmentsHoldEverySourceLineOnce)
         writeFile(sourceName, source);
         const testing::Snapshot before = testing::snapshot();
         testing::RunRecord record;
-        const SplitSummary summary = splitRun(sourceName, record.notice(), record.observer());
+        const SplitSummary summary = splitRun(sourceName,
+            SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
         if (testing::runningUnderWine()
             && std::any_of(record.fragments.begin(), record.fragments.end(),
                 [](const testing::RunRecord::Fragment& fragment) { return testing::nameOf(fragment.name).size() > 255; })) {
             continue; // Wine cuts such a name without an error, as above: the fragment is not where it says
         }
-        ASSERT_EQ(testing::checkFinishedRun(source, before, record, summary), "") << "round " << round;
+        ASSERT_EQ(testing::checkFinishedRun(source, before, record, summary), "")
+            << "round " << round << ", read buffer of " << bufferSize << " bytes";
     }
 }
 
