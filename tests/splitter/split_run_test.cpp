@@ -358,19 +358,20 @@ TEST(SplitRun, SecondRunIntoTheSameDirectoryStopsBeforeTouchingAnything)
     const std::string source = crlf({"pre", dateLine, titleLine, "A" + sourceMarker});
     writeFile(sourceName, source);
     writeFile("output1.txt", "kept from an earlier run");
+    // Taken before the lock: on Windows the lock is a file that nobody else may open.
+    const Files before = filesIn();
     {
         const platform::DirectoryLock otherRun;
         ASSERT_TRUE(otherRun.held());
-        const Files before = filesIn();
         try {
             split();
             ADD_FAILURE() << "the second run was not refused";
         } catch (const DirectoryBusyError& error) {
             EXPECT_STREQ(error.what(), "another split run is writing into this directory");
         }
-        EXPECT_EQ(filesIn(), before);
         EXPECT_THROW(platform::DirectoryLock(), DirectoryBusyError);
     }
+    EXPECT_EQ(filesIn(), before);
     // Once the other run is over, and after a run of its own that stopped with an error, the
     // directory is free again.
     EXPECT_THROW(split("missing.txt"), IoError);
