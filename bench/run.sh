@@ -10,11 +10,31 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 runs=7
 shrink=1
+usage_error() {
+  echo "bench/run.sh: $1" >&2
+  echo "Try 'bench/run.sh --help' for more information." >&2
+  exit 2
+}
 while [ $# -gt 0 ]; do
   case "$1" in
-    --runs) runs=$2; shift 2 ;;
-    --shrink) shrink=$2; shift 2 ;;
-    *) sed -n '2,7p' "$0" >&2; exit 2 ;;
+    -h|--help)
+      cat <<'USAGE'
+Usage: bench/run.sh [--runs N] [--shrink K]
+Time docsplitter-cli against GNU csplit doing the same cut and against cat
+copying the bytes, on four generated exports, and print a table of medians,
+ratios and peak memory. Needs hyperfine, GNU csplit and GNU time, and installs
+what is missing from Debian's packages.
+
+  --runs N     timed runs per tool and export (default 7)
+  --shrink K   divide every export's size and document count by K, for a quick look
+USAGE
+      exit 0 ;;
+    --runs|--shrink)
+      [ $# -ge 2 ] || usage_error "option '$1' requires an argument"
+      [[ $2 =~ ^[1-9][0-9]*$ ]] || usage_error "invalid argument '$2' for '$1'"
+      if [ "$1" = --runs ]; then runs=$2; else shrink=$2; fi
+      shift 2 ;;
+    *) usage_error "unrecognized argument '$1'" ;;
   esac
 done
 

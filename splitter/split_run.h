@@ -12,6 +12,7 @@ namespace splitter {
 struct RenameFailure {
     std::string_view workingName;
     std::string_view finalName; // Windows-1251, ".txt" included
+    int code;                   // the IoError's code: 183 when the final name exists already
 };
 
 // Called once per failed rename; the run goes on when it returns.
@@ -38,6 +39,8 @@ using FragmentObserver = std::function<void(const FinishedFragment&)>;
 struct SplitOptions {
     RenameFailureNotice notice;
     FragmentObserver observer;
+    // Read the source from the standard input; the source's name then only names it in errors.
+    bool sourceIsStandardInput = false;
     // Meant for tests and fuzzing: the size in bytes of the source reader's buffer, so that
     // small sources meet refills (and markers split across them) too. 0: the default.
     std::size_t readBufferSize = 0;

@@ -47,6 +47,7 @@ int targetCode(int error) noexcept
     case EDQUOT: return ioerror::diskFull;
     case EEXIST: return ioerror::alreadyExists;
     case EBUSY: return ioerror::sharingViolation;
+    case EBADF: return 6;         // ERROR_INVALID_HANDLE
     case ENOMEM: return 8;        // ERROR_NOT_ENOUGH_MEMORY
     case EXDEV: return 17;        // ERROR_NOT_SAME_DEVICE
     case EINVAL: return 87;       // ERROR_INVALID_PARAMETER
@@ -99,12 +100,6 @@ int openRetrying(const std::filesystem::path& name, int flags, mode_t mode)
         fd = ::open(name.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
-}
-
-std::string displayName(const std::filesystem::path& name)
-{
-    const std::u8string utf8 = name.u8string();
-    return {utf8.begin(), utf8.end()};
 }
 
 #if DOCSPLITTER_LINUX_CALLS
@@ -227,10 +222,10 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
         raise(EACCES);
     }
     if (keep && *keep == FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}) {
-        throw LinkedFileError(displayName(name) + " is the file being split; it is not emptied");
+        throw LinkedFileError(name, "is the file being split; it is not emptied");
     }
     if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
-        throw LinkedFileError(displayName(name) + " has other names (hard links) and cannot be removed;"
+        throw LinkedFileError(name, "has other names (hard links) and cannot be removed;"
             " it is not emptied, since that would empty it under its other names too: remove it first");
     }
     if (S_ISREG(st.st_mode)) {
@@ -242,6 +237,22 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
         throw IoError(ioerror::notOpenForOutput);
     }
     return std::move(opened.file);
+}
+
+NativeFile standardInput()
+{
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        raiseErrno();
+    }
+    return NativeFile(fd);
+}
+
+void changeDirectory(const std::filesystem::path& name)
+{
+    if (::chdir(name.c_str()) != 0) {
+        raiseErrno();
+    }
 }
 
 std::optional<NativeFile> createNew(const std::filesystem::path& name)
