@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace splitter {
 
@@ -70,6 +71,7 @@ public:
 private:
     void createFragment();
     void finishFragment();
+    void reportProgressOf(TextReader& source) const;
 
     const std::filesystem::path& m_sourceName;
     const SplitOptions& m_options;
@@ -102,6 +104,9 @@ SplitSummary SplitRun::run()
     TextReader source
         = input ? TextReader(std::move(*input), m_sourceName, bufferSize) : TextReader(m_sourceName, bufferSize);
     m_source = source.identity();
+    if (m_options.progress) {
+        reportProgressOf(source);
+    }
     createFragment();
 
     MarkerInText date(dateMarker);
@@ -139,6 +144,22 @@ SplitSummary SplitRun::run()
     finishFragment();
     m_summary.fragments = m_fragmentNumber;
     return m_summary;
+}
+
+void SplitRun::reportProgressOf(TextReader& source) const
+{
+    std::optional<std::uint64_t> size;
+    std::error_code notARegularFile;
+    // Read from the standard input, the name only labels the source.
+    if (!m_options.sourceIsStandardInput && std::filesystem::is_regular_file(m_sourceName, notARegularFile)) {
+        const std::uintmax_t bytes = std::filesystem::file_size(m_sourceName, notARegularFile);
+        if (!notARegularFile) {
+            size = bytes;
+        }
+    }
+    source.setRefillListener([&observer = m_options.progress, size](std::uint64_t bytesRead) {
+        observer(ReadProgress{bytesRead, size});
+    });
 }
 
 // Fresh creation: an older file under the working name is removed if it can be, and the name
@@ -236,13 +257,13 @@ SplitSummary splitRun(const std::filesystem::path& source, const SplitOptions& o
 
 SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice)
 {
-    return splitRun(source, SplitOptions{.notice = notice, .observer = {}});
+    return splitRun(source, SplitOptions{.notice = notice, .observer = {}, .progress = {}});
 }
 
 SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice,
     const FragmentObserver& observer)
 {
-    return splitRun(source, SplitOptions{.notice = notice, .observer = observer});
+    return splitRun(source, SplitOptions{.notice = notice, .observer = observer, .progress = {}});
 }
 
 } // namespace splitter

@@ -49,6 +49,10 @@ bool TextReader::fill()
         m_begin = 0;
         m_end = concerning(FileOperation::read, m_name, [&] { return m_file.read(m_buffer.get(), m_capacity); });
         ++m_fills;
+        m_bytesRead += m_end;
+        if (m_onRefill) {
+            m_onRefill(m_bytesRead);
+        }
         if (m_end == 0) {
             m_textEnded = true;
             break;
