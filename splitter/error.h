@@ -99,6 +99,21 @@ public:
     SourceError(const std::filesystem::path& source, const std::string& message, const std::string& reason);
 };
 
+// Another split run holds the directory; two runs would recreate and rename each other's
+// fragments. Refused before anything is touched.
+class DirectoryBusyError : public Error {
+public:
+    DirectoryBusyError() : Error("another split run is writing into this directory") {}
+};
+
+// A file under a working name that the run could not remove has other names too (hard links)
+// or is the source itself; emptying it would empty the file under those names as well.
+// The message is "WORKING-NAME REASON".
+class LinkedFileError : public Error {
+public:
+    LinkedFileError(const std::filesystem::path& workingName, const std::string& reason);
+};
+
 namespace ioerror {
 // Codes of the file layer itself, beside the operating system's own.
 inline constexpr int fileNotFound = 2;

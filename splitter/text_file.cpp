@@ -139,14 +139,14 @@ TextWriter::TextWriter(std::size_t bufferSize)
 {
 }
 
-void TextWriter::create(const std::filesystem::path& name)
+void TextWriter::create(const std::filesystem::path& name, const std::optional<platform::FileIdentity>& keep)
 {
     if (m_file.isOpen()) {
         throw IoError(ioerror::wrongMode);
     }
     m_size = 0;
     m_name = name;
-    m_file = concerning(FileOperation::create, name, [&] { return platform::createForWriting(name); });
+    m_file = concerning(FileOperation::create, name, [&] { return platform::createForWriting(name, keep); });
 }
 
 bool TextWriter::createNew(const std::filesystem::path& name)
@@ -165,7 +165,7 @@ bool TextWriter::createNew(const std::filesystem::path& name)
     return true;
 }
 
-void TextWriter::flush()
+void TextWriter::writeBuffered()
 {
     const std::size_t size = m_size;
     m_size = 0;
@@ -177,13 +177,28 @@ void TextWriter::write(const char* data, std::size_t size)
     concerning(FileOperation::write, m_name, [&] { m_file.write(data, size); });
 }
 
+void TextWriter::flush()
+{
+    if (!m_file.isOpen()) {
+        throw IoError(ioerror::fileNotOpen);
+    }
+    if (m_size > 0) {
+        try {
+            writeBuffered();
+        } catch (...) {
+            const platform::NativeFile released = std::move(m_file);
+            throw;
+        }
+    }
+}
+
 void TextWriter::writeLine(std::string_view line)
 {
     if (!m_file.isOpen()) {
         throw IoError(ioerror::notOpenForOutput);
     }
     if (line.size() + lineEnd.size() > m_capacity - m_size) {
-        flush();
+        writeBuffered();
         if (line.size() + lineEnd.size() > m_capacity) {
             write(line.data(), line.size());
             line = {};
@@ -199,17 +214,7 @@ void TextWriter::writeLine(std::string_view line)
 
 void TextWriter::close()
 {
-    if (!m_file.isOpen()) {
-        throw IoError(ioerror::fileNotOpen);
-    }
-    if (m_size > 0) {
-        try {
-            flush();
-        } catch (...) {
-            const platform::NativeFile released = std::move(m_file);
-            throw;
-        }
-    }
+    flush();
     concerning(FileOperation::close, m_name, [&] { m_file.close(); });
 }
 

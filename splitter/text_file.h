@@ -80,13 +80,21 @@ class TextWriter {
 public:
     explicit TextWriter(std::size_t bufferSize = defaultBufferSize);
 
-    // Creates the file for writing, emptying an existing one (platform::createForWriting).
-    void create(const std::filesystem::path& name);
+    // Creates the file for writing, emptying an existing one unless it is `keep` or has other
+    // names (platform::createForWriting).
+    void create(const std::filesystem::path& name, const std::optional<platform::FileIdentity>& keep = std::nullopt);
 
     // Creates the file only when its name is free (platform::createNew); false when not.
     bool createNew(const std::filesystem::path& name);
 
     void writeLine(std::string_view line);
+
+    // Passes the buffered bytes to the system, keeping the file open. When that fails the
+    // handle is released, the buffered bytes are lost and the error raised, as by close().
+    void flush();
+
+    // The open file, for what is done to it as a whole (a rename by handle).
+    const platform::NativeFile& file() const noexcept { return m_file; }
 
     // Passes the buffered bytes to the system and closes. The handle is released even when
     // the final write fails; the buffered bytes are then lost and the error raised.
@@ -99,7 +107,7 @@ public:
     static constexpr std::size_t defaultBufferSize = 1 << 20;
 
 private:
-    void flush();
+    void writeBuffered();
     void write(const char* data, std::size_t size);
 
     std::filesystem::path m_name; // of the file open now, for the errors it raises

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,37 @@ TEST(TextWriter, ClosingTwiceIsTheFileNotOpenError)
         EXPECT_STREQ(error.what(), "I/O error 103");
     }
 }
+
+#ifndef _WIN32
+// /dev/full takes no byte, for any user: a failed flush, whether a fragment is finished with
+// it or closed, raises the system's full-disk code and lets go of the file.
+TEST(TextWriter, FullDeviceRaisesDiskFullAndReleasesTheFile)
+{
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    for (const bool finishFirst : {true, false}) {
+        TextWriter writer(64);
+        writer.create("/dev/full");
+        writer.writeLine("a line");
+        try {
+            if (finishFirst) {
+                writer.flush();
+            } else {
+                writer.close();
+            }
+            ADD_FAILURE() << "the full device took the bytes";
+        } catch (const IoError& error) {
+            EXPECT_EQ(error.code(), 112);
+        }
+        EXPECT_FALSE(writer.isOpen());
+        // One writer serves file after file: the next one opens as usual.
+        writer.create("/dev/null");
+        writer.writeLine("next");
+        writer.close();
+    }
+}
+#endif
 
 } // namespace
 } // namespace splitter

@@ -297,7 +297,8 @@ inline void aVanishedSourceShowsFileNotFoundAndTheButtonStaysReady()
     CHECK(box.applicationModal);
     CHECK(box.normalCursor);
     CHECK(box.closedByKey);
-    CHECK_EQ(readFile("output1.txt"), std::string());
+    // The source is opened before anything is created, so the directory stays as it was.
+    CHECK(!std::filesystem::exists("output1.txt"));
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
     CHECK_EQ(Form1->BitBtn1->FontColor(), forms::clBlack);
     CHECK(Form1->BitBtn1->Enabled());
@@ -312,7 +313,7 @@ inline void aListedDirectoryShowsFileAccessDenied()
     pressKey(*Form1->StringGrid1, forms::Key::Return);
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
     CHECK_EQ(recorder.boxes.front().text, std::string("File access denied."));
-    CHECK_EQ(readFile("output1.txt"), std::string());
+    CHECK(!std::filesystem::exists("output1.txt"));
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
 }
 
