@@ -25,16 +25,14 @@ build=$here/build/windows
 cmake -S "$here" -B "$build" --toolchain "$here/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target docsplitter
 
-work=$(mktemp -d)
-chmod 0755 "$work"
-pid= xvfb= wm=
-cleanup() {
-  [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
-  [ -z "$wm" ] || kill "$wm" 2>/dev/null || true
-  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
+# shellcheck source=../tests/window/xvfb_support.sh
+. "$here/tests/window/xvfb_support.sh"
+fail() {
+  echo "screenshot-windows.sh: $*" >&2
+  exit 1
 }
-trap cleanup EXIT
+make_work_dir
+chmod 0755 "$work"
 # Run as root, Wine runs as the user nobody (scripts/wine-run.sh), who must reach the program and
 # its prefix: both live in the temporary directory for the picture.
 cp "$build/bin/docsplitter.exe" "$work/"
@@ -49,24 +47,14 @@ done
 printf 'not listed\r\n' >"$work/exports/notes.doc"
 [ "$(id -u)" -ne 0 ] || chown -R nobody: "$work/exports"
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
-openbox >"$work/openbox.log" 2>&1 &
-wm=$!
+start_own_x_server 800x600x24 10
 
 export WINE_RUN_GRAPHICS=x11
 "$here/scripts/wine-run.sh" "$prefix"
 (cd "$work/exports" && exec "$here/scripts/wine-run.sh" "$prefix" "$work/docsplitter.exe") &
 pid=$!
-window=
-for _ in $(seq 300); do
-  window=$(LANG=C.UTF-8 xdotool search --onlyvisible --name '^Разбить текстовый файл на фрагменты$' 2>/dev/null | head -n 1) || true
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "screenshot-windows.sh: the window did not appear" >&2; exit 1; }
+wait_within 30 has_window_named 'Разбить текстовый файл на фрагменты' || fail "the window did not appear"
+window=$(window_named 'Разбить текстовый файл на фрагменты')
 sleep 1 # the first paint
 mkdir -p "$(dirname "$output")"
 import -frame -window "$window" "$output"

@@ -9,50 +9,14 @@
 set -euo pipefail
 
 exe=$(realpath "$1")
-if ! command -v xvfb-run >/dev/null; then
-  echo "SKIP: xvfb-run is missing (Debian's xvfb; scripts/setup.sh test installs it)"
-  exit 77
-fi
-if [ -z "${DOCSPLITTER_E2E_IN_XVFB:-}" ]; then
-  export DOCSPLITTER_E2E_IN_XVFB=1
-  exec xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -nolisten tcp -noreset" "$0" "$exe"
-fi
+# shellcheck source=xvfb_support.sh
+. "$(dirname "$0")/xvfb_support.sh"
+reexec_in_xvfb_run "$exe"
+make_work_dir
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Waits up to 20 s for a condition, testing it every 0.1 s.
-wait_for() {
-  local tries=200
-  until "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
-window() { xdotool search --onlyvisible --class docsplitter 2>/dev/null | head -n 1; }
+window() { other_window; }
 has_window() { [ -n "$(window)" ]; }
-press() {
-  xdotool windowfocus --sync "$1"
-  xdotool key --clearmodifiers "$2"
-}
-running() { kill -0 "$pid" 2>/dev/null; }
-stopped() { ! running; }
 
-date_marker='\xC4\xE0\xF2\xE0\x20\xE2\x20\xCC\xE8'
-title_marker='\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5\x20\xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xE0'
-source_marker='\xC8\xF1\xF2\xEE\xF7\xED\xE8\xEA\x20\xEF\xF3\xE1\xEB\xE8\xEA\xE0\xF6\xE8\xE8'
-document() { printf "${date_marker}\r\n${title_marker}\r\n%s\r\n${source_marker}\r\ntext of %s\r\n" "$1" "$1"; }
 cyrillic_name=$(printf '\xC4\xE0\xF2\xE0.txt') # "Дата.txt" in Windows-1251
 
 # 1. The named file is the one split, in its own directory.
@@ -73,9 +37,7 @@ for named in Alpha Beta; do
   [ "$named" = Beta ] && other=Alpha
   [ ! -e "$run/exports/2${other}Источник публикации.txt" ] || fail "$other was split instead of $named"
   [ "$(ls -A "$run")" = exports ] || fail "files appeared where the program was started: $(ls -A "$run")"
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
-  pid=
+  stop_program
 done
 echo "ok: started with a file, the window split that file in its directory"
 
@@ -86,9 +48,7 @@ pid=$!
 wait_for has_window || fail "no box appeared for a missing PATH"
 press "$(window)" Return
 wait_for stopped || fail "the program did not end after the box"
-status=0
-wait "$pid" || status=$?
-pid=
+collect_status
 [ "$status" -eq 2 ] || fail "exit code $status for a missing PATH, not 2"
 grep -q '^docsplitter: "missing.txt": no such file or directory$' "$work/stderr" \
   || fail "standard error says: $(cat "$work/stderr")"

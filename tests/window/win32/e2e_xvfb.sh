@@ -14,50 +14,14 @@ set -euo pipefail
 exe=$(realpath "$1")
 wine_run=$(realpath "$2")
 prefix=$(realpath -m "$3")
-for tool in Xvfb xdotool xwininfo import convert openbox; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is missing (scripts/setup.sh test installs it)"
-    exit 77
-  fi
-done
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-work=$(mktemp -d)
+# shellcheck source=../xvfb_support.sh
+. "$(dirname "$0")/../xvfb_support.sh"
+require_tools Xvfb xdotool xwininfo import convert openbox
+make_work_dir
 chmod 0755 "$work"
-pid=
-xvfb=
-wm=
-cleanup() {
-  [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
-  [ -z "$wm" ] || kill "$wm" 2>/dev/null || true
-  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+wait_seconds=30
 
-# Waits up to 30 s for a condition, testing it every 0.1 s.
-wait_for() {
-  local tries=300
-  until "$@"; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
-
-# A server of its own, on a free display number. Started without -auth, it lets in the user
-# nobody, whom wine-run.sh runs the program as when the test runs as root.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-wait_for test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(cat "$work/display")
-# A window manager: without one Wine waits about 2 s whenever a window is hidden or destroyed.
-openbox >"$work/openbox.log" 2>&1 &
-wm=$!
+start_own_x_server 1024x768x24 "$wait_seconds"
 
 export WINE_RUN_GRAPHICS=x11 LANG=C.UTF-8
 "$wine_run" "$prefix"
@@ -70,14 +34,6 @@ start() {
   pid=$!
 }
 
-window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
-has_window() { [ -n "$(window_named "$1")" ]; }
-
-press() {
-  xdotool windowfocus --sync "$1"
-  xdotool key --clearmodifiers "$2"
-}
-
 # Red pixels in the button (client area: left 12, top 192, 305 x 25 at 96 pixels per inch).
 red_pixels() {
   import -window "$1" "$work/shot.png" 2>/dev/null || { echo 0; return; }
@@ -87,25 +43,10 @@ red_pixels() {
 caption_red() { [ "$(red_pixels "$1")" -gt 20 ]; }
 caption_black() { [ "$(red_pixels "$1")" -eq 0 ]; }
 
-running() { kill -0 "$pid" 2>/dev/null; }
-stopped() { ! running; }
-exit_status() {
-  local status=0
-  wait "$pid" || status=$?
-  pid=
-  echo "$status"
-}
-
-# Windows-1251 markers: "Дата в Ми", "Название документа", "Источник публикации".
-date_marker='\xC4\xE0\xF2\xE0\x20\xE2\x20\xCC\xE8'
-title_marker='\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5\x20\xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xE0'
-source_marker='\xC8\xF1\xF2\xEE\xF7\xED\xE8\xEA\x20\xEF\xF3\xE1\xEB\xE8\xEA\xE0\xF6\xE8\xE8'
-document() { printf "${date_marker}\r\n${title_marker}\r\n%s\r\n${source_marker}\r\ntext of %s\r\n" "$1" "$1"; }
-
 # 1. One export: Enter splits it, the caption turns red and back.
 start "$work/one"
 { printf 'before the first document\r\n'; document Alpha; document Beta; } >"$work/one/export.txt"
-wait_for has_window "$ready" || fail "the window did not appear"
+wait_for has_window_named "$ready" || fail "the window did not appear"
 main=$(window_named "$ready")
 wait_for caption_black "$main" || fail "the ready caption is not black"
 press "$main" Return
@@ -125,19 +66,19 @@ wait_for caption_black "$main" || fail "the caption did not turn black again"
 echo "ok: the next Enter made the button ready again, in black"
 press "$main" alt+F4
 wait_for stopped || fail "the program did not end when its window was closed"
-status=$(exit_status)
+collect_status
 [ "$status" -eq 0 ] || fail "exit code $status after the window was closed"
 echo "ok: closing the window ended the program with exit code 0"
 
 # 2. An empty directory: the warning box, then the end with exit code 0.
 start "$work/empty"
-wait_for has_window "$ready" || fail "the window did not appear"
+wait_for has_window_named "$ready" || fail "the window did not appear"
 main=$(window_named "$ready")
 press "$main" Return
-wait_for has_window 'Внимание!' || fail "the warning box did not appear"
+wait_for has_window_named 'Внимание!' || fail "the warning box did not appear"
 press "$(window_named 'Внимание!')" Return
 wait_for stopped || fail "the program did not end after the warning box"
-status=$(exit_status)
+collect_status
 [ "$status" -eq 0 ] || fail "exit code $status after the warning box"
 [ -z "$(ls -A "$work/empty")" ] || fail "files appeared in the empty directory"
 echo "ok: an empty list showed the warning box and the program ended with exit code 0"
