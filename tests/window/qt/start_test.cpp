@@ -8,9 +8,9 @@
 #define CHECK(condition) QVERIFY(condition)
 #define CHECK_EQ(actual, expected) QCOMPARE(actual, expected)
 
+#include "case_scope.h"
 #include "start_cases.h"
 
-#include <memory>
 #include <optional>
 
 class StartTest : public QObject {
@@ -19,15 +19,12 @@ class StartTest : public QObject {
 private slots:
     void init()
     {
-        m_dir.emplace();
-        m_application = std::make_unique<forms::TApplication>();
+        m_scope.emplace();
     }
 
     void cleanup()
     {
-        forms::setModalHook({});
-        m_application.reset();
-        m_dir.reset();
+        m_scope.reset();
     }
 
 #define START_SLOT(name)                                                                                       \
@@ -36,8 +33,7 @@ private slots:
 #undef START_SLOT
 
 private:
-    std::optional<windowtest::ScratchDir> m_dir;
-    std::unique_ptr<forms::TApplication> m_application;
+    std::optional<windowtest::CaseScope> m_scope;
 };
 
 QTEST_MAIN(StartTest)

@@ -9,6 +9,7 @@
 #define CHECK(condition) QVERIFY(condition)
 #define CHECK_EQ(actual, expected) QCOMPARE(actual, expected)
 
+#include "case_scope.h"
 #include "unit1_cases.h"
 
 #include "window/forms/qt/Native.h"
@@ -18,7 +19,6 @@
 #include <QTableView>
 
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -89,16 +89,14 @@ class Unit1Test : public QObject {
 private slots:
     void init()
     {
-        m_dir.emplace();
-        m_application = std::make_unique<forms::TApplication>();
+        m_scope.emplace();
     }
 
     void cleanup()
     {
-        forms::setModalHook({});
-        m_application.reset();
+        m_scope->closeApplication();
         QCOMPARE(Form1, nullptr); // the forms were destroyed with the application object
-        m_dir.reset();
+        m_scope.reset();
     }
 
 #define UNIT1_SLOT(name)                                                                                       \
@@ -106,7 +104,7 @@ private slots:
     UNIT1_CASES(UNIT1_SLOT)
 #undef UNIT1_SLOT
 
-    void theApplicationTitleIsTheProgramsName() { QCOMPARE(m_application->Title(), std::string("unit1_test")); }
+    void theApplicationTitleIsTheProgramsName() { QCOMPARE(m_scope->application().Title(), std::string("unit1_test")); }
 
     void aNameIsKeptByteForByteAndShownDecoded()
     {
@@ -239,8 +237,7 @@ private slots:
     }
 
 private:
-    std::optional<windowtest::ScratchDir> m_dir;
-    std::unique_ptr<forms::TApplication> m_application;
+    std::optional<windowtest::CaseScope> m_scope;
 };
 
 QTEST_MAIN(Unit1Test)

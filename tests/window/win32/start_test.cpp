@@ -5,9 +5,9 @@
 #define CHECK(condition) ASSERT_TRUE(condition)
 #define CHECK_EQ(actual, expected) ASSERT_EQ(actual, expected)
 
+#include "case_scope.h"
 #include "start_cases.h"
 
-#include <memory>
 #include <optional>
 
 namespace {
@@ -16,19 +16,15 @@ class Start : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir.emplace();
-        m_application = std::make_unique<forms::TApplication>();
+        m_scope.emplace();
     }
     void TearDown() override
     {
-        forms::setModalHook({});
-        m_application.reset();
-        m_dir.reset();
+        m_scope.reset();
     }
 
 private:
-    std::optional<windowtest::ScratchDir> m_dir;
-    std::unique_ptr<forms::TApplication> m_application;
+    std::optional<windowtest::CaseScope> m_scope;
 };
 
 #define START_TEST(name)                                                                                       \

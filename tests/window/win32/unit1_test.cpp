@@ -6,11 +6,11 @@
 #define CHECK(condition) ASSERT_TRUE(condition)
 #define CHECK_EQ(actual, expected) ASSERT_EQ(actual, expected)
 
+#include "case_scope.h"
 #include "unit1_cases.h"
 
 #include "window/forms/win32/Native.h"
 
-#include <memory>
 #include <optional>
 
 namespace {
@@ -19,20 +19,17 @@ class Unit1 : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir.emplace();
-        m_application = std::make_unique<forms::TApplication>();
+        m_scope.emplace();
     }
     void TearDown() override
     {
-        forms::setModalHook({});
-        m_application.reset();
+        m_scope->closeApplication();
         EXPECT_EQ(Form1, nullptr); // the forms were destroyed with the application object
-        m_dir.reset();
+        m_scope.reset();
     }
 
 private:
-    std::optional<windowtest::ScratchDir> m_dir;
-    std::unique_ptr<forms::TApplication> m_application;
+    std::optional<windowtest::CaseScope> m_scope;
 };
 
 #define UNIT1_TEST(name)                                                                                       \
