@@ -25,7 +25,7 @@ build=$here/build/windows
 cmake -S "$here" -B "$build" --toolchain "$here/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target docsplitter
 
-# shellcheck source=../tests/window/xvfb_support.sh
+# shellcheck source-path=SCRIPTDIR source=../tests/window/xvfb_support.sh
 . "$here/tests/window/xvfb_support.sh"
 fail() {
   echo "screenshot-windows.sh: $*" >&2

@@ -12,7 +12,7 @@
 set -euo pipefail
 
 exe=$(realpath "$1")
-# shellcheck source=xvfb_support.sh
+# shellcheck source-path=SCRIPTDIR source=xvfb_support.sh
 . "$(dirname "$0")/xvfb_support.sh"
 reexec_in_xvfb_run "$exe"
 make_work_dir

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced, not run, by the scripts that drive the real window in a virtual X server: the tests
 # under tests/window and scripts/screenshot-windows.sh. It holds their common set-up; what each
 # one presses and checks stays in the script itself.

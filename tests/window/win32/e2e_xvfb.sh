@@ -14,7 +14,7 @@ set -euo pipefail
 exe=$(realpath "$1")
 wine_run=$(realpath "$2")
 prefix=$(realpath -m "$3")
-# shellcheck source=../xvfb_support.sh
+# shellcheck source-path=SCRIPTDIR source=../xvfb_support.sh
 . "$(dirname "$0")/../xvfb_support.sh"
 require_tools Xvfb xdotool xwininfo import convert openbox
 make_work_dir
