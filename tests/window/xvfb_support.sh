@@ -103,6 +103,7 @@ press() {
 running() { kill -0 "$pid" 2>/dev/null; }
 stopped() { ! running; }
 # Reaps the program and sets $status to its exit status.
+# shellcheck disable=SC2034 # status is read by the caller
 collect_status() {
   status=0
   wait "$pid" || status=$?
