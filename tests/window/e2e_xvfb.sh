@@ -24,19 +24,12 @@ start() {
 
 # 1. One export: Enter splits it.
 mkdir "$work/one"
-{ printf 'before the first document\r\n'; document Alpha; document Beta; } >"$work/one/export.txt"
+write_small_export "$work/one"
 start "$work/one"
 wait_for has_other_window || fail "the window did not appear"
 main=$(other_window)
 press "$main" Return
-first="$work/one/.txt" # the lines before the first document: an empty title
-second="$work/one/2AlphaИсточник публикации.txt"
-third="$work/one/3BetaИсточник публикации.txt"
-wait_for test -f "$third" || fail "no fragment under its final name; the directory holds: $(ls -A "$work/one")"
-cmp -s "$first" <(printf 'before the first document\r\n') || fail "wrong content in $first"
-cmp -s "$second" <(document Alpha) || fail "wrong content in $second"
-cmp -s "$third" <(document Beta) || fail "wrong content in $third"
-[ "$(ls -A "$work/one" | wc -l)" -eq 4 ] || fail "unexpected files: $(ls -A "$work/one")"
+wait_for_fragments_of_small_export "$work/one"
 stop_program
 echo "ok: Enter split the export into its fragments"
 

@@ -122,3 +122,21 @@ date_marker='\xC4\xE0\xF2\xE0\x20\xE2\x20\xCC\xE8'
 title_marker='\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5\x20\xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xE0'
 source_marker='\xC8\xF1\xF2\xEE\xF7\xED\xE8\xEA\x20\xEF\xF3\xE1\xEB\xE8\xEA\xE0\xF6\xE8\xE8'
 document() { printf "${date_marker}\r\n${title_marker}\r\n%s\r\n${source_marker}\r\ntext of %s\r\n" "$1" "$1"; }
+
+# A small export in the directory $1: a line before the first document, then Alpha and Beta.
+write_small_export() {
+  { printf 'before the first document\r\n'; document Alpha; document Beta; } >"$1/export.txt"
+}
+
+# Waits until the small export in $1 has been split, and checks its three fragments under their
+# final names, and that nothing else appeared beside the export.
+wait_for_fragments_of_small_export() {
+  local first="$1/.txt" # the lines before the first document: an empty title
+  local second="$1/2AlphaИсточник публикации.txt"
+  local third="$1/3BetaИсточник публикации.txt"
+  wait_for test -f "$third" || fail "no fragment under its final name; the directory holds: $(ls -A "$1")"
+  cmp -s "$first" <(printf 'before the first document\r\n') || fail "wrong content in $first"
+  cmp -s "$second" <(document Alpha) || fail "wrong content in $second"
+  cmp -s "$third" <(document Beta) || fail "wrong content in $third"
+  [ "$(ls -A "$1" | wc -l)" -eq 4 ] || fail "unexpected files: $(ls -A "$1")"
+}

@@ -45,19 +45,12 @@ caption_black() { [ "$(red_pixels "$1")" -eq 0 ]; }
 
 # 1. One export: Enter splits it, the caption turns red and back.
 start "$work/one"
-{ printf 'before the first document\r\n'; document Alpha; document Beta; } >"$work/one/export.txt"
+write_small_export "$work/one"
 wait_for has_window_named "$ready" || fail "the window did not appear"
 main=$(window_named "$ready")
 wait_for caption_black "$main" || fail "the ready caption is not black"
 press "$main" Return
-first="$work/one/.txt" # the lines before the first document: an empty title
-second="$work/one/2AlphaИсточник публикации.txt"
-third="$work/one/3BetaИсточник публикации.txt"
-wait_for test -f "$third" || fail "no fragment under its final name; the directory holds: $(ls -A "$work/one")"
-cmp -s "$first" <(printf 'before the first document\r\n') || fail "wrong content in $first"
-cmp -s "$second" <(document Alpha) || fail "wrong content in $second"
-cmp -s "$third" <(document Beta) || fail "wrong content in $third"
-[ "$(ls -A "$work/one" | wc -l)" -eq 4 ] || fail "unexpected files: $(ls -A "$work/one")"
+wait_for_fragments_of_small_export "$work/one"
 wait_for caption_red "$main" || fail "the done caption is not red ($(red_pixels "$main") red pixels)"
 echo "ok: Enter split the export into its fragments, and the caption turned red"
 press "$main" Return
