@@ -57,6 +57,8 @@ private:
     const char* m_next = nullptr; // nullptr: none from m_searchedFrom to the end of the fill
 };
 
+constexpr std::string_view lineEnd = "\r\n";
+
 std::string displayName(const std::filesystem::path& name)
 {
     const std::u8string utf8 = name.u8string();
@@ -76,6 +78,7 @@ public:
 private:
     void createFragment();
     void finishFragment();
+    void copyLine(std::string_view line, const TextReader& source);
 
     const std::filesystem::path& m_sourceName;
     const SplitOptions& m_options;
@@ -100,6 +103,7 @@ SplitSummary SplitRun::run()
 
     TextReader source(m_sourceName);
     m_source = source.identity();
+    source.beforeRefill([this] { m_fragment.writeOutSlice(); });
     MarkerInText date(dateMarker);
     MarkerInText title(titleMarker);
     MarkerInText sourceLine(sourceMarker);
@@ -113,20 +117,20 @@ SplitSummary SplitRun::run()
             }
             ++m_fragmentNumber;
             createFragment();
-            m_fragment.writeLine(line);
+            copyLine(line, source);
         } else if (title.foundIn(line, source.buffered())) {
             m_title.restart(m_fragmentNumber);
-            m_fragment.writeLine(line);
+            copyLine(line, source);
             // The view dies at the next read, so the test is made before it.
             bool titleComplete = sourceLine.foundIn(line, source.buffered());
             while (!titleComplete && !source.atEnd()) {
                 line = source.readLine();
-                m_fragment.writeLine(line);
+                copyLine(line, source);
                 m_title.append(line);
                 titleComplete = sourceLine.foundIn(line, source.buffered());
             }
         } else {
-            m_fragment.writeLine(line);
+            copyLine(line, source);
         }
     }
 
@@ -134,6 +138,17 @@ SplitSummary SplitRun::run()
     finishFragment();
     m_summary.fragments = m_fragmentNumber;
     return m_summary;
+}
+
+// Most lines end in CR LF and stand in the reader's buffer just as the fragment needs them, so
+// they go out from there; the writer copies only lines whose line end it has to make.
+void SplitRun::copyLine(std::string_view line, const TextReader& source)
+{
+    if (source.lineEndsInCrLf()) {
+        m_fragment.writeSlice({line.data(), line.size() + lineEnd.size()});
+    } else {
+        m_fragment.writeLine(line);
+    }
 }
 
 // Fresh creation: an older file under the working name is removed if it can be, and any

@@ -27,6 +27,11 @@ std::size_t writerCapacity(std::size_t requested)
     return std::max(requested, lineEnd.size());
 }
 
+// A pending slice up to this size is copied into the writer's buffer when another line has to
+// follow it there: a write call costs about as much as copying some tens of KiB, and a source
+// that mixes line ends would otherwise cost a call per line.
+constexpr std::size_t sliceCopyLimit = 32 << 10;
+
 } // namespace
 
 TextReader::TextReader(const std::filesystem::path& name, std::size_t bufferSize)
@@ -39,6 +44,9 @@ TextReader::TextReader(const std::filesystem::path& name, std::size_t bufferSize
 bool TextReader::fill()
 {
     while (!m_textEnded) {
+        if (m_beforeRefill) {
+            m_beforeRefill();
+        }
         m_begin = 0;
         m_end = m_file.read(m_buffer.get(), m_capacity);
         ++m_fills;
@@ -93,13 +101,16 @@ void TextReader::skipLineFeedAfterCarriageReturn()
 
 std::string_view TextReader::readLine()
 {
+    m_lineEndsInCrLf = false;
     if (atEnd()) {
         return {};
     }
     const char* start = m_buffer.get() + m_begin;
     std::size_t available = m_end - m_begin;
-    if (const void* cr = std::memchr(start, carriageReturn, available)) {
-        return {start, consumeThrough(static_cast<const char*>(cr))};
+    if (const void* found = std::memchr(start, carriageReturn, available)) {
+        const char* cr = static_cast<const char*>(found);
+        m_lineEndsInCrLf = cr + 1 < start + available && cr[1] == lineFeed;
+        return {start, consumeThrough(cr)};
     }
     m_longLine.assign(start, available);
     m_begin = m_end;
@@ -134,6 +145,7 @@ void TextWriter::create(const std::filesystem::path& name)
         throw IoError(ioerror::wrongMode);
     }
     m_size = 0;
+    m_sliceSize = 0;
     m_file = platform::createForWriting(name);
 }
 
@@ -147,6 +159,7 @@ bool TextWriter::createNew(const std::filesystem::path& name)
         return false;
     }
     m_size = 0;
+    m_sliceSize = 0;
     m_file = std::move(*file);
     return true;
 }
@@ -158,11 +171,54 @@ void TextWriter::flush()
     m_file.write(m_buffer.get(), size);
 }
 
+void TextWriter::writeOutAll()
+{
+    if (m_size > 0) {
+        flush();
+    }
+    const std::size_t size = m_sliceSize;
+    m_sliceSize = 0;
+    if (size > 0) {
+        m_file.write(m_slice, size);
+    }
+}
+
+void TextWriter::writeOutSlice()
+{
+    if (m_sliceSize == 0) {
+        return;
+    }
+    if (m_sliceSize <= sliceCopyLimit && m_sliceSize <= m_capacity - m_size) {
+        std::memcpy(m_buffer.get() + m_size, m_slice, m_sliceSize);
+        m_size += m_sliceSize;
+        m_sliceSize = 0;
+    } else {
+        writeOutAll();
+    }
+}
+
+void TextWriter::writeSlice(std::string_view bytes)
+{
+    if (!m_file.isOpen()) {
+        throw IoError(ioerror::notOpenForOutput);
+    }
+    if (m_sliceSize > 0) {
+        if (m_slice + m_sliceSize == bytes.data()) {
+            m_sliceSize += bytes.size();
+            return;
+        }
+        writeOutSlice();
+    }
+    m_slice = bytes.data();
+    m_sliceSize = bytes.size();
+}
+
 void TextWriter::writeLine(std::string_view line)
 {
     if (!m_file.isOpen()) {
         throw IoError(ioerror::notOpenForOutput);
     }
+    writeOutSlice();
     if (line.size() + lineEnd.size() > m_capacity - m_size) {
         flush();
         if (line.size() + lineEnd.size() > m_capacity) {
@@ -183,9 +239,14 @@ void TextWriter::close()
     if (!m_file.isOpen()) {
         throw IoError(ioerror::fileNotOpen);
     }
-    if (m_size > 0) {
+    if (m_size > 0 || m_sliceSize > 0) {
         try {
-            flush();
+            // A slice alone goes out from where it stands; after buffered bytes it joins them
+            // when it is small.
+            if (m_size > 0) {
+                writeOutSlice();
+            }
+            writeOutAll();
         } catch (...) {
             const platform::NativeFile released = std::move(m_file);
             throw;

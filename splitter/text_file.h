@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,17 @@ public:
     // The next line without its terminator, or the empty line once at the end. The view is
     // valid until the next call of readLine() or atEnd().
     std::string_view readLine();
+
+    // True when the line that readLine() returned last stands in the buffer followed by CR LF,
+    // so that the line with its line end can be copied from there as it is. False for a line
+    // that ran across fills, ends in a lone CR, or ends the text without a line end, and for a
+    // CR LF pair cut by a fill.
+    bool lineEndsInCrLf() const noexcept { return m_lineEndsInCrLf; }
+
+    // Called before a fill overwrites the buffer, so that a writer still holding slices of it
+    // (TextWriter::writeSlice) can write them out first. An exception from it leaves the
+    // reader as it was.
+    void beforeRefill(std::function<void()> release) { m_beforeRefill = std::move(release); }
 
     void close();
 
@@ -57,11 +69,15 @@ private:
     std::uint64_t m_fills = 0;
     bool m_textEnded = false;  // end of file or 0x1A seen: nothing more is read
     bool m_skipLineFeed = false; // the last buffer ended in a CR, so a leading LF belongs to it
+    bool m_lineEndsInCrLf = false;
     std::string m_longLine;    // a line that runs across buffer boundaries
+    std::function<void()> m_beforeRefill;
 };
 
 // Writes lines, each followed by CR LF, through a large buffer. One writer serves every
-// fragment of a run in turn, so that the buffer is allocated once.
+// fragment of a run in turn, so that the buffer is allocated once. Lines that already stand
+// with their CR LF in a reader's buffer are passed as slices of it instead: consecutive slices
+// are joined and written from where they stand, without a copy into the writer's buffer.
 class TextWriter {
 public:
     explicit TextWriter(std::size_t bufferSize = defaultBufferSize);
@@ -73,6 +89,14 @@ public:
     bool createNew(const std::filesystem::path& name);
 
     void writeLine(std::string_view line);
+
+    // Bytes that already end in CR LF, written as they are after everything written before.
+    // They must stay where they are until writeOutSlice() or close(); a slice that begins
+    // where the previous one ended is joined to it.
+    void writeSlice(std::string_view bytes);
+
+    // Writes out the pending slice, so that the memory it lies in may change.
+    void writeOutSlice();
 
     // Passes the buffered bytes to the system and closes. The handle is released even when
     // the final write fails; the buffered bytes are then lost and the error raised.
@@ -86,11 +110,15 @@ public:
 
 private:
     void flush();
+    void writeOutAll();
 
     platform::NativeFile m_file;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity;
     std::size_t m_size = 0;
+    // The pending slice, which comes after the buffered bytes.
+    const char* m_slice = nullptr;
+    std::size_t m_sliceSize = 0;
 };
 
 } // namespace splitter

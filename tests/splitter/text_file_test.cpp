@@ -2,6 +2,7 @@
 
 #include "splitter/error.h"
 
+#include "no_loss.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,87 @@ TEST(TextWriter, ClosingTwiceIsTheFileNotOpenError)
         EXPECT_STREQ(error.what(), "I/O error 103");
     }
 }
+
+// Copies a file line by line as a split run copies a fragment: lines that stand in the reader's
+// buffer with their CR LF as slices of it, or every line through the writer's own buffer.
+std::string copyOf(const std::filesystem::path& name, std::size_t readerBuffer, std::size_t writerBuffer,
+    bool slices)
+{
+    TextReader reader(name, readerBuffer);
+    TextWriter writer(writerBuffer);
+    writer.create("copy.txt");
+    reader.beforeRefill([&] { writer.writeOutSlice(); });
+    while (!reader.atEnd()) {
+        const std::string_view line = reader.readLine();
+        if (slices && reader.lineEndsInCrLf()) {
+            writer.writeSlice({line.data(), line.size() + 2});
+        } else {
+            writer.writeLine(line);
+        }
+    }
+    writer.close();
+    reader.close();
+    return readFile("copy.txt");
+}
+
+struct MixedExport {
+    const char* name;
+    std::string bytes;
+    // Small enough that fills cut every kind of line end, and the default size.
+    std::vector<std::size_t> readerBuffers = {1, 2, 3, 4, 5, 6, 7, 9, 16, 1 << 20};
+};
+
+void PrintTo(const MixedExport& mixed, std::ostream* out)
+{
+    *out << mixed.name;
+}
+
+class SliceCopy : public ::testing::TestWithParam<MixedExport> {
+protected:
+    ScratchDir dir;
+};
+
+// Slices of the read buffer and the writer's own line ends give the same bytes, whichever kind
+// of line end a fill cuts, and whichever way the writer's buffer and the slices interleave.
+TEST_P(SliceCopy, GivesTheBytesOfTheLineByLineCopy)
+{
+    const std::string& source = GetParam().bytes;
+    writeFile("in.txt", source);
+    const std::string expected = testing::referenceText(source);
+    for (std::size_t readerBuffer : GetParam().readerBuffers) {
+        for (std::size_t writerBuffer : {0, 3, 5, 8, 64, 1 << 20}) {
+            ASSERT_EQ(copyOf("in.txt", readerBuffer, writerBuffer, false), expected)
+                << "line by line, reader " << readerBuffer << ", writer " << writerBuffer;
+            ASSERT_EQ(copyOf("in.txt", readerBuffer, writerBuffer, true), expected)
+                << "slices, reader " << readerBuffer << ", writer " << writerBuffer;
+        }
+    }
+}
+
+std::string crLfLines(std::size_t count, std::size_t length)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += std::to_string(i) + std::string(length, 'x') + "\r\n";
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, SliceCopy,
+    ::testing::Values(
+        MixedExport{"EveryKindOfLineEnd", "ab\r\ncd\ref\ngh\r\n\r\n\r\r\nij\n\rkl\r\nmn"},
+        MixedExport{"EndOfTextAfterCrLf", "ab\r\ncd\r\n\x1A" "ef\r\n"},
+        MixedExport{"EndOfTextBetweenCrAndLf", "ab\r\ncd\r\x1A\nef\r\n"},
+        MixedExport{"EndOfTextMidLine", "ab\r\ncd\x1A\r\n"},
+        MixedExport{"LoneCrAfterCrLfLines", "a\r\nb\r\nc\r\nd\re\r\nf\r\ng\rh\r\n"},
+        MixedExport{"LfOnly", "ab\ncd\nef\n"},
+        MixedExport{"UnterminatedAfterCrLf", "ab\r\n\r\ncd"},
+        MixedExport{"HighAndNulBytes", std::string("\xC4\0\r\n\xFF\r\0\n\r\n", 11)},
+        // Slices larger than the writer copies, before and after lines it ends itself.
+        MixedExport{"LongCrLfRunsBetweenLoneCrs",
+            crLfLines(3000, 20) + "lone\r" + crLfLines(3000, 20) + "\n\r" + crLfLines(10, 5) + "end",
+            {7, 4093, 1 << 16, 1 << 20}}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace
 } // namespace splitter
