@@ -1,22 +1,33 @@
 #!/usr/bin/env bash
 # Times docsplitter-cli against GNU csplit doing the same cut and against cat copying the
 # bytes, on four generated exports, and prints a table of medians, ratios and peak memory.
-#   bench/run.sh [--runs N] [--shrink K]
-#     --runs N     timed runs per tool and export (default 7)
-#     --shrink K   divide every export's size and document count by K, for a quick look
+#   bench/run.sh [--runs N] [--shrink K] [--baseline CLI] [--only LETTERS]
+#     --runs N         timed runs per tool and export (default 7)
+#     --shrink K       divide every export's size and document count by K, for a quick look
+#     --baseline CLI   also time another docsplitter-cli (say, a build of an older commit), in
+#                      turn with the others, and give the ratio of this build to it
+#     --only LETTERS   only the exports named, e.g. "ac"
 # Needs hyperfine, GNU csplit and GNU time; installs what is missing from Debian's packages.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 runs=7
 shrink=1
+baseline=
+only=abcd
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --shrink) shrink=$2; shift 2 ;;
-    *) sed -n '2,7p' "$0" >&2; exit 2 ;;
+    --baseline) baseline=$(realpath "$2"); shift 2 ;;
+    --only) only=$2; shift 2 ;;
+    *) sed -n '2,10p' "$0" >&2; exit 2 ;;
   esac
 done
+if [ -n "$baseline" ] && [ ! -x "$baseline" ]; then
+  echo "bench/run.sh: $baseline is no executable" >&2
+  exit 2
+fi
 
 "$here/scripts/setup.sh" run
 missing=()
@@ -73,9 +84,13 @@ peak_kib() { # peak resident memory of one run in a fresh directory
   cat "$work/rss"
 }
 
+tools=(docsplitter csplit cat)
+[ -z "$baseline" ] || tools=(baseline "${tools[@]}")
+loads=()
 rows=()
 for shape in "${shapes[@]}"; do
   read -r name bytes documents extra <<<"$shape"
+  case "$only" in *"$name"*) ;; *) continue ;; esac
   bytes=$((bytes / shrink))
   documents=$((documents / shrink))
   source="$work/export-$name.bin"
@@ -87,9 +102,10 @@ for shape in "${shapes[@]}"; do
     [docsplitter]="\"$cli\" \"$source\""
     [csplit]="\"$work/csplit-at-date\" \"$source\""
     [cat]="cat \"$source\" > copy"
+    [baseline]="\"$baseline\" \"$source\""
   )
   declare -A result=() rss=()
-  tools=(docsplitter csplit cat)
+  loads+=("($name) $(cut -d' ' -f1-3 /proc/loadavg)")
   for tool in "${tools[@]}"; do : >"$work/$tool.times"; done
   # The tools take turns, run by run, so that a change in the machine's load meets all three
   # alike. A fresh directory for every run, and the data written before synced out of the way,
@@ -113,6 +129,17 @@ for shape in "${shapes[@]}"; do
   read -r ds_med ds_min ds_max <<<"${result[docsplitter]}"
   read -r cs_med cs_min cs_max <<<"${result[csplit]}"
   read -r cat_med cat_min cat_max <<<"${result[cat]}"
+  if [ -n "$baseline" ]; then
+    read -r bl_med bl_min bl_max <<<"${result[baseline]}"
+    rows+=("$(awk -v n="$name" -v size="$size" -v docs="$documents" \
+      -v dm="$ds_med" -v dl="$ds_min" -v dh="$ds_max" -v bm="$bl_med" -v bl="$bl_min" -v bh="$bl_max" \
+      -v cm="$cs_med" -v km="$cat_med" -v dr="${rss[docsplitter]}" -v br="${rss[baseline]}" 'BEGIN {
+        printf "| (%s) %.1f MB, %s docs | %.3f (%.3f-%.3f) | %.3f (%.3f-%.3f) | %.2fx | %.2fx / %.2fx | %.2fx / %.2fx | %.1f / %.1f |",
+          n, size / 1e6, docs, dm, dl, dh, bm, bl, bh, dm / bm, dm / cm, bm / cm, dm / km, bm / km, dr / 1024, br / 1024
+      }')")
+    unset cmd result rss
+    continue
+  fi
   rows+=("$(awk -v n="$name" -v size="$size" -v docs="$documents" \
     -v dm="$ds_med" -v dl="$ds_min" -v dh="$ds_max" -v cm="$cs_med" -v cl="$cs_min" -v ch="$cs_max" \
     -v km="$cat_med" -v kl="$cat_min" -v kh="$cat_max" \
@@ -125,7 +152,14 @@ done
 
 echo
 echo "$(nproc) cores; $runs runs per cell; seconds as median (min-max); peak RSS in MiB."
+echo "Load average (1, 5, 15 min) as each export started: ${loads[*]}."
 echo
-echo "| export | docsplitter-cli | csplit | cat | docsplitter/csplit | docsplitter/cat | peak RSS docsplitter / csplit / cat |"
+if [ -n "$baseline" ]; then
+  echo "Baseline: $baseline"
+  echo
+  echo "| export | docsplitter-cli | baseline | docsplitter/baseline | /csplit, this / baseline | /cat, this / baseline | peak RSS this / baseline |"
+else
+  echo "| export | docsplitter-cli | csplit | cat | docsplitter/csplit | docsplitter/cat | peak RSS docsplitter / csplit / cat (MiB) |"
+fi
 echo "|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"

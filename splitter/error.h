@@ -38,6 +38,20 @@ public:
     using Error::Error;
 };
 
+// Another split run holds the directory; two runs would recreate and rename each other's
+// fragments. Refused before anything is touched.
+class DirectoryBusyError : public Error {
+public:
+    DirectoryBusyError() : Error("another split run is writing into this directory") {}
+};
+
+// A file under a working name that the run could not remove has other names too (hard links)
+// or is the source itself; emptying it would empty the file under those names as well.
+class LinkedFileError : public Error {
+public:
+    using Error::Error;
+};
+
 namespace ioerror {
 // Codes of the file layer itself, beside the operating system's own.
 inline constexpr int fileNotFound = 2;

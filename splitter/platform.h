@@ -72,8 +72,9 @@ NativeFile openForReading(const std::filesystem::path& name);
 
 // Creates the file, or empties an existing one. Refuses read-only files (code 5) whatever the
 // privileges of the process, and on Windows hidden and system files too. On POSIX systems it
-// never follows a symbolic link.
-NativeFile createForWriting(const std::filesystem::path& name);
+// never follows a symbolic link. Before anything is emptied it refuses, with LinkedFileError,
+// a regular file that has other names (hard links) and the file `keep`.
+NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep = std::nullopt);
 
 // Creates the file only when no entry of that name exists yet; the result is then an empty
 // disk file, which needs none of createForWriting's preparations. Returns nothing when the name
@@ -87,11 +88,33 @@ void erase(const std::filesystem::path& name);
 // Renames a closed file; never replaces an existing entry (code 183 when the target exists).
 void renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Gives the open file `file`, written under the name `from`, the name `to`, never replacing an
+// existing entry (code 183 when the target exists), and then removes `from` only while that
+// name still leads to the file. Returns false, having changed nothing, where the system cannot
+// name a file by what is held open; the caller then renames by name after closing it.
+bool renameOpenFile(const NativeFile& file, const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Holds the current directory for one split run until it is destroyed; a second attempt, from
+// this process or another, raises DirectoryBusyError. Where the system or the file system
+// offers no such lock, nothing is held and runs are not kept apart.
+class DirectoryLock {
+public:
+    DirectoryLock();
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+    bool held() const noexcept { return m_file.isOpen(); }
+
+private:
+    NativeFile m_file;
+};
+
 // The file that a name leads to (following links), or nothing when there is none.
 std::optional<FileIdentity> identityOf(const std::filesystem::path& name);
 
-// The file name that a Windows-1251 final name becomes on this system. Raises IoError for a
-// name that cannot be a file name at all (a NUL byte).
+// The file name that a Windows-1251 final name becomes on this system. Raises IoError (code
+// 123) for a name that Windows cannot hold at all: one with a control character (0x00-0x1F),
+// so that no name with an escape sequence or a line feed ever lands in a user's directory.
 std::filesystem::path nativeFileName(std::string_view cp1251Name);
 
 // The entries of the current directory that the pattern "*.txt" matches, as the target

@@ -98,11 +98,15 @@ SplitSummary SplitRun::run()
         throw SourceRefusedError("Cannot split " + displayName(m_sourceName)
             + ": the split writes its pieces as output<N>.txt and would destroy it; rename the file first");
     }
-    m_source = platform::identityOf(m_sourceName);
+    // Two runs in one directory would recreate and rename each other's fragments.
+    const platform::DirectoryLock lock;
+    // The source is opened first, so that a source that cannot be read leaves the directory
+    // as it was.
+    TextReader source(m_sourceName,
+        m_options.readBufferSize != 0 ? m_options.readBufferSize : TextReader::defaultBufferSize);
+    m_source = source.identity();
     createFragment();
 
-    TextReader source(m_sourceName);
-    m_source = source.identity();
     source.beforeRefill([this] { m_fragment.writeOutSlice(); });
     MarkerInText date(dateMarker);
     MarkerInText title(titleMarker);
@@ -151,18 +155,24 @@ void SplitRun::copyLine(std::string_view line, const TextReader& source)
     }
 }
 
-// Fresh creation: an older file under the working name is removed if it can be, and any
-// failure to do so is left for the create itself to report.
+// Fresh creation: an older file under the working name is removed if it can be, and the name
+// is then created exclusively, so that nothing planted under it meanwhile is opened. Only a name
+// that cannot be removed (a read-only file, a directory, a link to nothing, another user's file
+// in a sticky directory) is opened as it stands, for the create to report why, or to empty it
+// where the system lets a file be emptied but not removed.
 void SplitRun::createFragment()
 {
     m_workingName = workingName(m_fragmentNumber);
-    // The name is almost always free, and then one step makes the file: looking the name up
-    // first would cost a search of a directory that grows by a file per document.
-    if (m_fragment.createNew(m_workingName)) {
-        return;
-    }
-    if (const auto existing = platform::identityOf(m_workingName)) {
-        if (m_source && *existing == *m_source) {
+    // Each lost race means that someone made the name again between the erase and the create.
+    constexpr int attempts = 8;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        // The name is almost always free, and then one step makes the file: looking the name
+        // up first would cost a search of a directory that grows by a file per document.
+        if (m_fragment.createNew(m_workingName)) {
+            return;
+        }
+        const auto existing = platform::identityOf(m_workingName);
+        if (existing && m_source && *existing == *m_source) {
             throw SourceRefusedError("Cannot split " + displayName(m_sourceName)
                 + ": it is the same file as " + m_workingName
                 + ", which the split recreates; copy it under another name first");
@@ -171,26 +181,52 @@ void SplitRun::createFragment()
             platform::openForReading(m_workingName).close();
             platform::erase(m_workingName);
         } catch (const IoError&) {
+            break;
         }
     }
-    m_fragment.create(m_workingName);
+    m_fragment.create(m_workingName, m_source);
 }
 
+// The fragment is renamed by what the run holds open, so that a file put under the working
+// name by someone else never takes the document's name; where the system cannot do that, the
+// working name is checked to still be the fragment just before it is renamed by name.
 void SplitRun::finishFragment()
 {
     const std::optional<platform::FileIdentity> written = m_fragment.identity();
-    m_fragment.close();
-    if (written && platform::identityOf(m_workingName) != written) {
-        throw FragmentReplacedError(m_workingName + " was replaced by another file while the split wrote it;"
-            " the text of fragment " + std::to_string(m_fragmentNumber) + " is lost and the split stopped");
-    }
+    m_fragment.flush();
     const std::string& finalName = m_title.deriveFinalName();
-    std::filesystem::path endedUnder = m_workingName;
+    std::optional<std::filesystem::path> nativeName;
     try {
-        std::filesystem::path nativeName = platform::nativeFileName(finalName);
-        platform::renameNoReplace(m_workingName, nativeName);
-        endedUnder = std::move(nativeName);
+        nativeName = platform::nativeFileName(finalName);
     } catch (const IoError&) {
+    }
+    bool renamed = false;
+    bool attempted = false;
+    if (nativeName) {
+        try {
+            renamed = platform::renameOpenFile(m_fragment.file(), m_workingName, *nativeName);
+            attempted = renamed;
+        } catch (const IoError&) {
+            attempted = true;
+        }
+    }
+    m_fragment.close();
+    if (!renamed && written && platform::identityOf(m_workingName) != written) {
+        throw FragmentReplacedError(m_workingName + " was replaced by another file while the split wrote it,"
+            " and the fragment could not take its final name; the text of fragment "
+            + std::to_string(m_fragmentNumber) + " is lost and the split stopped");
+    }
+    if (nativeName && !attempted) {
+        try {
+            platform::renameNoReplace(m_workingName, *nativeName);
+            renamed = true;
+        } catch (const IoError&) {
+        }
+    }
+    std::filesystem::path endedUnder = m_workingName;
+    if (renamed) {
+        endedUnder = std::move(*nativeName);
+    } else {
         ++m_summary.failedRenames;
         if (m_options.notice) {
             m_options.notice(RenameFailure{m_workingName, finalName});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,12 +38,17 @@ using FragmentObserver = std::function<void(const FinishedFragment&)>;
 struct SplitOptions {
     RenameFailureNotice notice;
     FragmentObserver observer;
+    // Meant for tests and fuzzing: the size in bytes of the source reader's buffer, so that
+    // small sources meet refills (and markers split across them) too. 0: the default.
+    std::size_t readBufferSize = 0;
 };
 
 // Cuts the source, a file in the current directory, into one fragment per document, written
 // into the current directory: first under its working name output<N>.txt, then renamed after
-// the document's title. Raises IoError when a file operation fails, and SourceRefusedError
-// before touching anything when the run would have to recreate the source itself.
+// the document's title. Raises IoError when a file operation fails, SourceRefusedError before
+// touching anything when the run would have to recreate the source itself, and
+// DirectoryBusyError, also before touching anything, while another run writes into the
+// current directory.
 SplitSummary splitRun(const std::filesystem::path& source, const SplitOptions& options);
 
 SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice);

@@ -139,14 +139,15 @@ TextWriter::TextWriter(std::size_t bufferSize)
 {
 }
 
-void TextWriter::create(const std::filesystem::path& name)
+void TextWriter::create(const std::filesystem::path& name, const std::optional<platform::FileIdentity>& keep)
 {
     if (m_file.isOpen()) {
         throw IoError(ioerror::wrongMode);
     }
     m_size = 0;
+    m_size = 0;
     m_sliceSize = 0;
-    m_file = platform::createForWriting(name);
+    m_file = platform::createForWriting(name, keep);
 }
 
 bool TextWriter::createNew(const std::filesystem::path& name)
@@ -164,7 +165,7 @@ bool TextWriter::createNew(const std::filesystem::path& name)
     return true;
 }
 
-void TextWriter::flush()
+void TextWriter::writeBuffered()
 {
     const std::size_t size = m_size;
     m_size = 0;
@@ -174,7 +175,7 @@ void TextWriter::flush()
 void TextWriter::writeOutAll()
 {
     if (m_size > 0) {
-        flush();
+        writeBuffered();
     }
     const std::size_t size = m_sliceSize;
     m_sliceSize = 0;
@@ -213,28 +214,7 @@ void TextWriter::writeSlice(std::string_view bytes)
     m_sliceSize = bytes.size();
 }
 
-void TextWriter::writeLine(std::string_view line)
-{
-    if (!m_file.isOpen()) {
-        throw IoError(ioerror::notOpenForOutput);
-    }
-    writeOutSlice();
-    if (line.size() + lineEnd.size() > m_capacity - m_size) {
-        flush();
-        if (line.size() + lineEnd.size() > m_capacity) {
-            m_file.write(line.data(), line.size());
-            line = {};
-        }
-    }
-    if (!line.empty()) {
-        std::memcpy(m_buffer.get() + m_size, line.data(), line.size());
-        m_size += line.size();
-    }
-    std::memcpy(m_buffer.get() + m_size, lineEnd.data(), lineEnd.size());
-    m_size += lineEnd.size();
-}
-
-void TextWriter::close()
+void TextWriter::flush()
 {
     if (!m_file.isOpen()) {
         throw IoError(ioerror::fileNotOpen);
@@ -252,6 +232,32 @@ void TextWriter::close()
             throw;
         }
     }
+}
+
+void TextWriter::writeLine(std::string_view line)
+{
+    if (!m_file.isOpen()) {
+        throw IoError(ioerror::notOpenForOutput);
+    }
+    writeOutSlice();
+    if (line.size() + lineEnd.size() > m_capacity - m_size) {
+        writeBuffered();
+        if (line.size() + lineEnd.size() > m_capacity) {
+            m_file.write(line.data(), line.size());
+            line = {};
+        }
+    }
+    if (!line.empty()) {
+        std::memcpy(m_buffer.get() + m_size, line.data(), line.size());
+        m_size += line.size();
+    }
+    std::memcpy(m_buffer.get() + m_size, lineEnd.data(), lineEnd.size());
+    m_size += lineEnd.size();
+}
+
+void TextWriter::close()
+{
+    flush();
     m_file.close();
 }
 

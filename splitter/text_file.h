@@ -82,8 +82,9 @@ class TextWriter {
 public:
     explicit TextWriter(std::size_t bufferSize = defaultBufferSize);
 
-    // Creates the file for writing, emptying an existing one (platform::createForWriting).
-    void create(const std::filesystem::path& name);
+    // Creates the file for writing, emptying an existing one unless it is `keep` or has other
+    // names (platform::createForWriting).
+    void create(const std::filesystem::path& name, const std::optional<platform::FileIdentity>& keep = std::nullopt);
 
     // Creates the file only when its name is free (platform::createNew); false when not.
     bool createNew(const std::filesystem::path& name);
@@ -98,6 +99,13 @@ public:
     // Writes out the pending slice, so that the memory it lies in may change.
     void writeOutSlice();
 
+    // Passes the buffered bytes and the pending slice to the system, keeping the file open. When that fails the
+    // handle is released, the buffered bytes are lost and the error raised, as by close().
+    void flush();
+
+    // The open file, for what is done to it as a whole (a rename by handle).
+    const platform::NativeFile& file() const noexcept { return m_file; }
+
     // Passes the buffered bytes to the system and closes. The handle is released even when
     // the final write fails; the buffered bytes are then lost and the error raised.
     void close();
@@ -109,7 +117,7 @@ public:
     static constexpr std::size_t defaultBufferSize = 1 << 20;
 
 private:
-    void flush();
+    void writeBuffered();
     void writeOutAll();
 
     platform::NativeFile m_file;

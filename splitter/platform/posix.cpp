@@ -12,8 +12,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// renameat2() and the descriptors under /proc/self/fd are Linux's; other POSIX systems, and
+// builds that ask for the portable calls only, rename by link() and unlink().
+#if defined(__linux__) && !defined(DOCSPLITTER_POSIX_ONLY)
+#define DOCSPLITTER_LINUX_CALLS 1
+#else
+#define DOCSPLITTER_LINUX_CALLS 0
+#endif
 
 namespace splitter::platform {
 
@@ -90,6 +99,17 @@ int openRetrying(const std::filesystem::path& name, int flags, mode_t mode)
         fd = ::open(name.c_str(), flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+std::string displayName(const std::filesystem::path& name)
+{
+    const std::u8string utf8 = name.u8string();
+    return {utf8.begin(), utf8.end()};
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) noexcept
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 struct OpenedFile {
@@ -194,14 +214,22 @@ NativeFile openForReading(const std::filesystem::path& name)
     return std::move(opened.file);
 }
 
-NativeFile createForWriting(const std::filesystem::path& name)
+NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep)
 {
-    // No O_TRUNC here: a read-only file must survive, and root may open one for writing.
+    // No O_TRUNC here: a read-only file must survive, and root may open one for writing; and
+    // what the file is must be known before it is emptied.
     OpenedFile opened = openNonBlocking(name, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
     const int fd = handleOf(opened.file.nativeHandle());
     const struct stat& st = opened.status;
     if (isReadOnlyFile(st)) {
         raise(EACCES);
+    }
+    if (keep && *keep == FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}) {
+        throw LinkedFileError(displayName(name) + " is the file being split; it is not emptied");
+    }
+    if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+        throw LinkedFileError(displayName(name) + " has other names (hard links) and cannot be removed;"
+            " it is not emptied, since that would empty it under its other names too: remove it first");
     }
     if (S_ISREG(st.st_mode)) {
         if (st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
@@ -246,13 +274,15 @@ void erase(const std::filesystem::path& name)
 
 void renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
 {
+#if DOCSPLITTER_LINUX_CALLS && defined(RENAME_NOREPLACE)
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return;
     }
     if (errno != EINVAL && errno != ENOSYS) {
         raiseErrno();
     }
-    // A file system without RENAME_NOREPLACE: link() refuses an existing target just as well.
+#endif
+    // Without RENAME_NOREPLACE, link() refuses an existing target just as well.
     if (::link(from.c_str(), to.c_str()) != 0) {
         raiseErrno();
     }
@@ -261,6 +291,65 @@ void renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
         ::unlink(to.c_str());
         raise(error);
     }
+}
+
+bool renameOpenFile(const NativeFile& file, const std::filesystem::path& from, const std::filesystem::path& to)
+{
+#if DOCSPLITTER_LINUX_CALLS
+    if (!file.isOpen()) {
+        throw IoError(ioerror::fileNotOpen);
+    }
+    const int fd = handleOf(file.nativeHandle());
+    // AT_EMPTY_PATH would link the descriptor itself but needs a privilege; the descriptor's
+    // entry under /proc, followed, reaches the same open file for anybody.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        const int error = errno;
+        // No /proc mounted, or a file system without hard links: nothing was changed.
+        if ((error == ENOENT && ::access("/proc/self/fd", F_OK) != 0) || error == EPERM || error == EOPNOTSUPP
+            || error == ENOSYS || error == EXDEV) {
+            return false;
+        }
+        raise(error);
+    }
+    const struct stat held = statOf(fd);
+    struct stat named {};
+    if (::lstat(from.c_str(), &named) == 0 && sameFile(named, held) && ::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        raise(error);
+    }
+    return true;
+#else
+    (void)file;
+    (void)from;
+    (void)to;
+    return false;
+#endif
+}
+
+DirectoryLock::DirectoryLock()
+{
+    const int fd = openRetrying(".", O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) {
+        // A directory that may be entered but not listed cannot be locked; any other failure
+        // (no descriptor left) would stop the run a moment later anyway.
+        if (errno == EACCES || errno == EPERM) {
+            return;
+        }
+        raiseErrno();
+    }
+    NativeFile directory(fd);
+    int result;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) {
+        m_file = std::move(directory);
+    } else if (errno == EWOULDBLOCK) {
+        throw DirectoryBusyError();
+    }
+    // Any other failure is a file system without locks (ENOLCK, EINVAL): the run goes on.
 }
 
 std::optional<FileIdentity> identityOf(const std::filesystem::path& name)
@@ -274,7 +363,7 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& name)
 
 std::filesystem::path nativeFileName(std::string_view cp1251Name)
 {
-    if (cp1251Name.find('\0') != std::string_view::npos) {
+    if (std::any_of(cp1251Name.begin(), cp1251Name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
         throw IoError(ioerror::invalidName);
     }
     // Linux file systems hold at most 255 bytes in a name, and Cyrillic letters take two

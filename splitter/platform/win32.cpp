@@ -3,9 +3,12 @@
 #include "splitter/error.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -39,14 +42,36 @@ NativeFile::Handle handleValue(HANDLE handle) noexcept
 static_assert(NativeFile::invalidHandle == -1, "INVALID_HANDLE_VALUE is (HANDLE)-1");
 
 // Others may read what the run reads or writes, but may neither write, rename nor delete it.
+HANDLE tryOpen(const std::filesystem::path& name, DWORD access, DWORD disposition)
+{
+    return ::CreateFileW(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 NativeFile open(const std::filesystem::path& name, DWORD access, DWORD disposition)
 {
-    const HANDLE handle = ::CreateFileW(name.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
-        FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = tryOpen(name, access, disposition);
     if (handle == INVALID_HANDLE_VALUE) {
         raiseLastError();
     }
     return NativeFile(handleValue(handle));
+}
+
+// A fragment is opened with DELETE access too, which renaming it by its handle needs. Where
+// that access is refused (a share that grants creating files but not deleting them) it is
+// opened without, and renamed by name instead.
+HANDLE tryOpenFragment(const std::filesystem::path& name, DWORD disposition)
+{
+    HANDLE handle = tryOpen(name, GENERIC_WRITE | DELETE, disposition);
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
+        handle = tryOpen(name, GENERIC_WRITE, disposition);
+    }
+    return handle;
+}
+
+std::string displayName(const std::filesystem::path& name)
+{
+    const std::u8string utf8 = name.u8string();
+    return {utf8.begin(), utf8.end()};
 }
 
 std::optional<FileIdentity> identityOfHandle(HANDLE handle)
@@ -132,9 +157,33 @@ NativeFile openForReading(const std::filesystem::path& name)
 
 // CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL refuses read-only, hidden and system files with
 // ERROR_ACCESS_DENIED, and empties any other file.
-NativeFile createForWriting(const std::filesystem::path& name)
+NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep)
 {
-    NativeFile file = open(name, GENERIC_WRITE, CREATE_ALWAYS);
+    // CREATE_ALWAYS empties the file in the same step that opens it, so what the name leads to
+    // is looked at just before. The source needs no more: it is held without write sharing, so
+    // that no open for writing reaches it through any name.
+    const HANDLE query = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (query != INVALID_HANDLE_VALUE) {
+        const NativeFile queried(handleValue(query));
+        BY_HANDLE_FILE_INFORMATION info {};
+        if (::GetFileInformationByHandle(query, &info)) {
+            const FileIdentity identity{info.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+            if (keep && *keep == identity) {
+                throw LinkedFileError(displayName(name) + " is the file being split; it is not emptied");
+            }
+            if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && info.nNumberOfLinks > 1) {
+                throw LinkedFileError(displayName(name) + " has other names (hard links) and cannot be removed;"
+                    " it is not emptied, since that would empty it under its other names too: remove it first");
+            }
+        }
+    }
+    const HANDLE handle = tryOpenFragment(name, CREATE_ALWAYS);
+    if (handle == INVALID_HANDLE_VALUE) {
+        raiseLastError();
+    }
+    NativeFile file(handleValue(handle));
     switch (::GetFileType(handleOf(file.nativeHandle()))) {
     case FILE_TYPE_DISK:
     case FILE_TYPE_CHAR:
@@ -146,8 +195,7 @@ NativeFile createForWriting(const std::filesystem::path& name)
 // CREATE_NEW fails on any existing entry, so the result is always a fresh disk file.
 std::optional<NativeFile> createNew(const std::filesystem::path& name)
 {
-    const HANDLE handle = ::CreateFileW(
-        name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = tryOpenFragment(name, CREATE_NEW);
     if (handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
@@ -170,6 +218,76 @@ void renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
     }
 }
 
+// The file moves with its handle, so that what is renamed is the file the run wrote. While the
+// run holds it without delete sharing, nobody else can rename or delete the working name.
+bool renameOpenFile(const NativeFile& file, const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    (void)from;
+    if (!file.isOpen()) {
+        throw IoError(ioerror::fileNotOpen);
+    }
+    // The rename takes a full path of the system's own form; the name is made whole the way
+    // MoveFileW makes it, so that both ways give a title the same file name.
+    const DWORD needed = ::GetFullPathNameW(to.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        raiseLastError();
+    }
+    std::wstring full(needed, L'\0');
+    const DWORD length = ::GetFullPathNameW(to.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) {
+        raiseLastError();
+    }
+    full.resize(length);
+    if (full.starts_with(L"\\\\?\\")) {
+        full.replace(0, 4, L"\\??\\");
+    } else if (full.starts_with(L"\\\\")) {
+        full.replace(0, 2, L"\\??\\UNC\\"); // \\server\share\...
+    } else {
+        full.insert(0, L"\\??\\");
+    }
+    const std::size_t nameBytes = full.size() * sizeof(wchar_t);
+    std::vector<std::byte> storage(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(info->FileName, full.c_str(), nameBytes + sizeof(wchar_t));
+    if (::SetFileInformationByHandle(handleOf(file.nativeHandle()), FileRenameInfo, info,
+            static_cast<DWORD>(storage.size()))) {
+        return true;
+    }
+    switch (::GetLastError()) {
+    // A handle opened without DELETE access, or a system or file system that cannot rename
+    // by handle: nothing has changed, and the rename by name reports what is wrong.
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_CALL_NOT_IMPLEMENTED: return false;
+    default: raiseLastError();
+    }
+}
+
+// The lock is a hidden file opened without any sharing, which the system deletes when the
+// handle closes, also when the process ends in any other way. A file of that name that is
+// there already (left by a power cut, or a user's own) is held the same way but never deleted.
+DirectoryLock::DirectoryLock()
+{
+    constexpr const wchar_t* lockName = L"docsplitter.lock";
+    HANDLE handle = ::CreateFileW(lockName, GENERIC_READ | DELETE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) {
+        handle = ::CreateFileW(lockName, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) {
+            throw DirectoryBusyError();
+        }
+    }
+    // Any other failure (a read-only directory or medium) leaves the run without a lock.
+    if (handle != INVALID_HANDLE_VALUE) {
+        m_file = NativeFile(handleValue(handle));
+    }
+}
+
 // No access asked for, and every kind of sharing granted, so that a file that others hold
 // open, even exclusively, still tells which file it is. FILE_FLAG_BACKUP_SEMANTICS admits
 // directories.
@@ -188,7 +306,9 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& name)
 // every Windows, whatever its language settings.
 std::filesystem::path nativeFileName(std::string_view cp1251Name)
 {
-    if (cp1251Name.find('\0') != std::string_view::npos) {
+    // The system refuses control characters in a name as well; refused here, the reason is
+    // the same whatever the file system.
+    if (std::any_of(cp1251Name.begin(), cp1251Name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
         throw IoError(ioerror::invalidName);
     }
     if (cp1251Name.empty()) {

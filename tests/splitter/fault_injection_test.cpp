@@ -253,11 +253,13 @@ TEST(FileLimit, ReachedGivesTooManyOpenFilesAndLeavesNothingOpen)
         GTEST_SKIP() << "UndefinedBehaviorSanitizer needs free descriptors of its own, so this "
                         "runs in the build without sanitizers only";
     }
+    // The directory's lock, the source and output1.txt are opened in this order; whichever
+    // of them finds no descriptor left, nothing has been created yet.
     struct Case {
         int freeSlots;
-        testing::Snapshot::size_type filesAfter; // output1.txt is created before the source is opened
+        testing::Snapshot::size_type filesAfter;
     };
-    for (const Case limitCase : {Case{0, 1}, Case{1, 2}}) {
+    for (const Case limitCase : {Case{0, 1}, Case{1, 1}, Case{2, 1}}) {
         ScratchDir dir;
         const std::string source = crlf({"pre", dateLine, "x"});
         writeFile("export.txt", source);
@@ -524,10 +526,10 @@ TEST(LinkedWorkingName, ReplacingAnOpenFragmentStopsTheRunAndLeavesTheFileOutsid
 
 // --- Read-only file system ---------------------------------------------------------------
 
-TEST(ReadOnlyFileSystem, CreatingTheFirstFragmentFailsBeforeTheSourceIsOpened)
+TEST(ReadOnlyFileSystem, CreatingTheFirstFragmentFailsAndChangesNothing)
 {
-    // A missing source shows the order: the create fails first, so the missing source is
-    // never noticed.
+    // A missing source shows the order: the source is opened first, so it is the missing
+    // source that is reported.
     for (const bool sourcePresent : {true, false}) {
         ScratchDir dir;
         Tmpfs disk("disk", "size=1m");
@@ -549,8 +551,8 @@ TEST(ReadOnlyFileSystem, CreatingTheFirstFragmentFailsBeforeTheSourceIsOpened)
         std::optional<SplitSummary> summary;
         const std::optional<IoError> error = runAndCatch("export.txt", record, summary);
         ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(error->code(), 5) << (sourcePresent ? "with" : "without") << " the source";
-        EXPECT_STREQ(error->what(), "File access denied");
+        EXPECT_EQ(error->code(), sourcePresent ? 5 : 2) << (sourcePresent ? "with" : "without") << " the source";
+        EXPECT_STREQ(error->what(), sourcePresent ? "File access denied" : "File not found");
         EXPECT_EQ(testing::openDescriptorCount(), descriptors);
         EXPECT_EQ(testing::snapshot(), before);
     }

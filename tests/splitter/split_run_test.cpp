@@ -221,25 +221,31 @@ IoError splitFailure(const std::filesystem::path& source = sourceName)
     return IoError(0);
 }
 
-TEST(SplitRun, MissingSourceFailsAfterCreatingTheFirstFragment)
+// The source is opened before anything is created, so a mistyped or vanished source leaves an
+// older output1.txt as it was and no new file behind.
+TEST(SplitRun, SourceThatCannotBeOpenedLeavesTheDirectoryAsItWas)
 {
-    ScratchDir dir;
-    const OpenFiles openFiles;
-    const IoError error = splitFailure();
-    EXPECT_EQ(error.code(), 2);
-    EXPECT_STREQ(error.what(), "File not found");
-    EXPECT_EQ(filesIn(), (Files{{"output1.txt", ""}}));
-    EXPECT_TRUE(openFiles.noneLeftOpen());
-}
-
-TEST(SplitRun, DirectoryAsSourceIsAccessDenied)
-{
-    ScratchDir dir;
-    std::filesystem::create_directory("dir.txt");
-    const IoError error = splitFailure("dir.txt");
-    EXPECT_EQ(error.code(), 5);
-    EXPECT_STREQ(error.what(), "File access denied");
-    EXPECT_EQ(filesIn(), (Files{{"output1.txt", ""}}));
+    struct Case {
+        const char* what;
+        void (*prepare)();
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", [] {}, 2, "File not found"},
+        {"a directory", [] { std::filesystem::create_directory(sourceName); }, 5, "File access denied"},
+    };
+    for (const Case& sourceCase : cases) {
+        ScratchDir dir;
+        writeFile("output1.txt", "kept from an earlier run");
+        sourceCase.prepare();
+        const OpenFiles openFiles;
+        const IoError error = splitFailure();
+        EXPECT_EQ(error.code(), sourceCase.code) << sourceCase.what;
+        EXPECT_STREQ(error.what(), sourceCase.message) << sourceCase.what;
+        EXPECT_EQ(filesIn(), (Files{{"output1.txt", "kept from an earlier run"}})) << sourceCase.what;
+        EXPECT_TRUE(openFiles.noneLeftOpen()) << sourceCase.what;
+    }
 }
 
 TEST(SplitRun, ReadOnlyWorkingNameStopsTheRunWithEarlierFragmentsRenamed)
