@@ -41,34 +41,43 @@ TextReader::TextReader(const std::filesystem::path& name, std::size_t bufferSize
 {
 }
 
+// The unconsumed rest of the buffer moves to its front and the read goes on after it, so that a
+// line cut by the end of one fill stands whole in the next, ready to be copied as it stands.
 bool TextReader::fill()
 {
     while (!m_textEnded) {
         if (m_beforeRefill) {
             m_beforeRefill();
         }
+        const std::size_t kept = m_end - m_begin;
+        if (kept > 0 && m_begin > 0) {
+            std::memmove(m_buffer.get(), m_buffer.get() + m_begin, kept);
+        }
         m_begin = 0;
-        m_end = m_file.read(m_buffer.get(), m_capacity);
+        m_end = kept;
+        const std::size_t added = m_file.read(m_buffer.get() + kept, m_capacity - kept);
         ++m_fills;
-        if (m_end == 0) {
+        if (added == 0) {
             m_textEnded = true;
             break;
         }
+        std::size_t fresh = kept;
+        m_end = kept + added;
+        // Set only once everything before has been consumed, so nothing is kept then.
         if (m_skipLineFeed) {
             m_skipLineFeed = false;
-            if (m_buffer[0] == lineFeed) {
-                m_begin = 1;
+            if (m_buffer[kept] == lineFeed) {
+                m_begin = fresh = kept + 1;
             }
         }
-        if (const void* eot = std::memchr(m_buffer.get() + m_begin, endOfText, m_end - m_begin)) {
+        if (const void* eot = std::memchr(m_buffer.get() + fresh, endOfText, m_end - fresh)) {
             m_end = static_cast<std::size_t>(static_cast<const char*>(eot) - m_buffer.get());
             m_textEnded = true;
         }
-        if (m_begin < m_end) {
+        if (m_end - m_begin > kept) {
             return true;
         }
     }
-    m_begin = m_end = 0;
     return false;
 }
 
@@ -105,18 +114,43 @@ std::string_view TextReader::readLine()
     if (atEnd()) {
         return {};
     }
-    const char* start = m_buffer.get() + m_begin;
-    std::size_t available = m_end - m_begin;
-    if (const void* found = std::memchr(start, carriageReturn, available)) {
-        const char* cr = static_cast<const char*>(found);
-        m_lineEndsInCrLf = cr + 1 < start + available && cr[1] == lineFeed;
-        return {start, consumeThrough(cr)};
+    std::size_t searched = m_begin; // no CR stands before this place
+    for (;;) {
+        const char* const data = m_buffer.get();
+        if (const void* found = std::memchr(data + searched, carriageReturn, m_end - searched)) {
+            const char* cr = static_cast<const char*>(found);
+            const bool nextByteRead = cr + 1 < data + m_end;
+            // A CR that ends the buffer may be half of a CR LF pair: read on, if there is room.
+            if (nextByteRead || m_textEnded || m_end - m_begin == m_capacity) {
+                m_lineEndsInCrLf = nextByteRead && cr[1] == lineFeed;
+                return {data + m_begin, consumeThrough(cr)};
+            }
+            searched = static_cast<std::size_t>(cr - data);
+        } else {
+            searched = m_end;
+        }
+        if (m_textEnded) {
+            const std::string_view line(data + m_begin, m_end - m_begin);
+            m_begin = m_end;
+            return line;
+        }
+        if (m_end - m_begin == m_capacity) {
+            return readLongLine();
+        }
+        const std::size_t moved = m_begin;
+        fill();
+        searched -= moved;
     }
-    m_longLine.assign(start, available);
+}
+
+// A line longer than the buffer, which fills it and has not ended yet.
+std::string_view TextReader::readLongLine()
+{
+    m_longLine.assign(m_buffer.get() + m_begin, m_end - m_begin);
     m_begin = m_end;
     while (fill()) {
-        start = m_buffer.get() + m_begin;
-        available = m_end - m_begin;
+        const char* start = m_buffer.get() + m_begin;
+        const std::size_t available = m_end - m_begin;
         if (const void* cr = std::memchr(start, carriageReturn, available)) {
             m_longLine.append(start, consumeThrough(static_cast<const char*>(cr)));
             break;

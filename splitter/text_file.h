@@ -30,8 +30,8 @@ public:
 
     // True when the line that readLine() returned last stands in the buffer followed by CR LF,
     // so that the line with its line end can be copied from there as it is. False for a line
-    // that ran across fills, ends in a lone CR, or ends the text without a line end, and for a
-    // CR LF pair cut by a fill.
+    // longer than the buffer, one that ends in a lone CR or ends the text without a line end,
+    // and one whose CR LF pair the end of a full buffer cuts.
     bool lineEndsInCrLf() const noexcept { return m_lineEndsInCrLf; }
 
     // Called before a fill overwrites the buffer, so that a writer still holding slices of it
@@ -43,9 +43,9 @@ public:
 
     std::optional<platform::FileIdentity> identity() const { return m_file.identity(); }
 
-    // What one fill of the buffer holds, and a number that changes with every fill. A line
-    // that readLine() returned lies inside the text unless it ran across fills; a caller can
-    // thus search the text read ahead once instead of line by line.
+    // What the buffer holds, and a number that changes with every fill. A line that readLine()
+    // returned lies inside the text unless it was longer than the buffer; a caller can thus
+    // search the text read ahead once instead of line by line.
     struct Buffered {
         std::string_view text;
         std::uint64_t fill;
@@ -56,6 +56,7 @@ public:
 
 private:
     bool fill();
+    std::string_view readLongLine();
     // Consumes the rest of a line up to the CR at the given place in the buffer, and the CR
     // with its LF; returns the length of what stood before the CR.
     std::size_t consumeThrough(const char* carriageReturnAt);
@@ -70,7 +71,7 @@ private:
     bool m_textEnded = false;  // end of file or 0x1A seen: nothing more is read
     bool m_skipLineFeed = false; // the last buffer ended in a CR, so a leading LF belongs to it
     bool m_lineEndsInCrLf = false;
-    std::string m_longLine;    // a line that runs across buffer boundaries
+    std::string m_longLine;    // a line longer than the buffer
     std::function<void()> m_beforeRefill;
 };
 
