@@ -3,8 +3,13 @@
 #include "splitter/error.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace splitter {
 
@@ -31,6 +36,54 @@ std::size_t writerCapacity(std::size_t requested)
 // follow it there: a write call costs about as much as copying some tens of KiB, and a source
 // that mixes line ends would otherwise cost a call per line.
 constexpr std::size_t sliceCopyLimit = 32 << 10;
+
+struct CrScan {
+    const char* stop; // the first CR not followed by LF before `end`, or `end`
+    const char* lastCr; // the last CR before `stop`, or nullptr
+};
+
+// One pass over the bytes from `begin` to `end`, exclusive; a CR in the last place counts as
+// not followed by LF.
+CrScan scanCarriageReturns(const char* begin, const char* end) noexcept
+{
+    CrScan scan{end, nullptr};
+    const char* p = begin;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Sixteen places at a time: a CR at each, and an LF one place further on.
+    const __m128i cr = _mm_set1_epi8(carriageReturn);
+    const __m128i lf = _mm_set1_epi8(lineFeed);
+    while (end - p >= 17) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i isCr = _mm_cmpeq_epi8(here, cr);
+        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(isCr));
+        if (crs != 0) {
+            const auto lone = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(next, lf), isCr)));
+            if (lone != 0) {
+                const int at = std::countr_zero(lone);
+                scan.stop = p + at;
+                const unsigned before = crs & ((1U << at) - 1);
+                if (before != 0) {
+                    scan.lastCr = p + (std::bit_width(before) - 1);
+                }
+                return scan;
+            }
+            scan.lastCr = p + (std::bit_width(crs) - 1);
+        }
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == carriageReturn) {
+            if (p + 1 == end || p[1] != lineFeed) {
+                scan.stop = p;
+                return scan;
+            }
+            scan.lastCr = p;
+        }
+    }
+    return scan;
+}
 
 } // namespace
 
@@ -141,6 +194,25 @@ std::string_view TextReader::readLine()
         fill();
         searched -= moved;
     }
+}
+
+std::string_view TextReader::readCrLfLinesBefore(const char* limit) noexcept
+{
+    const char* const begin = m_buffer.get() + m_begin;
+    const char* const readable = m_buffer.get() + m_end;
+    if (limit > readable) {
+        limit = readable;
+    }
+    if (limit <= begin) {
+        return {};
+    }
+    const CrScan scan = scanCarriageReturns(begin, limit);
+    if (scan.lastCr == nullptr) {
+        return {};
+    }
+    const auto size = static_cast<std::size_t>(scan.lastCr + lineEnd.size() - begin);
+    m_begin += size;
+    return {begin, size};
 }
 
 // A line longer than the buffer, which fills it and has not ended yet.

@@ -28,6 +28,14 @@ public:
     // valid until the next call of readLine() or atEnd().
     std::string_view readLine();
 
+    // Where the next line begins in the buffer (see buffered()).
+    const char* position() const noexcept { return m_buffer.get() + m_begin; }
+
+    // Consumes, in one piece, the lines from position() on that end in CR LF and lie wholly
+    // before `limit`, a place in the buffer, up to the first line that ends otherwise; returns
+    // them with their line ends, or nothing. Never reads: the view lives until the next fill.
+    std::string_view readCrLfLinesBefore(const char* limit) noexcept;
+
     // True when the line that readLine() returned last stands in the buffer followed by CR LF,
     // so that the line with its line end can be copied from there as it is. False for a line
     // longer than the buffer, one that ends in a lone CR or ends the text without a line end,

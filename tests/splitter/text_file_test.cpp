@@ -142,18 +142,33 @@ TEST(TextWriter, ClosingTwiceIsTheFileNotOpenError)
     }
 }
 
-// Copies a file line by line as a split run copies a fragment: lines that stand in the reader's
-// buffer with their CR LF as slices of it, or every line through the writer's own buffer.
-std::string copyOf(const std::filesystem::path& name, std::size_t readerBuffer, std::size_t writerBuffer,
-    bool slices)
+enum class Copy {
+    lineByLine,  // every line through the writer's own buffer
+    slices,      // lines that stand in the reader's buffer with their CR LF as slices of it
+    runsOfLines, // as many lines as end in CR LF before a moving limit at once, as slices
+};
+
+// Copies a file as a split run copies a fragment.
+std::string copyOf(const std::filesystem::path& name, std::size_t readerBuffer, std::size_t writerBuffer, Copy how)
 {
     TextReader reader(name, readerBuffer);
     TextWriter writer(writerBuffer);
     writer.create("copy.txt");
     reader.beforeRefill([&] { writer.writeOutSlice(); });
+    std::size_t step = 0;
     while (!reader.atEnd()) {
+        if (how == Copy::runsOfLines) {
+            // Limits anywhere, up to past the end of the buffer.
+            step = (step * 7 + 3) % 101;
+            const std::string_view lines = reader.readCrLfLinesBefore(reader.position() + step * step);
+            if (!lines.empty()) {
+                EXPECT_TRUE(lines.ends_with("\r\n"));
+                writer.writeSlice(lines);
+                continue;
+            }
+        }
         const std::string_view line = reader.readLine();
-        if (slices && reader.lineEndsInCrLf()) {
+        if (how != Copy::lineByLine && reader.lineEndsInCrLf()) {
             writer.writeSlice({line.data(), line.size() + 2});
         } else {
             writer.writeLine(line);
@@ -181,8 +196,9 @@ protected:
     ScratchDir dir;
 };
 
-// Slices of the read buffer and the writer's own line ends give the same bytes, whichever kind
-// of line end a fill cuts, and whichever way the writer's buffer and the slices interleave.
+// Slices of the read buffer, single lines or runs of them, and the writer's own line ends give
+// the same bytes, whichever kind of line end a fill cuts, and whichever way the writer's buffer
+// and the slices interleave.
 TEST_P(SliceCopy, GivesTheBytesOfTheLineByLineCopy)
 {
     const std::string& source = GetParam().bytes;
@@ -190,10 +206,10 @@ TEST_P(SliceCopy, GivesTheBytesOfTheLineByLineCopy)
     const std::string expected = testing::referenceText(source);
     for (std::size_t readerBuffer : GetParam().readerBuffers) {
         for (std::size_t writerBuffer : {0, 3, 5, 8, 64, 1 << 20}) {
-            ASSERT_EQ(copyOf("in.txt", readerBuffer, writerBuffer, false), expected)
-                << "line by line, reader " << readerBuffer << ", writer " << writerBuffer;
-            ASSERT_EQ(copyOf("in.txt", readerBuffer, writerBuffer, true), expected)
-                << "slices, reader " << readerBuffer << ", writer " << writerBuffer;
+            for (const Copy how : {Copy::lineByLine, Copy::slices, Copy::runsOfLines}) {
+                ASSERT_EQ(copyOf("in.txt", readerBuffer, writerBuffer, how), expected)
+                    << "copy " << static_cast<int>(how) << ", reader " << readerBuffer << ", writer " << writerBuffer;
+            }
         }
     }
 }
@@ -218,6 +234,18 @@ INSTANTIATE_TEST_SUITE_P(Exports, SliceCopy,
         MixedExport{"UnterminatedAfterCrLf", "ab\r\n\r\ncd"},
         MixedExport{"HighAndNulBytes", std::string("\xC4\0\r\n\xFF\r\0\n\r\n", 11)},
         // Slices larger than the writer copies, before and after lines it ends itself.
+        // Every kind of line end at every place of a sixteen-byte block.
+        MixedExport{"LineEndsAtEveryOffset",
+            [] {
+                std::string text;
+                for (int length = 0; length < 40; ++length) {
+                    for (const char* end : {"\r\n", "\r", "\n", "\r\r\n", "\n\r"}) {
+                        text += std::string(static_cast<std::size_t>(length), 'a') + end;
+                    }
+                }
+                return text + "tail";
+            }(),
+            {1, 7, 16, 17, 33, 4096, 1 << 20}},
         MixedExport{"LongCrLfRunsBetweenLoneCrs",
             crLfLines(3000, 20) + "lone\r" + crLfLines(3000, 20) + "\n\r" + crLfLines(10, 5) + "end",
             {7, 4093, 1 << 16, 1 << 20}}),
