@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -49,28 +50,31 @@ CrScan scanCarriageReturns(const char* begin, const char* end) noexcept
     CrScan scan{end, nullptr};
     const char* p = begin;
 #if defined(__SSE2__) || defined(_M_X64)
-    // Sixteen places at a time: a CR at each, and an LF one place further on.
+    // Sixty-four places at a time: a CR at each, and an LF one place further on.
     const __m128i cr = _mm_set1_epi8(carriageReturn);
     const __m128i lf = _mm_set1_epi8(lineFeed);
-    while (end - p >= 17) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-        const __m128i isCr = _mm_cmpeq_epi8(here, cr);
-        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(isCr));
-        if (crs != 0) {
-            const auto lone = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(next, lf), isCr)));
-            if (lone != 0) {
-                const int at = std::countr_zero(lone);
-                scan.stop = p + at;
-                const unsigned before = crs & ((1U << at) - 1);
-                if (before != 0) {
-                    scan.lastCr = p + (std::bit_width(before) - 1);
-                }
-                return scan;
+    constexpr int block = 64;
+    while (end - p > block) {
+        std::uint64_t crs = 0;
+        std::uint64_t lfsAfter = 0;
+        for (int k = 0; k < block; k += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 1));
+            crs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, cr)))) << k;
+            lfsAfter |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)))) << k;
+        }
+        if (const std::uint64_t lone = crs & ~lfsAfter; lone != 0) {
+            const int at = std::countr_zero(lone);
+            scan.stop = p + at;
+            if (const std::uint64_t before = crs & ((std::uint64_t{1} << at) - 1); before != 0) {
+                scan.lastCr = p + (std::bit_width(before) - 1);
             }
+            return scan;
+        }
+        if (crs != 0) {
             scan.lastCr = p + (std::bit_width(crs) - 1);
         }
-        p += 16;
+        p += block;
     }
 #endif
     for (; p < end; ++p) {
