@@ -6,8 +6,6 @@
 #include "splitter/split_run.h"
 #include "tests/splitter/no_loss.h"
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -20,7 +18,9 @@ using splitter::testing::RunRecord;
 
 namespace {
 
-// Bits of the first input byte: how the rest is read, and what the directory holds beforehand.
+// An input is: one byte of these bits, which tell how the rest is read and what the directory
+// holds beforehand; two bytes, little-endian, that give the reader's buffer size less one
+// (1 byte to 64 KiB, so that markers and line ends fall across refills); then the source.
 enum Setup : std::uint8_t {
     expandMarkers = 1 << 0,   // bytes 1, 2, 3 stand for the date, title and source markers
     finalNameTaken = 1 << 1,  // ".txt" exists, so fragment 1 keeps its working name
@@ -85,9 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     emptyDirectory(outside);
     const InDirectory inWork(work);
 
-    FuzzedDataProvider input(data, size);
-    const auto setup = input.ConsumeIntegral<std::uint8_t>();
-    const std::string raw = input.ConsumeRemainingBytesAsString();
+    constexpr std::size_t header = 3;
+    const std::uint8_t setup = size > 0 ? data[0] : 0;
+    const std::size_t bufferSize = size >= header ? 1 + (data[1] | static_cast<std::size_t>(data[2]) << 8) : 0;
+    const std::string raw = size > header ? std::string(reinterpret_cast<const char*>(data) + header, size - header) : "";
     const std::string source = setup & expandMarkers ? expand(raw) : raw;
     const fs::path sourceName = setup & sourceIsTwo ? "2.txt" : "export.txt";
 
@@ -118,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RunRecord record;
     std::string problem;
     try {
-        const splitter::SplitSummary summary = splitter::splitRun(sourceName, record.notice(), record.observer());
+        const splitter::SplitSummary summary = splitter::splitRun(sourceName,
+            splitter::SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
         problem = splitter::testing::checkFinishedRun(source, before, record, summary);
     } catch (const splitter::Error& error) {
         // Only what the directory was given may stop a run.

@@ -7,7 +7,7 @@
 set -euo pipefail
 
 run_packages=(build-essential cmake qt6-base-dev libgl-dev)
-test_packages=(libgtest-dev xvfb xauth xdotool)
+test_packages=(libgtest-dev xvfb xauth xdotool locales) # locales: localedef sources for a locale test
 test_packages+=(clang libclang-rt-14-dev) # the fuzz targets: clang++ with libFuzzer and the sanitizers
 # The Windows stage: a cross compiler, GoogleTest's sources to build for it, and Wine.
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64)

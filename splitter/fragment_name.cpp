@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace splitter {
 
@@ -70,8 +69,10 @@ bool isWorkingName(std::string_view fileName) noexcept
         return false;
     }
     const auto equalsIgnoringCase = [](std::string_view a, std::string_view b) {
+        // ASCII letters folded by hand: std::tolower follows the locale, which the window takes
+        // from the environment, and a Turkish one lowers 'I' to a dotless i.
         return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return std::tolower(static_cast<unsigned char>(x)) == y;
+            return (x >= 'A' && x <= 'Z' ? static_cast<char>(x - 'A' + 'a') : x) == y;
         });
     };
     const std::string_view digits

@@ -107,10 +107,12 @@ std::string displayName(const std::filesystem::path& name)
     return {utf8.begin(), utf8.end()};
 }
 
+#if DOCSPLITTER_LINUX_CALLS
 bool sameFile(const struct stat& a, const struct stat& b) noexcept
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+#endif
 
 struct OpenedFile {
     NativeFile file;
@@ -274,13 +276,15 @@ void erase(const std::filesystem::path& name)
 
 void renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-#if DOCSPLITTER_LINUX_CALLS && defined(RENAME_NOREPLACE)
+#if DOCSPLITTER_LINUX_CALLS
+#ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return;
     }
     if (errno != EINVAL && errno != ENOSYS) {
         raiseErrno();
     }
+#endif
 #endif
     // Without RENAME_NOREPLACE, link() refuses an existing target just as well.
     if (::link(from.c_str(), to.c_str()) != 0) {

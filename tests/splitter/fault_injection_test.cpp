@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -24,13 +25,96 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
+
+#include <csignal>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+// --- System calls that another process races ---------------------------------------------
+// This program's own definitions of these calls come before the C library's, so a test can act
+// at the exact moment between two steps of a run, as another process could by chance. With no
+// hook set they make the plain system call.
+
+namespace {
+
+struct RaceHooks {
+    // Before a name is unlinked; an errno value makes the call fail with it instead.
+    std::function<int(std::string_view name)> beforeUnlink;
+    std::function<void(std::string_view name)> afterUnlink;
+    // Before a file is given a new name, by rename or by link.
+    std::function<void(std::string_view newName)> beforeNaming;
+};
+
+RaceHooks raceHooks;
+
+// A hook runs once at most per call and never for the calls it makes itself.
+template <typename Hook, typename... Args>
+auto runHook(Hook& hook, Args... args)
+{
+    Hook taken = std::exchange(hook, nullptr);
+    if constexpr (std::is_void_v<decltype(taken(args...))>) {
+        if (taken) {
+            taken(args...);
+        }
+        hook = std::move(taken);
+    } else {
+        decltype(taken(args...)) result{};
+        if (taken) {
+            result = taken(args...);
+        }
+        hook = std::move(taken);
+        return result;
+    }
+}
+
+int systemCallResult(long result)
+{
+    return static_cast<int>(result);
+}
+
+} // namespace
+
+extern "C" int unlink(const char* name) noexcept
+{
+    if (const int error = runHook(raceHooks.beforeUnlink, std::string_view(name)); error != 0) {
+        errno = error;
+        return -1;
+    }
+    const int result = systemCallResult(::syscall(SYS_unlinkat, AT_FDCWD, name, 0));
+    const int error = errno;
+    if (result == 0) {
+        runHook(raceHooks.afterUnlink, std::string_view(name));
+    }
+    errno = error;
+    return result;
+}
+
+extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept
+{
+    runHook(raceHooks.beforeNaming, std::string_view(to));
+    return systemCallResult(::syscall(SYS_linkat, fromDir, from, toDir, to, flags));
+}
+
+extern "C" int link(const char* from, const char* to) noexcept
+{
+    runHook(raceHooks.beforeNaming, std::string_view(to));
+    return systemCallResult(::syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
+}
+
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept
+{
+    runHook(raceHooks.beforeNaming, std::string_view(to));
+    return systemCallResult(::syscall(SYS_renameat2, fromDir, from, toDir, to, flags));
+}
 
 namespace splitter {
 namespace {
@@ -186,6 +270,84 @@ INSTANTIATE_TEST_SUITE_P(Moments, DiskFull,
             crlf({"pre", dateLine}) + body(TextWriter::defaultBufferSize / 2) + crlf({dateLine, "x"}), 1},
         // Room for one file only: fragment 2 cannot be created.
         DiskFullCase{"CreatingAFragment", "size=1m,nr_inodes=2", crlf({"pre", dateLine, "x"}), 1}),
+    [](const auto& info) { return info.param.name; });
+
+// The file size limit of the process stands in for a full disk for any user, root or not: the
+// write that crosses it is cut short, and the next one fails with EFBIG once SIGXFSZ, which
+// would end the process, is ignored.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = bytes;
+        m_applied = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedSignal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool applied() const { return m_applied; }
+
+private:
+    rlimit m_saved{};
+    void (*m_savedSignal)(int) = SIG_DFL;
+    bool m_applied = false;
+};
+
+struct SizeLimitCase {
+    const char* name;
+    rlim_t limit;
+    std::string source;
+    std::size_t finishedFragments;
+};
+
+void PrintTo(const SizeLimitCase& limitCase, std::ostream* out)
+{
+    *out << limitCase.name;
+}
+
+class FileTooLarge : public ::testing::TestWithParam<SizeLimitCase> {
+protected:
+    ScratchDir dir;
+};
+
+TEST_P(FileTooLarge, StopsWithTheErrorAndKeepsWhatItFinished)
+{
+    const SizeLimitCase& limitCase = GetParam();
+    writeFile("export.txt", limitCase.source);
+    const Snapshot before = testing::snapshot();
+    const int descriptors = testing::openDescriptorCount();
+    RunRecord record;
+    std::optional<SplitSummary> summary;
+    std::optional<IoError> error;
+    {
+        const FileSizeLimit limit(limitCase.limit);
+        ASSERT_TRUE(limit.applied());
+        error = runAndCatch("export.txt", record, summary);
+    }
+    ASSERT_TRUE(error.has_value()) << "the run did not notice the short write";
+    EXPECT_STREQ(error->what(), "I/O error 223"); // the target system's "file too large"
+    EXPECT_EQ(testing::openDescriptorCount(), descriptors);
+    EXPECT_EQ(record.fragments.size(), limitCase.finishedFragments);
+    EXPECT_EQ(testing::checkStoppedRun(limitCase.source, before, record), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, FileTooLarge,
+    ::testing::Values(
+        // The first write of fragment 2's full buffer is cut short at the limit, the next fails.
+        SizeLimitCase{"DuringAWrite", 100000, crlf({"pre", dateLine}) + body(3 * TextWriter::defaultBufferSize), 1},
+        // Fragment 2 fits the buffer: its bytes reach the file only when it is finished.
+        SizeLimitCase{"WhenTheFragmentIsFinished", 16000,
+            crlf({"pre", dateLine}) + body(TextWriter::defaultBufferSize / 2) + crlf({dateLine, "x"}), 1},
+        // Fragment 1 already: nothing is renamed.
+        SizeLimitCase{"InTheFirstFragment", 1, crlf({"pre", dateLine, "x"}), 0}),
     [](const auto& info) { return info.param.name; });
 
 // --- Per-process file limit --------------------------------------------------------------
@@ -497,7 +659,10 @@ TEST(LinkedWorkingName, ReplacingAnOpenFragmentStopsTheRunAndLeavesTheFileOutsid
     std::thread exporter([&] {
         bool written = ::write(out, first.data(), first.size()) == static_cast<ssize_t>(first.size());
         std::error_code missing;
-        while (written && !runOver && !fs::exists(fs::symlink_status("output2.txt", missing))) {
+        // Bounded, so that a run that never makes output2.txt fails the test instead of hanging it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (written && !runOver && !fs::exists(fs::symlink_status("output2.txt", missing))
+            && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::yield();
         }
         fs::create_symlink("../outside/victim.txt", "link.tmp");
@@ -523,6 +688,221 @@ TEST(LinkedWorkingName, ReplacingAnOpenFragmentStopsTheRunAndLeavesTheFileOutsid
     EXPECT_EQ(testing::checkStoppedRun(first + rest, before, record), "");
     EXPECT_TRUE(fs::is_symlink("output2.txt"));
 }
+
+// --- Races on working names --------------------------------------------------------------
+
+// Sets the race hooks for one test and clears them whatever it does.
+class Hooked {
+public:
+    explicit Hooked(RaceHooks hooks) { raceHooks = std::move(hooks); }
+    ~Hooked() { raceHooks = {}; }
+    Hooked(const Hooked&) = delete;
+    Hooked& operator=(const Hooked&) = delete;
+};
+
+enum class Ends { finished, sourceRefused, linkRefused, accessDenied, fragmentReplaced };
+
+std::ostream& operator<<(std::ostream& out, Ends ends)
+{
+    constexpr const char* names[] = {"finished", "source refused", "link refused", "access denied", "fragment replaced"};
+    return out << names[static_cast<int>(ends)];
+}
+
+// Runs the split in the current directory and tells how it ended.
+Ends splitAndTell(const fs::path& source, RunRecord& record, std::optional<SplitSummary>& summary, std::string& message)
+{
+    try {
+        summary = splitRun(source, record.notice(), record.observer());
+        return Ends::finished;
+    } catch (const SourceRefusedError& error) {
+        message = error.what();
+        return Ends::sourceRefused;
+    } catch (const LinkedFileError& error) {
+        message = error.what();
+        return Ends::linkRefused;
+    } catch (const FragmentReplacedError& error) {
+        message = error.what();
+        return Ends::fragmentReplaced;
+    } catch (const IoError& error) {
+        message = error.what();
+        return error.code() == 5 ? Ends::accessDenied : Ends::finished;
+    }
+}
+
+struct PlantCase {
+    const char* name;
+    std::function<void()> plant; // in the run's directory, with outside/ beside it
+    Ends ends;
+};
+
+void PrintTo(const PlantCase& plantCase, std::ostream* out)
+{
+    *out << plantCase.name;
+}
+
+// What another process can do between two steps of a run, and what the run may do about it:
+// the file outside and the source keep their bytes in every case.
+class Planted : public ::testing::TestWithParam<PlantCase> {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories("outside");
+        writeFile("outside/victim.txt", "not to be touched");
+        fs::create_directory("work");
+        m_outside = testing::snapshot("outside");
+        m_inWork.emplace("work");
+        writeFile("export.txt", source);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(readFile("export.txt"), source);
+        EXPECT_EQ(testing::snapshot("../outside"), m_outside);
+    }
+
+    const std::string source = crlf({"pre", dateLine, titleMarker, "T" + sourceMarker, dateLine, "third"});
+
+private:
+    ScratchDir m_dir;
+    Snapshot m_outside;
+    std::optional<InDirectory> m_inWork;
+};
+
+// An older output2.txt is erased, and in that moment another name is put there: the run must
+// not open what was planted, since it could be a second name of any file, the source too.
+class PlantedAfterTheErase : public Planted {};
+
+TEST_P(PlantedAfterTheErase, IsNeverOpenedForWriting)
+{
+    writeFile("output2.txt", "older fragment");
+    const Snapshot before = testing::snapshot();
+    bool planted = false;
+    const Hooked hooked({.beforeUnlink = {}, .afterUnlink = [&](std::string_view name) {
+        if (name == "output2.txt" && !planted) {
+            planted = true;
+            GetParam().plant();
+        }
+    }, .beforeNaming = {}});
+    RunRecord record;
+    std::optional<SplitSummary> summary;
+    std::string message;
+    EXPECT_EQ(splitAndTell("export.txt", record, summary, message), GetParam().ends) << message;
+    if (summary) {
+        EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PlantedAfterTheErase,
+    ::testing::Values(
+        PlantCase{"HardLinkToAFileOutside", [] { fs::create_hard_link("../outside/victim.txt", "output2.txt"); },
+            Ends::finished},
+        PlantCase{"HardLinkToTheSource", [] { fs::create_hard_link("export.txt", "output2.txt"); }, Ends::sourceRefused},
+        PlantCase{"SymbolicLinkToAFileOutside", [] { fs::create_symlink("../outside/victim.txt", "output2.txt"); },
+            Ends::finished}),
+    [](const auto& info) { return info.param.name; });
+
+// Someone who plants the link again after every erase: the run gives up erasing after a few
+// rounds, and then refuses the link rather than open it.
+TEST(PlantedAfterEveryErase, IsRefusedAfterAFewRounds)
+{
+    ScratchDir dir;
+    fs::create_directories("outside");
+    writeFile("outside/victim.txt", "not to be touched");
+    fs::create_directory("work");
+    const InDirectory inWork("work");
+    writeFile("export.txt", crlf({"pre", dateLine, "second"}));
+    writeFile("output2.txt", "older fragment");
+    int planted = 0;
+    const Hooked hooked({.beforeUnlink = {}, .afterUnlink = [&](std::string_view name) {
+        if (name == "output2.txt") {
+            ++planted;
+            fs::create_hard_link("../outside/victim.txt", "output2.txt");
+        }
+    }, .beforeNaming = {}});
+    RunRecord record;
+    std::optional<SplitSummary> summary;
+    std::string message;
+    EXPECT_EQ(splitAndTell("export.txt", record, summary, message), Ends::linkRefused) << message;
+    EXPECT_NE(message.find("output2.txt"), std::string::npos) << message;
+    EXPECT_LT(planted, 100);
+    EXPECT_EQ(readFile("../outside/victim.txt"), "not to be touched");
+}
+
+// A working name that cannot be erased, as another user's file in a sticky directory such as
+// the temporary directory: only then is the name opened as it stands, and a file with other
+// names is refused before it is emptied. The erase is refused here as the sticky bit would.
+class CannotBeErased : public Planted {};
+
+TEST_P(CannotBeErased, IsEmptiedOnlyWhenNothingElseLeadsToIt)
+{
+    GetParam().plant();
+    const Snapshot before = testing::snapshot();
+    const Hooked hooked({.beforeUnlink = [](std::string_view name) { return name == "output1.txt" ? EPERM : 0; },
+        .afterUnlink = {}, .beforeNaming = {}});
+    RunRecord record;
+    std::optional<SplitSummary> summary;
+    std::string message;
+    EXPECT_EQ(splitAndTell("export.txt", record, summary, message), GetParam().ends) << message;
+    if (summary) {
+        // Nor can the fragment leave the name it could not erase; it keeps it, and says so.
+        EXPECT_EQ(record.notices.front(), ".txt");
+        EXPECT_EQ(readFile("output1.txt"), "pre\r\n");
+        EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "");
+    } else {
+        EXPECT_TRUE(record.fragments.empty());
+        EXPECT_EQ(testing::snapshot(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CannotBeErased,
+    ::testing::Values(
+        PlantCase{"PlainFile", [] { writeFile("output1.txt", "older fragment"); }, Ends::finished},
+        PlantCase{"HardLinkToAFileOutside", [] { fs::create_hard_link("../outside/victim.txt", "output1.txt"); },
+            Ends::linkRefused},
+        PlantCase{"ReadOnlyFile", [] {
+                      writeFile("output1.txt", "read-only");
+                      fs::permissions("output1.txt", fs::perms::owner_read);
+                  },
+            Ends::accessDenied}),
+    [](const auto& info) { return info.param.name; });
+
+// Another file takes the working name of a finished fragment just before the fragment gets its
+// final name: that file must not get the document's name. The fragment's text has then lost
+// its last name, so the run stops and says so.
+class PlantedBeforeTheRename : public Planted {};
+
+TEST_P(PlantedBeforeTheRename, NeverTakesTheFinalName)
+{
+    const std::string finalName = "2T" + sourceMarker + ".txt";
+    const fs::path nativeFinal = platform::nativeFileName(finalName);
+    const Snapshot before = testing::snapshot();
+    const Hooked hooked({.beforeUnlink = {}, .afterUnlink = {}, .beforeNaming = [&](std::string_view name) {
+        if (name == nativeFinal.native()) {
+            GetParam().plant();
+        }
+    }});
+    RunRecord record;
+    std::optional<SplitSummary> summary;
+    std::string message;
+    EXPECT_EQ(splitAndTell("export.txt", record, summary, message), GetParam().ends) << message;
+    EXPECT_NE(message.find("output2.txt"), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(nativeFinal)));
+    EXPECT_EQ(record.fragments.size(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Intruders, PlantedBeforeTheRename,
+    ::testing::Values(
+        PlantCase{"FileRenamedOverIt", [] {
+                      writeFile("intruder.tmp", "another program's file");
+                      fs::rename("intruder.tmp", "output2.txt");
+                  },
+            Ends::fragmentReplaced},
+        PlantCase{"LinkRenamedOverIt", [] {
+                      fs::create_symlink("../outside/victim.txt", "intruder.tmp");
+                      fs::rename("intruder.tmp", "output2.txt");
+                  },
+            Ends::fragmentReplaced},
+        PlantCase{"Removed", [] { fs::remove("output2.txt"); }, Ends::fragmentReplaced}),
+    [](const auto& info) { return info.param.name; });
 
 // --- Read-only file system ---------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 // the fuzz targets, so it depends on the standard library and the splitter only.
 
 #include "splitter/fragment_name.h"
+#include "splitter/platform.h"
 #include "splitter/split_run.h"
 
 #include <cstdint>
@@ -24,6 +25,11 @@ namespace splitter::testing {
 
 // "Дата в Ми" in Windows-1251: the line that starts every document but the first fragment.
 inline constexpr std::string_view noLossDateMarker = "\xC4\xE0\xF2\xE0\x20\xE2\x20\xCC\xE8";
+// "Название документа" and "Источник публикации": where a title starts, and its last line.
+inline constexpr std::string_view noLossTitleMarker
+    = "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5\x20\xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xE0";
+inline constexpr std::string_view noLossSourceMarker
+    = "\xC8\xF1\xF2\xEE\xF7\xED\xE8\xEA\x20\xEF\xF3\xE1\xEB\xE8\xEA\xE0\xF6\xE8\xE8";
 
 // The fragments' bytes that a source must give, by the line model written the plain way:
 // CR LF or a lone CR end a line, LF is an ordinary byte, 0x1A ends the text.
@@ -57,6 +63,73 @@ inline std::string referenceText(std::string_view source)
         text.append("\r\n");
     }
     return text;
+}
+
+// A title's final name, step by step as the rule reads: the characters a name cannot hold
+// become spaces, quotes go, underscores become spaces, runs of spaces become one, 150 bytes
+// are kept, ".txt" follows.
+inline std::string referenceFinalName(std::string title)
+{
+    for (char& c : title) {
+        if (std::string_view(".:()><?/,_").find(c) != std::string_view::npos) {
+            c = ' ';
+        }
+    }
+    std::string name;
+    for (const char c : title) {
+        if (c != '"' && !(c == ' ' && !name.empty() && name.back() == ' ')) {
+            name += c;
+        }
+    }
+    return name.substr(0, 150) + ".txt";
+}
+
+// What one fragment must hold, and the final name it is due (Windows-1251).
+struct ReferenceFragment {
+    std::string text;
+    std::string finalName;
+};
+
+// The split the plain way, line by line over the reference lines, with none of the run's
+// shortcuts (markers searched in the read-ahead buffer, titles folded as they grow), so that
+// those must agree with it: a date-marker line starts a fragment; a title-marker line restarts
+// the title with the fragment's number, and the lines after it up to the one with the source
+// marker are the title, never tested for markers; a document without a title is named after
+// the name before it.
+inline std::vector<ReferenceFragment> referenceSplit(std::string_view source)
+{
+    const std::vector<std::string_view> lines = referenceLines(source);
+    const auto holds = [](std::string_view line, std::string_view marker) {
+        return line.find(marker) != std::string_view::npos;
+    };
+    std::vector<ReferenceFragment> fragments(1);
+    std::string title;
+    const auto copy = [&](std::string_view line) {
+        fragments.back().text.append(line);
+        fragments.back().text.append("\r\n");
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (holds(lines[i], noLossDateMarker)) {
+            title = referenceFinalName(title);
+            fragments.back().finalName = title;
+            fragments.emplace_back();
+            copy(lines[i]);
+        } else if (holds(lines[i], noLossTitleMarker)) {
+            title = std::to_string(fragments.size());
+            copy(lines[i]);
+            bool complete = holds(lines[i], noLossSourceMarker);
+            while (!complete && i + 1 < lines.size()) {
+                ++i;
+                copy(lines[i]);
+                title.append(lines[i]);
+                complete = holds(lines[i], noLossSourceMarker);
+            }
+        } else {
+            copy(lines[i]);
+        }
+    }
+    fragments.back().finalName = referenceFinalName(title);
+    return fragments;
 }
 
 // One directory entry as a user would notice a change: kind, bytes or link target, mode.
@@ -142,9 +215,45 @@ inline bool startsWithDateLine(std::string_view fragment)
     return firstLine.find(noLossDateMarker) != std::string_view::npos;
 }
 
+// Each reported fragment against the reference split: the same lines (so no cut missed or
+// made up), and the name due, or the notice of that name when it kept its working name.
+inline std::string checkAgainstReference(std::string_view source, const RunRecord& record, const Snapshot& after)
+{
+    const std::vector<ReferenceFragment> expected = referenceSplit(source);
+    std::size_t notice = 0;
+    for (const RunRecord::Fragment& fragment : record.fragments) {
+        const std::string number = std::to_string(fragment.number);
+        const auto index = static_cast<std::size_t>(fragment.number - 1);
+        if (index >= expected.size()) {
+            return "fragment " + number + " was made, but the source holds " + std::to_string(expected.size());
+        }
+        const auto found = after.find(nameOf(fragment.name));
+        if (found == after.end() || found->second.content != expected[index].text) {
+            return "fragment " + number + " does not hold its document's lines";
+        }
+        if (fragment.name == fragment.workingName) {
+            if (notice >= record.notices.size() || record.notices[notice] != expected[index].finalName) {
+                return "fragment " + number + " kept its working name without a notice of its final name";
+            }
+            ++notice;
+        } else {
+            std::filesystem::path due;
+            try {
+                due = platform::nativeFileName(expected[index].finalName);
+            } catch (const std::exception&) {
+                return "fragment " + number + " took a name that cannot be a file name";
+            }
+            if (fragment.name != due) {
+                return "fragment " + number + " was renamed to " + nameOf(fragment.name) + " instead of " + nameOf(due);
+            }
+        }
+    }
+    return {};
+}
+
 // Checks what finished and stopped runs share, and gives the fragments' bytes joined in order.
-inline std::string checkCommon(const Snapshot& before, const RunRecord& record, std::int32_t recreatedUpTo,
-    std::string& joined)
+inline std::string checkCommon(std::string_view source, const Snapshot& before, const RunRecord& record,
+    std::int32_t recreatedUpTo, std::string& joined)
 {
     std::set<std::string> recreated;
     for (std::int32_t n = 1; n <= recreatedUpTo; ++n) {
@@ -187,6 +296,9 @@ inline std::string checkCommon(const Snapshot& before, const RunRecord& record, 
         return std::to_string(record.notices.size()) + " rename failures were reported for "
             + std::to_string(keptWorkingNames) + " fragments under their working names";
     }
+    if (std::string problem = checkAgainstReference(source, record, after); !problem.empty()) {
+        return problem;
+    }
     for (const auto& [name, state] : before) {
         if (recreated.count(name) != 0) {
             continue;
@@ -224,10 +336,14 @@ inline std::string checkFinishedRun(std::string_view source, const Snapshot& bef
             + std::to_string(record.notices.size());
     }
     std::string joined;
-    if (std::string problem = detail::checkCommon(before, record, summary.fragments, joined); !problem.empty()) {
+    if (std::string problem = detail::checkCommon(source, before, record, summary.fragments, joined); !problem.empty()) {
         return problem;
     }
     const std::string expected = referenceText(source);
+    if (summary.fragments != static_cast<std::int32_t>(referenceSplit(source).size())) {
+        return "the run made " + std::to_string(summary.fragments) + " fragments where the source holds "
+            + std::to_string(referenceSplit(source).size());
+    }
     if (joined != expected) {
         std::size_t at = 0;
         while (at < joined.size() && at < expected.size() && joined[at] == expected[at]) {
@@ -247,7 +363,7 @@ inline std::string checkStoppedRun(std::string_view source, const Snapshot& befo
 {
     std::string joined;
     const auto inProgress = static_cast<std::int32_t>(record.fragments.size() + 1);
-    if (std::string problem = detail::checkCommon(before, record, inProgress, joined); !problem.empty()) {
+    if (std::string problem = detail::checkCommon(source, before, record, inProgress, joined); !problem.empty()) {
         return problem;
     }
     if (record.fragments.empty()) {

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace splitter::platform {
@@ -131,6 +133,96 @@ TEST(NativeFileName, CutsLongCyrillicNamesToTheFileSystemsLimitAtACharacterBound
 TEST(NativeFileName, RefusesANulByte)
 {
     EXPECT_NE(errorCodeOf([] { nativeFileName(std::string("a\0b.txt", 7)); }), 0);
+}
+
+// Windows refuses every control character in a name with code 123, and so does this side: a
+// name with an escape sequence or a line feed would garble any listing of the directory.
+TEST(NativeFileName, RefusesEveryControlCharacterAsWindowsDoes)
+{
+    for (int c = 1; c < 0x20; ++c) {
+        const std::string name = "2a" + std::string(1, static_cast<char>(c)) + "b.txt";
+        EXPECT_EQ(errorCodeOf([&] { nativeFileName(name); }), 123) << "byte " << c;
+    }
+    for (const char c : {' ', '\x7F', '\x98', '\\'}) {
+        EXPECT_EQ(errorCodeOf([&] { nativeFileName("2a" + std::string(1, c) + "b.txt"); }), 0) << int(c);
+    }
+}
+
+#ifdef DOCSPLITTER_POSIX_ONLY
+constexpr bool renamesByDescriptor = false;
+#else
+constexpr bool renamesByDescriptor = true;
+#endif
+
+// The open file gets the new name; the name it was written under goes only while it still
+// leads to that file. Here another program has put its own file there, while the fragment
+// still has a second name: the fragment takes the final name, the other file stays.
+TEST(RenameOpenFile, NamesWhatIsHeldAndLeavesAnotherFileUnderTheOldName)
+{
+    ScratchDir dir;
+    writeFile("taken.txt", "older");
+    std::optional<NativeFile> file = createNew("output1.txt");
+    ASSERT_TRUE(file.has_value());
+    file->write("fragment", 8);
+    EXPECT_EQ(errorCodeOf([&] { renameOpenFile(*file, "output1.txt", "taken.txt"); }), renamesByDescriptor ? 183 : 0);
+    std::filesystem::create_hard_link("output1.txt", "second-name.txt");
+    writeFile("other.tmp", "another program's file");
+    std::filesystem::rename("other.tmp", "output1.txt");
+    const bool renamed = renameOpenFile(*file, "output1.txt", "final.txt");
+    file->close();
+    EXPECT_EQ(renamed, renamesByDescriptor);
+    if (!renamesByDescriptor) {
+        GTEST_SKIP() << "this build renames by name, after closing";
+    }
+    EXPECT_EQ(readFile("final.txt"), "fragment");
+    EXPECT_EQ(readFile("output1.txt"), "another program's file");
+    EXPECT_EQ(readFile("taken.txt"), "older");
+}
+
+TEST(RenameOpenFile, RemovesTheOldNameWhenItIsStillTheFile)
+{
+    ScratchDir dir;
+    std::optional<NativeFile> file = createNew("output1.txt");
+    ASSERT_TRUE(file.has_value());
+    file->write("fragment", 8);
+    if (!renameOpenFile(*file, "output1.txt", "final.txt")) {
+        EXPECT_FALSE(renamesByDescriptor);
+        GTEST_SKIP() << "this build renames by name, after closing";
+    }
+    file->close();
+    EXPECT_FALSE(std::filesystem::exists("output1.txt"));
+    EXPECT_EQ(readFile("final.txt"), "fragment");
+}
+
+// The lock is flock on the directory, which holds between processes as between two opens
+// in one: a child process is refused while the parent holds it, and free after.
+TEST(DirectoryLock, KeepsAnotherProcessOut)
+{
+    ScratchDir dir;
+    const auto childTries = [] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int status = 0;
+            try {
+                const DirectoryLock lock;
+                status = lock.held() ? 0 : 2;
+            } catch (const DirectoryBusyError&) {
+                status = 1;
+            } catch (...) {
+                status = 3;
+            }
+            ::_exit(status);
+        }
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    {
+        const DirectoryLock lock;
+        ASSERT_TRUE(lock.held());
+        EXPECT_EQ(childTries(), 1);
+    }
+    EXPECT_EQ(childTries(), 0);
 }
 
 TEST(ListTextFiles, ListsEveryEntryEndingInTxtWhateverItsCase)

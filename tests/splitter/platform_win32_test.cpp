@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -259,6 +261,54 @@ TEST(Platform, IdentityTellsTwoNamesOfOneFileFromTwoFiles)
     EXPECT_NE(identityOf("b.txt"), std::nullopt);
 }
 
+// The fragment moves with the handle the run holds, so that no other file can take its place
+// under the working name first; the target is never replaced.
+TEST(Platform, AnOpenFragmentIsRenamedByItsHandle)
+{
+    ScratchDir dir;
+    writeFile("taken.txt", "older");
+    std::filesystem::create_directory("sub");
+    bool byHandle = false;
+    {
+        std::optional<NativeFile> file = createNew("output1.txt");
+        ASSERT_TRUE(file.has_value());
+        file->write("abc", 3);
+        EXPECT_EQ(failureOf([&] { renameOpenFile(*file, "output1.txt", "taken.txt"); }), (Failure{183, "I/O error 183"}));
+        byHandle = renameOpenFile(*file, "output1.txt", "sub\\final.txt");
+        file->close();
+    }
+    if (!byHandle) {
+        // Then the run renames by name after closing, as it does where handles cannot be renamed.
+        EXPECT_TRUE(testing::runningUnderWine()) << "Windows refused to rename an open file by its handle";
+        GTEST_SKIP() << "this Wine cannot rename a file by its handle";
+    }
+    EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{{"taken.txt", "older"}}));
+    EXPECT_EQ(filesIn("sub"), (std::map<std::string, std::string>{{"final.txt", "abc"}}));
+}
+
+// The directory's lock is a hidden file that lives as long as the run; a file of that name that
+// a user keeps there is held as the lock too, and keeps its bytes.
+TEST(DirectoryLock, IsAHiddenFileThatGoesWithTheRun)
+{
+    ScratchDir dir;
+    {
+        const DirectoryLock lock;
+        ASSERT_TRUE(lock.held());
+        const DWORD attributes = ::GetFileAttributesW(L"docsplitter.lock");
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+        EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0U);
+        EXPECT_THROW(DirectoryLock(), DirectoryBusyError);
+    }
+    EXPECT_EQ(::GetFileAttributesW(L"docsplitter.lock"), INVALID_FILE_ATTRIBUTES);
+    writeFile("docsplitter.lock", "a user's file");
+    {
+        const DirectoryLock lock;
+        EXPECT_TRUE(lock.held());
+        EXPECT_THROW(DirectoryLock(), DirectoryBusyError);
+    }
+    EXPECT_EQ(readFile("docsplitter.lock"), "a user's file");
+}
+
 TEST(NativeFileName, DecodesWindows1251ToUtf16)
 {
     EXPECT_EQ(nativeFileName(cp1251("2Закон «О связи» №5 €.txt")).native(), L"2Закон «О связи» №5 €.txt");
@@ -296,7 +346,7 @@ TEST(SplitRun, ListedDirectoryAsSourceIsAccessDenied)
     std::filesystem::create_directory("x.txt");
     ASSERT_EQ(listTextFiles(), std::vector<std::filesystem::path>{"x.txt"});
     EXPECT_EQ(failureOf([] { splitRun(listTextFiles().front(), [](const RenameFailure&) {}); }), accessDenied);
-    EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{{"output1.txt", ""}}));
+    EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{}));
 }
 
 TEST(ListTextFiles, ListsEveryEntryThatThePatternMatches)

@@ -2,6 +2,7 @@
 
 #include "splitter/cp1251.h"
 #include "splitter/error.h"
+#include "splitter/platform.h"
 
 #include "cp1251_literals.h"
 #include "host_system.h"
@@ -12,7 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -154,7 +159,22 @@ INSTANTIATE_TEST_SUITE_P(Sources, SplitFixture,
         // A NUL byte cannot stand in a file name.
         SplitCase{"NulInTitle", crlf({dateLine, titleLine, std::string("a\0b", 3) + sourceMarker}),
             {{".txt", ""}, {"output2.txt", crlf({dateLine, titleLine, std::string("a\0b", 3) + sourceMarker})}},
-            {"2" + std::string("a\0b", 3) + sourceMarker + ".txt"}}),
+            {"2" + std::string("a\0b", 3) + sourceMarker + ".txt"}},
+        // Nor, on Windows, any other control character; the same names are refused everywhere,
+        // so no escape sequence or line feed reaches a directory listing.
+        SplitCase{"EscapeInTitle", crlf({dateLine, titleLine, "a\x1B[2Jb" + sourceMarker}),
+            {{".txt", ""}, {"output2.txt", crlf({dateLine, titleLine, "a\x1B[2Jb" + sourceMarker})}},
+            {"2a\x1B[2Jb" + sourceMarker + ".txt"}},
+        SplitCase{"LineFeedInTitle", crlf({dateLine, titleLine, "a\nb" + sourceMarker}),
+            {{".txt", ""}, {"output2.txt", crlf({dateLine, titleLine, "a\nb" + sourceMarker})}},
+            {"2a\nb" + sourceMarker + ".txt"}},
+        SplitCase{"TabAndUnitSeparatorInTitle", crlf({dateLine, titleLine, "a\tb\x1F" + sourceMarker, dateLine, "c"}),
+            {{".txt", ""}, {"output2.txt", crlf({dateLine, titleLine, "a\tb\x1F" + sourceMarker})},
+                {"output3.txt", crlf({dateLine, "c"})}},
+            {"2a\tb\x1F" + sourceMarker + ".txt", "2a\tb\x1F" + sourceMarker + " txt.txt"}},
+        // The bytes just past the control characters name files as usual.
+        SplitCase{"SpaceAndDeleteInTitle", crlf({dateLine, titleLine, "a \x7F" + sourceMarker}),
+            {{".txt", ""}, {"2a \x7F" + sourceMarker + ".txt", crlf({dateLine, titleLine, "a \x7F" + sourceMarker})}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(SplitRun, LongCyrillicTitleGetsANameTheFileSystemCanHold)
@@ -374,14 +394,135 @@ INSTANTIATE_TEST_SUITE_P(Sources, SmallReadBuffers,
         MixedSource{"TitleRunsToAnUnterminatedEnd", crlf({"p", dateLine, titleLine, "a", "b\r\nc"}) + "d\n"}),
     [](const auto& info) { return info.param.name; });
 
+// Two runs into one directory would recreate and rename each other's fragments: while one
+// holds the directory, another stops at once, before it creates or opens anything.
+TEST(SplitRun, SecondRunIntoTheSameDirectoryStopsBeforeTouchingAnything)
+{
+    ScratchDir dir;
+    const std::string source = crlf({"pre", dateLine, titleLine, "A" + sourceMarker});
+    writeFile(sourceName, source);
+    writeFile("output1.txt", "kept from an earlier run");
+    // Taken before the lock: on Windows the lock is a file that nobody else may open.
+    const Files before = filesIn();
+    {
+        const platform::DirectoryLock otherRun;
+        ASSERT_TRUE(otherRun.held());
+        try {
+            split();
+            ADD_FAILURE() << "the second run was not refused";
+        } catch (const DirectoryBusyError& error) {
+            EXPECT_STREQ(error.what(), "another split run is writing into this directory");
+        }
+        EXPECT_THROW(platform::DirectoryLock(), DirectoryBusyError);
+    }
+    EXPECT_EQ(filesIn(), before);
+    // Once the other run is over, and after a run of its own that stopped with an error, the
+    // directory is free again.
+    EXPECT_THROW(split("missing.txt"), IoError);
+    const Outcome outcome = split();
+    EXPECT_TRUE(outcome.notices.empty());
+    EXPECT_EQ(outcome.files.count(cp1251ToUtf8("2A" + sourceMarker + ".txt")), 1U);
+    EXPECT_TRUE(platform::DirectoryLock().held());
+}
+
+// Another directory is another lock.
+TEST(SplitRun, RunsInDifferentDirectoriesDoNotWaitForEachOther)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory("other");
+    writeFile(sourceName, "a\r\n");
+    const platform::DirectoryLock otherRun;
+    std::filesystem::current_path("other");
+    writeFile(sourceName, "b\r\n");
+    const Outcome outcome = split();
+    std::filesystem::current_path("..");
+    EXPECT_EQ(outcome.files, (Files{{".txt", "b\r\n"}}));
+}
+
+#ifndef _WIN32
+// A single-byte Turkish locale built with localedef into the scratch directory, with `change`
+// applied to its source first; nothing when the system cannot build it.
+std::optional<std::string> buildTurkishLocale(const std::string& change)
+{
+    const char* const definition = "/usr/share/i18n/locales/tr_TR";
+    if (!std::filesystem::exists(definition)) {
+        return std::nullopt;
+    }
+    std::string text = readFile(definition);
+    if (!change.empty()) {
+        const std::string from = "(<U004F>,<U006F>)";
+        const auto at = text.find(from);
+        if (at == std::string::npos) {
+            return std::nullopt;
+        }
+        text.replace(at, from.size(), change);
+    }
+    writeFile("tr_TR.source", text);
+    const std::string name = change.empty() ? "tr_TR.ISO-8859-9" : "tr_TR@test.ISO-8859-9";
+    const std::string command = "localedef -c -i ./tr_TR.source -f ISO-8859-9 ./" + name + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 && !std::filesystem::exists(name)) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+// The window takes its locale from the environment, and a Turkish one lowers 'I' to a dotless
+// i: telling a working name must not depend on what std::tolower makes of a letter. The second
+// locale is Turkish with 'O' lowered the same way, which is what would let OUTPUT1.TXT pass.
+TEST(SplitRun, RefusesASourceUnderAWorkingNameWhateverTheLocale)
+{
+    struct Case {
+        const char* what;
+        std::string change;
+        char upper;
+        char lowered;
+    };
+    const Case cases[] = {
+        {"Turkish", "", 'I', '\xFD'},
+        {"Turkish with a dotless O", "(<U004F>,<U00F6>)", 'O', '\xF6'},
+    };
+    for (const Case& localeCase : cases) {
+        ScratchDir dir;
+        const std::optional<std::string> locale = buildTurkishLocale(localeCase.change);
+        if (!locale) {
+            GTEST_SKIP() << "localedef cannot build a Turkish locale here (Debian package locales)";
+        }
+        const std::string previous = std::setlocale(LC_ALL, nullptr);
+        ::setenv("LOCPATH", dir.path().c_str(), 1);
+        const bool active = std::setlocale(LC_CTYPE, locale->c_str()) != nullptr
+            && std::tolower(static_cast<unsigned char>(localeCase.upper)) == static_cast<unsigned char>(localeCase.lowered);
+        std::filesystem::remove("tr_TR.source");
+        const std::string source = crlf({"a", dateLine, "b", dateLine, "c"});
+        writeFile("OUTPUT1.TXT", source);
+        bool refused = false;
+        if (active) {
+            try {
+                split("OUTPUT1.TXT");
+            } catch (const SourceRefusedError&) {
+                refused = true;
+            }
+        }
+        std::setlocale(LC_ALL, previous.c_str());
+        ::unsetenv("LOCPATH");
+        ASSERT_TRUE(active) << localeCase.what << ": the locale did not take effect";
+        EXPECT_TRUE(refused) << localeCase.what;
+        EXPECT_EQ(readFile("OUTPUT1.TXT"), source) << localeCase.what;
+    }
+}
+#endif
+
 // Whatever the mix of markers and line ends, the fragments in fragment-number order hold
-// exactly the source's lines, each followed by CR LF: nothing lost, nothing twice.
+// exactly the source's lines, each followed by CR LF: nothing lost, nothing twice; and each
+// fragment is cut and named as the plain reference split does it. Small read buffers make
+// markers and line ends fall across refills of the reader even in these small sources.
 TEST(SplitRun, FragmentsHoldEverySourceLineOnce)
 {
+    const std::size_t bufferSizes[] = {0, 1, 2, 3, 5, 8, 13, 19, 64, 333, 4096};
     std::mt19937 random(7);
     const std::vector<std::string> pieces = {dateMarker, titleMarker, sourceMarker, cp1251("текст"), "(x)", "\"q\"",
         "_", " ", "\n", "/", std::string(300, '\xE5')};
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 110; ++round) {
+        const std::size_t bufferSize = bufferSizes[static_cast<std::size_t>(round) % std::size(bufferSizes)];
         ScratchDir dir;
         std::string source;
         const int lines = static_cast<int>(random() % 400);
@@ -395,13 +536,15 @@ TEST(SplitRun, FragmentsHoldEverySourceLineOnce)
         writeFile(sourceName, source);
         const testing::Snapshot before = testing::snapshot();
         testing::RunRecord record;
-        const SplitSummary summary = splitRun(sourceName, record.notice(), record.observer());
+        const SplitSummary summary = splitRun(sourceName,
+            SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
         if (testing::runningUnderWine()
             && std::any_of(record.fragments.begin(), record.fragments.end(),
                 [](const testing::RunRecord::Fragment& fragment) { return testing::nameOf(fragment.name).size() > 255; })) {
             continue; // Wine cuts such a name without an error, as above: the fragment is not where it says
         }
-        ASSERT_EQ(testing::checkFinishedRun(source, before, record, summary), "") << "round " << round;
+        ASSERT_EQ(testing::checkFinishedRun(source, before, record, summary), "")
+            << "round " << round << ", read buffer of " << bufferSize << " bytes";
     }
 }
 

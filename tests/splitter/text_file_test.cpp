@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,37 @@ INSTANTIATE_TEST_SUITE_P(Exports, SliceCopy,
             crLfLines(3000, 20) + "lone\r" + crLfLines(3000, 20) + "\n\r" + crLfLines(10, 5) + "end",
             {7, 4093, 1 << 16, 1 << 20}}),
     [](const auto& info) { return info.param.name; });
+
+#ifndef _WIN32
+// /dev/full takes no byte, for any user: a failed flush, whether a fragment is finished with
+// it or closed, raises the system's full-disk code and lets go of the file.
+TEST(TextWriter, FullDeviceRaisesDiskFullAndReleasesTheFile)
+{
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    for (const bool finishFirst : {true, false}) {
+        TextWriter writer(64);
+        writer.create("/dev/full");
+        writer.writeLine("a line");
+        try {
+            if (finishFirst) {
+                writer.flush();
+            } else {
+                writer.close();
+            }
+            ADD_FAILURE() << "the full device took the bytes";
+        } catch (const IoError& error) {
+            EXPECT_EQ(error.code(), 112);
+        }
+        EXPECT_FALSE(writer.isOpen());
+        // One writer serves file after file: the next one opens as usual.
+        writer.create("/dev/null");
+        writer.writeLine("next");
+        writer.close();
+    }
+}
+#endif
 
 } // namespace
 } // namespace splitter
