@@ -1,33 +1,39 @@
 #!/usr/bin/env bash
 # Times docsplitter-cli against GNU csplit doing the same cut and against cat copying the
 # bytes, on four generated exports, and prints a table of medians, ratios and peak memory.
-#   bench/run.sh [--runs N] [--shrink K] [--baseline CLI] [--only LETTERS]
-#     --runs N         timed runs per tool and export (default 7)
-#     --shrink K       divide every export's size and document count by K, for a quick look
-#     --baseline CLI   also time another docsplitter-cli (say, a build of an older commit), in
-#                      turn with the others, and give the ratio of this build to it
-#     --only LETTERS   only the exports named, e.g. "ac"
+#   bench/run.sh [--runs N] [--shrink K] [--compare NAME=CLI]... [--only LETTERS]
+#     --runs N            timed runs per tool and export (default 7)
+#     --shrink K          divide every export's size and document count by K, for a quick look
+#     --compare NAME=CLI  also time another docsplitter-cli (say, a build of an older commit) in
+#                         turn with the others; the table then has a row per build
+#     --only LETTERS      only the exports named, e.g. "ac"
 # Needs hyperfine, GNU csplit and GNU time; installs what is missing from Debian's packages.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 runs=7
 shrink=1
-baseline=
+compared=()
+declare -A compare_cli=()
 only=abcd
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --shrink) shrink=$2; shift 2 ;;
-    --baseline) baseline=$(realpath "$2"); shift 2 ;;
+    --compare)
+      compare_name=${2%%=*}
+      compare_path=${2#*=}
+      if [ "$compare_name" = "$2" ] || [ ! -x "$compare_path" ] || [ -n "${compare_cli[$compare_name]:-}" ]; then
+        echo "bench/run.sh: --compare needs NAME=CLI, an executable and a new name: $2" >&2
+        exit 2
+      fi
+      compared+=("$compare_name")
+      compare_cli[$compare_name]=$(realpath "$compare_path")
+      shift 2 ;;
     --only) only=$2; shift 2 ;;
     *) sed -n '2,10p' "$0" >&2; exit 2 ;;
   esac
 done
-if [ -n "$baseline" ] && [ ! -x "$baseline" ]; then
-  echo "bench/run.sh: $baseline is no executable" >&2
-  exit 2
-fi
 
 "$here/scripts/setup.sh" run
 missing=()
@@ -84,8 +90,9 @@ peak_kib() { # peak resident memory of one run in a fresh directory
   cat "$work/rss"
 }
 
-tools=(docsplitter csplit cat)
-[ -z "$baseline" ] || tools=(baseline "${tools[@]}")
+tools=(docsplitter)
+for name in "${compared[@]}"; do tools+=("build:$name"); done
+tools+=(csplit cat)
 loads=()
 rows=()
 for shape in "${shapes[@]}"; do
@@ -102,8 +109,8 @@ for shape in "${shapes[@]}"; do
     [docsplitter]="\"$cli\" \"$source\""
     [csplit]="\"$work/csplit-at-date\" \"$source\""
     [cat]="cat \"$source\" > copy"
-    [baseline]="\"$baseline\" \"$source\""
   )
+  for other in "${compared[@]}"; do cmd[build:$other]="\"${compare_cli[$other]}\" \"$source\""; done
   declare -A result=() rss=()
   loads+=("($name) $(cut -d' ' -f1-3 /proc/loadavg)")
   for tool in "${tools[@]}"; do : >"$work/$tool.times"; done
@@ -129,14 +136,17 @@ for shape in "${shapes[@]}"; do
   read -r ds_med ds_min ds_max <<<"${result[docsplitter]}"
   read -r cs_med cs_min cs_max <<<"${result[csplit]}"
   read -r cat_med cat_min cat_max <<<"${result[cat]}"
-  if [ -n "$baseline" ]; then
-    read -r bl_med bl_min bl_max <<<"${result[baseline]}"
-    rows+=("$(awk -v n="$name" -v size="$size" -v docs="$documents" \
-      -v dm="$ds_med" -v dl="$ds_min" -v dh="$ds_max" -v bm="$bl_med" -v bl="$bl_min" -v bh="$bl_max" \
-      -v cm="$cs_med" -v km="$cat_med" -v dr="${rss[docsplitter]}" -v br="${rss[baseline]}" 'BEGIN {
-        printf "| (%s) %.1f MB, %s docs | %.3f (%.3f-%.3f) | %.3f (%.3f-%.3f) | %.2fx | %.2fx / %.2fx | %.2fx / %.2fx | %.1f / %.1f |",
-          n, size / 1e6, docs, dm, dl, dh, bm, bl, bh, dm / bm, dm / cm, bm / cm, dm / km, bm / km, dr / 1024, br / 1024
-      }')")
+  if [ ${#compared[@]} -gt 0 ]; then
+    for tool in "${tools[@]}"; do
+      read -r med min max <<<"${result[$tool]}"
+      label=${tool#build:}
+      [ "$tool" != docsplitter ] || label="this build"
+      rows+=("$(awk -v n="$name" -v size="$size" -v docs="$documents" -v tool="$label" \
+        -v m="$med" -v l="$min" -v h="$max" -v dm="$ds_med" -v cm="$cs_med" -v km="$cat_med" -v r="${rss[$tool]}" 'BEGIN {
+          printf "| (%s) %.1f MB, %s docs | %s | %.3f (%.3f-%.3f) | %.2fx | %.2fx | %.2fx | %.1f |",
+            n, size / 1e6, docs, tool, m, l, h, m / dm, m / cm, m / km, r / 1024
+        }')")
+    done
     unset cmd result rss
     continue
   fi
@@ -154,10 +164,10 @@ echo
 echo "$(nproc) cores; $runs runs per cell; seconds as median (min-max); peak RSS in MiB."
 echo "Load average (1, 5, 15 min) as each export started: ${loads[*]}."
 echo
-if [ -n "$baseline" ]; then
-  echo "Baseline: $baseline"
+if [ ${#compared[@]} -gt 0 ]; then
+  for name in "${compared[@]}"; do echo "$name: ${compare_cli[$name]}"; done
   echo
-  echo "| export | docsplitter-cli | baseline | docsplitter/baseline | /csplit, this / baseline | /cat, this / baseline | peak RSS this / baseline |"
+  echo "| export | command | seconds | /this build | /csplit | /cat | peak RSS (MiB) |"
 else
   echo "| export | docsplitter-cli | csplit | cat | docsplitter/csplit | docsplitter/cat | peak RSS docsplitter / csplit / cat (MiB) |"
 fi
