@@ -8,6 +8,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -88,12 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(folded.deriveFinalName() == reused, "a reused final name derives differently");
     requireShape(reused);
 
+    // Windows refuses control characters in names, and so does every system here.
+    const bool control = std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
     try {
         const std::string native = splitter::platform::nativeFileName(name).string();
         require(native.size() <= 255 && native.ends_with(".txt"), "a native name does not fit a Linux name");
-        require(name.find('\0') == std::string::npos, "a NUL byte reached a native name");
+        require(!control, "a control character reached a native name");
     } catch (const splitter::IoError&) {
-        require(name.find('\0') != std::string::npos, "a name without a NUL byte was refused");
+        require(control, "a name without a control character was refused");
     }
     return 0;
 }

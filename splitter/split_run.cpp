@@ -219,7 +219,6 @@ void SplitRun::createFragment()
 // working name is checked to still be the fragment just before it is renamed by name.
 void SplitRun::finishFragment()
 {
-    const std::optional<platform::FileIdentity> written = m_fragment.identity();
     m_fragment.flush();
     const std::string& finalName = m_title.deriveFinalName();
     std::optional<std::filesystem::path> nativeName;
@@ -237,6 +236,8 @@ void SplitRun::finishFragment()
             attempted = true;
         }
     }
+    // Only a fragment that still needs its working name is asked which file it is.
+    const std::optional<platform::FileIdentity> written = renamed ? std::nullopt : m_fragment.identity();
     m_fragment.close();
     if (!renamed && written && platform::identityOf(m_workingName) != written) {
         throw FragmentReplacedError(m_workingName + " was replaced by another file while the split wrote it,"

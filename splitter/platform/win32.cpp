@@ -173,7 +173,10 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
             if (keep && *keep == identity) {
                 throw LinkedFileError(displayName(name) + " is the file being split; it is not emptied");
             }
-            if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && info.nNumberOfLinks > 1) {
+            // A read-only, hidden or system file is refused by the create itself, as everywhere.
+            constexpr DWORD refusedAnyway = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY
+                | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+            if ((info.dwFileAttributes & refusedAnyway) == 0 && info.nNumberOfLinks > 1) {
                 throw LinkedFileError(displayName(name) + " has other names (hard links) and cannot be removed;"
                     " it is not emptied, since that would empty it under its other names too: remove it first");
             }

@@ -65,23 +65,20 @@ inline std::string referenceText(std::string_view source)
     return text;
 }
 
-// A title's final name, step by step as the rule reads: the characters a name cannot hold
-// become spaces, quotes go, underscores become spaces, runs of spaces become one, 150 bytes
-// are kept, ".txt" follows.
-inline std::string referenceFinalName(std::string title)
+// A title's final name as the rule reads: the characters a name cannot hold become spaces,
+// quotes go, underscores become spaces, runs of spaces become one, 150 bytes are kept, ".txt"
+// follows. Each byte's fate depends on the bytes before it only, so the first 150 of the
+// result are final once they stand.
+inline std::string referenceFinalName(std::string_view title)
 {
-    for (char& c : title) {
-        if (std::string_view(".:()><?/,_").find(c) != std::string_view::npos) {
-            c = ' ';
-        }
-    }
     std::string name;
-    for (const char c : title) {
+    for (std::size_t i = 0; i < title.size() && name.size() < 150; ++i) {
+        const char c = std::string_view(".:()><?/,_").find(title[i]) != std::string_view::npos ? ' ' : title[i];
         if (c != '"' && !(c == ' ' && !name.empty() && name.back() == ' ')) {
             name += c;
         }
     }
-    return name.substr(0, 150) + ".txt";
+    return name + ".txt";
 }
 
 // What one fragment must hold, and the final name it is due (Windows-1251).

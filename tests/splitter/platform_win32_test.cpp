@@ -204,6 +204,29 @@ INSTANTIATE_TEST_SUITE_P(Holders, HeldWorkingName,
         HolderCase{"ReadingSharingRead", GENERIC_READ, FILE_SHARE_READ}),
     [](const auto& info) { return info.param.name; });
 
+// A reader that shares writing but not deleting keeps a working name from being erased, while
+// the create could still open it: when that name is a hard link, the file behind it would be
+// emptied under all its names. The run refuses it instead, and the file keeps its bytes.
+TEST(HeldWorkingName, ThatIsAHardLinkIsNotEmptied)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory("outside");
+    writeFile("outside/victim.txt", "not to be touched");
+    writeFile("export.txt", "only\r\n");
+    std::filesystem::create_hard_link("outside/victim.txt", "output1.txt");
+    {
+        const Holder reader("output1.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_EQ(reader.error(), 0U);
+        try {
+            splitRun("export.txt", [](const RenameFailure&) {});
+            ADD_FAILURE() << "the run went on through the hard link";
+        } catch (const LinkedFileError& error) {
+            EXPECT_NE(std::string(error.what()).find("output1.txt"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(readFile("outside/victim.txt"), "not to be touched");
+}
+
 TEST(Platform, OthersMayOnlyReadWhatTheRunHoldsOpen)
 {
     ScratchDir dir;
