@@ -16,22 +16,50 @@ shrink=1
 compared=()
 declare -A compare_cli=()
 only=abcd
+usage_error() {
+  echo "bench/run.sh: $1" >&2
+  echo "Try 'bench/run.sh --help' for more information." >&2
+  exit 2
+}
 while [ $# -gt 0 ]; do
   case "$1" in
-    --runs) runs=$2; shift 2 ;;
-    --shrink) shrink=$2; shift 2 ;;
+    -h|--help)
+      cat <<'USAGE'
+Usage: bench/run.sh [--runs N] [--shrink K] [--compare NAME=CLI]... [--only LETTERS]
+Time docsplitter-cli against GNU csplit doing the same cut and against cat
+copying the bytes, on four generated exports, and print a table of medians,
+ratios and peak memory. Needs hyperfine, GNU csplit and GNU time, and installs
+what is missing from Debian's packages.
+
+  --runs N            timed runs per tool and export (default 7)
+  --shrink K          divide every export's size and document count by K, for a quick look
+  --compare NAME=CLI  also time another docsplitter-cli (say, a build of an older
+                      commit) in turn with the others; the table then has a row per command
+  --only LETTERS      only the exports named, e.g. "ac"
+USAGE
+      exit 0 ;;
+    --runs|--shrink)
+      [ $# -ge 2 ] || usage_error "option '$1' requires an argument"
+      [[ $2 =~ ^[1-9][0-9]*$ ]] || usage_error "invalid argument '$2' for '$1'"
+      if [ "$1" = --runs ]; then runs=$2; else shrink=$2; fi
+      shift 2 ;;
     --compare)
+      [ $# -ge 2 ] || usage_error "option '$1' requires an argument"
       compare_name=${2%%=*}
       compare_path=${2#*=}
-      if [ "$compare_name" = "$2" ] || [ ! -x "$compare_path" ] || [ -n "${compare_cli[$compare_name]:-}" ]; then
-        echo "bench/run.sh: --compare needs NAME=CLI, an executable and a new name: $2" >&2
-        exit 2
+      if [ "$compare_name" = "$2" ] || [ -z "$compare_name" ] || [ ! -x "$compare_path" ] \
+        || [ -n "${compare_cli[$compare_name]:-}" ]; then
+        usage_error "invalid argument '$2' for '--compare': NAME=CLI, an executable under a new name"
       fi
       compared+=("$compare_name")
       compare_cli[$compare_name]=$(realpath "$compare_path")
       shift 2 ;;
-    --only) only=$2; shift 2 ;;
-    *) sed -n '2,10p' "$0" >&2; exit 2 ;;
+    --only)
+      [ $# -ge 2 ] || usage_error "option '$1' requires an argument"
+      [[ $2 =~ ^[abcd]+$ ]] || usage_error "invalid argument '$2' for '--only'"
+      only=$2
+      shift 2 ;;
+    *) usage_error "unrecognized argument '$1'" ;;
   esac
 done
 

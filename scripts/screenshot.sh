@@ -4,6 +4,15 @@
 # for the frame and caption, taken with ImageMagick's import. Installs what it needs.
 #   scripts/screenshot.sh [OUTPUT]   (default: docs/window.png)
 set -euo pipefail
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+  cat <<'USAGE'
+Usage: scripts/screenshot.sh [OUTPUT]
+Take the picture of the window for the README (default OUTPUT: docs/window.png):
+the release build of docsplitter in a directory with a few exports, under Xvfb
+with Openbox, taken with ImageMagick. Installs what it needs.
+USAGE
+  exit 0
+fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 self=$here/scripts/screenshot.sh
 output=$(realpath -m "${1:-$here/docs/window.png}")

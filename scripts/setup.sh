@@ -8,6 +8,7 @@ set -euo pipefail
 
 run_packages=(build-essential cmake qt6-base-dev libgl-dev)
 test_packages=(libgtest-dev xvfb xauth xdotool locales) # locales: localedef sources for a locale test
+test_packages+=(man-db) # man -l checks the manual pages
 test_packages+=(clang libclang-rt-14-dev) # the fuzz targets: clang++ with libFuzzer and the sanitizers
 # The Windows stage: a cross compiler, GoogleTest's sources to build for it, and Wine.
 windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64)
@@ -15,10 +16,19 @@ windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64)
 screenshot_packages=(xvfb xauth xdotool imagemagick openbox)
 
 case "${1:-test}" in
+  -h|--help)
+    cat <<'USAGE'
+Usage: scripts/setup.sh [run|test|screenshot]
+Install, from Debian 12's packages with apt-get (through sudo unless root), what
+building and starting the tool needs (run), that and what the whole test suite
+needs (test, the default), or that and what scripts/screenshot.sh needs
+(screenshot). Does nothing when all of it is installed already.
+USAGE
+    exit 0 ;;
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
   screenshot) packages=("${run_packages[@]}" "${screenshot_packages[@]}") ;;
-  *) echo "usage: $0 [run|test|screenshot]" >&2; exit 2 ;;
+  *) echo "setup.sh: unknown set of packages '$1'" >&2; echo "Try 'scripts/setup.sh --help' for more information." >&2; exit 2 ;;
 esac
 
 missing=()

@@ -4,6 +4,16 @@
 # go to a temporary directory; the corpus in the repository is not changed.
 #   RUNS=N   inputs per target (default 3000)
 set -euo pipefail
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+  cat <<'USAGE'
+Usage: scripts/test-fuzz.sh   (RUNS=N in the environment)
+Build the fuzz targets and run each one for N inputs (default 3000) from its
+starting corpus in fuzz/corpus/, with a fixed random seed. Prints one line
+"fuzz: TARGET, N runs" per target; on a failure, the target's log and where the
+input that broke it is kept. The corpus in the repository is not changed.
+USAGE
+  exit 0
+fi
 cd "$(dirname "$0")/.."
 dir=$(scripts/fuzz-build.sh)
 runs=${RUNS:-3000}

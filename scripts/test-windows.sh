@@ -4,6 +4,16 @@
 # with the Linux docsplitter-cli of NATIVE_BUILD (default build/test, made if need be).
 #   scripts/test-windows.sh [NATIVE_BUILD]
 set -euo pipefail
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+  cat <<'USAGE'
+Usage: scripts/test-windows.sh [NATIVE_BUILD]
+Cross-build the splitter, docsplitter-cli.exe and the core's tests for Windows
+with MinGW-w64 into build/windows, warnings as errors, and run the tests under
+Wine. One test compares docsplitter-cli.exe with the Linux docsplitter-cli of
+NATIVE_BUILD (default build/test, configured and built if need be).
+USAGE
+  exit 0
+fi
 cd "$(dirname "$0")/.."
 native=${1:-build/test}
 build=build/windows

@@ -7,6 +7,17 @@
 # Wine keeps the read-only attribute as the Unix write permission, which root ignores; so root
 # runs the program as the user nobody, for whom a read-only file is read-only as on Windows.
 set -eu
+case "${1:-}" in
+  -h|--help)
+    cat <<'USAGE'
+Usage: scripts/wine-run.sh PREFIX [PROGRAM.exe [ARGUMENT]...]
+Run a Windows program under Wine in the Wine prefix PREFIX, made on first use;
+without a program, only make the prefix. Run as root, the program runs as the
+user nobody, for whom a read-only file is read-only as on Windows.
+USAGE
+    exit 0 ;;
+  "") echo "wine-run.sh: missing operand" >&2; echo "Try 'scripts/wine-run.sh --help' for more information." >&2; exit 2 ;;
+esac
 prefix=$1
 shift
 

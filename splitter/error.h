@@ -1,16 +1,69 @@
 #pragma once
 
+#include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace splitter {
 
+// What was being done with the file an error concerns.
+enum class FileOperation {
+    none,
+    open,   // the source, for reading
+    create, // a fragment under its working name
+    read,
+    write,
+    close,
+    split,  // the source as a whole: the run refused it or could not go on with it
+    finish, // a fragment that was complete, before its rename
+};
+
 // Every failure the splitter reports to its front ends derives from Error, so a front end
-// can show any of them with one handler.
+// can show any of them with one handler. what() is the message as the window shows it; a
+// front end that names files itself (the command line) takes the file, the operation and
+// the reason, which is what() without the file's name.
 class Error : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit Error(const std::string& message)
+        : std::runtime_error(message)
+    {
+    }
+
+    const std::filesystem::path& fileName() const noexcept;
+    FileOperation operation() const noexcept { return m_context ? m_context->operation : FileOperation::none; }
+    std::string reason() const;
+
+    // Names the file the error concerns, unless it names one already: the innermost code
+    // that knows a name knows best which file failed.
+    void concern(FileOperation operation, const std::filesystem::path& name);
+
+protected:
+    Error(const std::string& message, std::string reason, FileOperation operation,
+        const std::filesystem::path& name);
+
+private:
+    struct Context {
+        FileOperation operation;
+        std::filesystem::path name;
+        std::string reason;
+    };
+    // Shared, so that copying an exception cannot throw.
+    std::shared_ptr<const Context> m_context;
 };
+
+// Runs the step; an Error leaving it is told which file it concerns.
+template <typename Step>
+decltype(auto) concerning(FileOperation operation, const std::filesystem::path& name, Step&& step)
+{
+    try {
+        return std::forward<Step>(step)();
+    } catch (Error& error) {
+        error.concern(operation, name);
+        throw;
+    }
+}
 
 // A failed file operation, carrying the target system's numeric error code. The message is
 // the one users of the tool know from the original program ("File not found", "I/O error 32").
@@ -25,17 +78,25 @@ private:
 };
 
 // The run would have to recreate the file it is reading; it refuses before touching anything.
+// The message is "Cannot split SOURCE: REASON".
 class SourceRefusedError : public Error {
 public:
-    using Error::Error;
+    SourceRefusedError(const std::filesystem::path& source, const std::string& reason);
 };
 
 // Another file took a fragment's working name while the run was writing that fragment (the
 // target system refuses this for a file it holds open; POSIX does not). The fragment's text
 // has no name any more, so the run stops instead of renaming the other file after the document.
+// The message is "WORKING-NAME REASON".
 class FragmentReplacedError : public Error {
 public:
-    using Error::Error;
+    FragmentReplacedError(const std::string& workingName, const std::string& reason);
+};
+
+// The source as a whole cannot be split on.
+class SourceError : public Error {
+public:
+    SourceError(const std::filesystem::path& source, const std::string& message, const std::string& reason);
 };
 
 // Another split run holds the directory; two runs would recreate and rename each other's
@@ -69,6 +130,10 @@ inline constexpr int wrongMode = 102;
 } // namespace ioerror
 
 std::string ioErrorMessage(int code);
+
+// A name as text for a message: UTF-8 where the system's names are UTF-8 or UTF-16, the
+// bytes as they are otherwise.
+std::string nameForMessage(const std::filesystem::path& name);
 
 // How an error message is shown to a user: a period is added unless the text is empty or
 // already ends in "." or a byte below it.

@@ -79,6 +79,12 @@ private:
 // Opens an existing file with read access; a directory cannot be opened (code 5).
 NativeFile openForReading(const std::filesystem::path& name);
 
+// The standard input as a file of its own: closing it leaves the process's standard input open.
+NativeFile standardInput();
+
+// Makes the directory the current directory of the process.
+void changeDirectory(const std::filesystem::path& name);
+
 // Creates the file, or empties an existing one. Refuses read-only files (code 5) whatever the
 // privileges of the process, and on Windows hidden and system files too. On POSIX systems it
 // never follows a symbolic link. Before anything is emptied it refuses, with LinkedFileError,

@@ -69,12 +69,6 @@ private:
 
 constexpr std::string_view lineEnd = "\r\n";
 
-std::string displayName(const std::filesystem::path& name)
-{
-    const std::u8string utf8 = name.u8string();
-    return {utf8.begin(), utf8.end()};
-}
-
 class SplitRun {
 public:
     SplitRun(const std::filesystem::path& source, const SplitOptions& options)
@@ -104,16 +98,22 @@ SplitSummary SplitRun::run()
 {
     // The working names are recreated by every run, so a source under such a name would be
     // destroyed by the very run that reads it.
-    if (isWorkingName(displayName(m_sourceName.filename()))) {
-        throw SourceRefusedError("Cannot split " + displayName(m_sourceName)
-            + ": the split writes its pieces as output<N>.txt and would destroy it; rename the file first");
+    if (isWorkingName(nameForMessage(m_sourceName.filename()))) {
+        throw SourceRefusedError(m_sourceName,
+            "the split writes its pieces as output<N>.txt and would destroy it; rename the file first");
+    }
+    std::optional<platform::NativeFile> input;
+    if (m_options.sourceIsStandardInput) {
+        input = concerning(FileOperation::open, m_sourceName, platform::standardInput);
     }
     // Two runs in one directory would recreate and rename each other's fragments.
     const platform::DirectoryLock lock;
     // The source is opened first, so that a source that cannot be read leaves the directory
     // as it was.
-    TextReader source(m_sourceName,
-        m_options.readBufferSize != 0 ? m_options.readBufferSize : TextReader::defaultBufferSize);
+    const std::size_t bufferSize
+        = m_options.readBufferSize != 0 ? m_options.readBufferSize : TextReader::defaultBufferSize;
+    TextReader source = input ? TextReader(std::move(*input), m_sourceName, bufferSize)
+                              : TextReader(m_sourceName, bufferSize);
     m_source = source.identity();
     createFragment();
 
@@ -135,7 +135,8 @@ SplitSummary SplitRun::run()
         if (date.foundIn(line, source.buffered())) {
             finishFragment();
             if (m_fragmentNumber == std::numeric_limits<std::int32_t>::max()) {
-                throw Error("The source holds more documents than a run can number");
+                throw SourceError(m_sourceName, "The source holds more documents than a run can number",
+                    "it holds more documents than a run can number");
             }
             ++m_fragmentNumber;
             createFragment();
@@ -200,8 +201,7 @@ void SplitRun::createFragment()
         }
         const auto existing = platform::identityOf(m_workingName);
         if (existing && m_source && *existing == *m_source) {
-            throw SourceRefusedError("Cannot split " + displayName(m_sourceName)
-                + ": it is the same file as " + m_workingName
+            throw SourceRefusedError(m_sourceName, "it is the same file as " + m_workingName
                 + ", which the split recreates; copy it under another name first");
         }
         try {
@@ -222,9 +222,11 @@ void SplitRun::finishFragment()
     m_fragment.flush();
     const std::string& finalName = m_title.deriveFinalName();
     std::optional<std::filesystem::path> nativeName;
+    int failure = 0;
     try {
         nativeName = platform::nativeFileName(finalName);
-    } catch (const IoError&) {
+    } catch (const IoError& error) {
+        failure = error.code();
     }
     bool renamed = false;
     bool attempted = false;
@@ -232,15 +234,16 @@ void SplitRun::finishFragment()
         try {
             renamed = platform::renameOpenFile(m_fragment.file(), m_workingName, *nativeName);
             attempted = renamed;
-        } catch (const IoError&) {
+        } catch (const IoError& error) {
             attempted = true;
+            failure = error.code();
         }
     }
     // Only a fragment that still needs its working name is asked which file it is.
     const std::optional<platform::FileIdentity> written = renamed ? std::nullopt : m_fragment.identity();
     m_fragment.close();
     if (!renamed && written && platform::identityOf(m_workingName) != written) {
-        throw FragmentReplacedError(m_workingName + " was replaced by another file while the split wrote it,"
+        throw FragmentReplacedError(m_workingName, "was replaced by another file while the split wrote it,"
             " and the fragment could not take its final name; the text of fragment "
             + std::to_string(m_fragmentNumber) + " is lost and the split stopped");
     }
@@ -248,7 +251,8 @@ void SplitRun::finishFragment()
         try {
             platform::renameNoReplace(m_workingName, *nativeName);
             renamed = true;
-        } catch (const IoError&) {
+        } catch (const IoError& error) {
+            failure = error.code();
         }
     }
     std::filesystem::path endedUnder = m_workingName;
@@ -257,7 +261,7 @@ void SplitRun::finishFragment()
     } else {
         ++m_summary.failedRenames;
         if (m_options.notice) {
-            m_options.notice(RenameFailure{m_workingName, finalName});
+            m_options.notice(RenameFailure{m_workingName, finalName, failure});
         }
     }
     if (m_options.observer) {

@@ -12,6 +12,7 @@ namespace splitter {
 struct RenameFailure {
     std::string_view workingName;
     std::string_view finalName; // Windows-1251, ".txt" included
+    int code;                   // the IoError's code: 183 when the final name exists already
 };
 
 // Called once per failed rename; the run goes on when it returns.
@@ -41,6 +42,8 @@ struct SplitOptions {
     // Meant for tests and fuzzing: the size in bytes of the source reader's buffer, so that
     // small sources meet refills (and markers split across them) too. 0: the default.
     std::size_t readBufferSize = 0;
+    // Read the source from the standard input; the source's name then only names it in errors.
+    bool sourceIsStandardInput = false;
 };
 
 // Cuts the source, a file in the current directory, into one fragment per document, written

@@ -92,7 +92,14 @@ CrScan scanCarriageReturns(const char* begin, const char* end) noexcept
 } // namespace
 
 TextReader::TextReader(const std::filesystem::path& name, std::size_t bufferSize)
-    : m_file(platform::openForReading(name))
+    : TextReader(concerning(FileOperation::open, name, [&] { return platform::openForReading(name); }), name,
+          bufferSize)
+{
+}
+
+TextReader::TextReader(platform::NativeFile file, const std::filesystem::path& name, std::size_t bufferSize)
+    : m_name(name)
+    , m_file(std::move(file))
     , m_buffer(std::make_unique_for_overwrite<char[]>(readerCapacity(bufferSize)))
     , m_capacity(readerCapacity(bufferSize))
 {
@@ -112,7 +119,8 @@ bool TextReader::fill()
         }
         m_begin = 0;
         m_end = kept;
-        const std::size_t added = m_file.read(m_buffer.get() + kept, m_capacity - kept);
+        const std::size_t added = concerning(FileOperation::read, m_name,
+            [&] { return m_file.read(m_buffer.get() + kept, m_capacity - kept); });
         ++m_fills;
         if (added == 0) {
             m_textEnded = true;
@@ -240,7 +248,7 @@ std::string_view TextReader::readLongLine()
 void TextReader::close()
 {
     m_begin = m_end = 0;
-    m_file.close();
+    concerning(FileOperation::close, m_name, [&] { m_file.close(); });
 }
 
 TextWriter::TextWriter(std::size_t bufferSize)
@@ -255,9 +263,9 @@ void TextWriter::create(const std::filesystem::path& name, const std::optional<p
         throw IoError(ioerror::wrongMode);
     }
     m_size = 0;
-    m_size = 0;
     m_sliceSize = 0;
-    m_file = platform::createForWriting(name, keep);
+    m_name = name;
+    m_file = concerning(FileOperation::create, name, [&] { return platform::createForWriting(name, keep); });
 }
 
 bool TextWriter::createNew(const std::filesystem::path& name)
@@ -265,12 +273,14 @@ bool TextWriter::createNew(const std::filesystem::path& name)
     if (m_file.isOpen()) {
         throw IoError(ioerror::wrongMode);
     }
-    std::optional<platform::NativeFile> file = platform::createNew(name);
+    std::optional<platform::NativeFile> file
+        = concerning(FileOperation::create, name, [&] { return platform::createNew(name); });
     if (!file) {
         return false;
     }
     m_size = 0;
     m_sliceSize = 0;
+    m_name = name;
     m_file = std::move(*file);
     return true;
 }
@@ -279,7 +289,12 @@ void TextWriter::writeBuffered()
 {
     const std::size_t size = m_size;
     m_size = 0;
-    m_file.write(m_buffer.get(), size);
+    write(m_buffer.get(), size);
+}
+
+void TextWriter::write(const char* data, std::size_t size)
+{
+    concerning(FileOperation::write, m_name, [&] { m_file.write(data, size); });
 }
 
 void TextWriter::writeOutAll()
@@ -290,7 +305,7 @@ void TextWriter::writeOutAll()
     const std::size_t size = m_sliceSize;
     m_sliceSize = 0;
     if (size > 0) {
-        m_file.write(m_slice, size);
+        write(m_slice, size);
     }
 }
 
@@ -353,7 +368,7 @@ void TextWriter::writeLine(std::string_view line)
     if (line.size() + lineEnd.size() > m_capacity - m_size) {
         writeBuffered();
         if (line.size() + lineEnd.size() > m_capacity) {
-            m_file.write(line.data(), line.size());
+            write(line.data(), line.size());
             line = {};
         }
     }
@@ -368,7 +383,7 @@ void TextWriter::writeLine(std::string_view line)
 void TextWriter::close()
 {
     flush();
-    m_file.close();
+    concerning(FileOperation::close, m_name, [&] { m_file.close(); });
 }
 
 } // namespace splitter

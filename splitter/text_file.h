@@ -20,6 +20,11 @@ public:
     explicit TextReader(const std::filesystem::path& name,
         std::size_t bufferSize = defaultBufferSize);
 
+    // Reads a file that is open already (the standard input); the name is the one its errors
+    // give.
+    TextReader(platform::NativeFile file, const std::filesystem::path& name,
+        std::size_t bufferSize = defaultBufferSize);
+
     // True when no further byte of text can be read. May read ahead, which ends the life of
     // the view that readLine() returned last.
     bool atEnd();
@@ -70,6 +75,7 @@ private:
     std::size_t consumeThrough(const char* carriageReturnAt);
     void skipLineFeedAfterCarriageReturn();
 
+    std::filesystem::path m_name; // for the errors it raises
     platform::NativeFile m_file;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity;
@@ -128,7 +134,9 @@ public:
 private:
     void writeBuffered();
     void writeOutAll();
+    void write(const char* data, std::size_t size);
 
+    std::filesystem::path m_name; // of the file open now, for the errors it raises
     platform::NativeFile m_file;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity;

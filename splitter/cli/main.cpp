@@ -1,17 +1,30 @@
-// docsplitter-cli: one split run in the current directory, for scripts and terminals.
+// docsplitter-cli: one split run, for scripts and terminals, in the manner of the GNU tools.
 
+#include "splitter/cli/quote.h"
 #include "splitter/cp1251.h"
 #include "splitter/error.h"
+#include "splitter/platform.h"
 #include "splitter/split_run.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#ifndef DOCSPLITTER_VERSION
+#error "DOCSPLITTER_VERSION names the project's version"
+#endif
+
 namespace {
+
+using splitter::cli::shellQuote;
+
+constexpr std::string_view program = "docsplitter-cli";
 
 enum ExitStatus : int {
     finished = 0,
@@ -20,46 +33,378 @@ enum ExitStatus : int {
     finishedWithFailedRenames = 3,
 };
 
-constexpr std::string_view usage
-    = "Usage: docsplitter-cli [--] SOURCE\n"
-      "Splits the Windows-1251 export SOURCE into one file per document, written into the\n"
-      "current directory as output<N>.txt and then renamed after each document's title.\n"
-      "Exit status: 0 done, 3 done but some renames failed, 1 stopped by an error, 2 usage.\n";
+constexpr std::string_view help = R"(Usage: docsplitter-cli [OPTION]... SOURCE
+Split the Windows-1251 export SOURCE into one file per document, each named
+after the document's title.
 
-int run(const std::filesystem::path& source)
+Each fragment is written as output<N>.txt and then renamed after its
+document's title; a name that exists already is never overwritten, and the
+fragment then keeps its working name. With SOURCE -, read standard input.
+
+  -C, --directory=DIR   write the fragments into DIR instead of the current
+                          directory; SOURCE is still found from the directory
+                          the command was started in
+  -v, --verbose         print one line per fragment, with its working name and
+                          the name it ended under, and a summary at the end
+  -h, --help            display this help and exit
+      --version         output version information and exit
+
+A successful run prints nothing without -v. A source in which no line holds
+the date marker gets a warning. Names in messages are always quoted as by
+'ls --quoting-style=shell-escape-always': control characters and bytes that
+are not UTF-8 stand in $'...' as C escapes or \ooo octal (NUL is \000).
+
+Exit status:
+ 0  if every fragment took its final name,
+ 1  if an error stopped the run, or a message could not be written,
+ 2  if the command line is wrong,
+ 3  if the run finished, but one or more fragments kept their working names.
+)";
+
+std::string utf8(const std::filesystem::path& name)
 {
-    const splitter::SplitSummary summary
-        = splitter::splitRun(source, [](const splitter::RenameFailure& failure) {
-              std::fprintf(stderr, "docsplitter-cli: could not rename %.*s to \"%s\"; it keeps its working name\n",
-                  static_cast<int>(failure.workingName.size()), failure.workingName.data(),
-                  splitter::cp1251ToUtf8(failure.finalName).c_str());
-          });
+    return splitter::nameForMessage(name);
+}
+
+// An argument's part, as a path.
+std::filesystem::path fromUtf8(const std::string& text)
+{
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+#else
+    return std::filesystem::path(text);
+#endif
+}
+
+// Text of unknown origin, quoted whole if it would not show as it is.
+std::string safeText(const std::string& text)
+{
+    const std::string quoted = shellQuote(text);
+    return quoted == "'" + text + "'" ? text : quoted;
+}
+
+void message(const std::string& text)
+{
+    std::fprintf(stderr, "%s: %s\n", program.data(), text.c_str());
+}
+
+struct UsageError {
+    std::string reason;
+};
+
+struct Options {
+    std::vector<std::filesystem::path> operands;
+    std::filesystem::path directory;
+    bool verbose = false;
+    bool help = false;
+    bool version = false;
+};
+
+// "--" and the name, built by appending: GCC 12 at -O3 reports a false overlap (its bug
+// 105329) in the concatenation of a literal with a string.
+std::string longOptionWord(std::string_view name)
+{
+    std::string word = "--";
+    word.append(name);
+    return word;
+}
+
+struct LongOption {
+    std::string_view name;
+    bool takesArgument;
+};
+
+constexpr LongOption longOptions[] = {
+    {"directory", true},
+    {"help", false},
+    {"verbose", false},
+    {"version", false},
+};
+
+void setDirectory(Options& options, const std::filesystem::path& directory)
+{
+    if (directory.empty()) {
+        throw UsageError{"empty DIR argument"};
+    }
+    // Like make's -C: a relative DIR is taken from the one before.
+    options.directory /= directory;
+}
+
+// GNU getopt_long's rules: options and operands in any order, "--" ends the options, short
+// options may be grouped and take an argument attached or as the next word, a long option
+// may be shortened while it stays unambiguous and takes its argument after "=" or as the
+// next word. The first --help or --version ends the parsing.
+Options parse(const std::vector<std::filesystem::path>& args)
+{
+    Options options;
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string word = utf8(args[i]);
+        if (optionsEnded || word == "-" || !word.starts_with('-')) {
+            options.operands.push_back(args[i]);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (word.starts_with("--")) {
+            const std::size_t equals = word.find('=');
+            const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            std::vector<const LongOption*> matches;
+            for (const LongOption& option : longOptions) {
+                if (option.name == name) {
+                    matches = {&option};
+                    break;
+                }
+                if (option.name.starts_with(name)) {
+                    matches.push_back(&option);
+                }
+            }
+            if (matches.empty()) {
+                throw UsageError{"unrecognized option " + shellQuote(word.substr(0, equals))};
+            }
+            if (matches.size() > 1) {
+                std::string reason = "option " + shellQuote(longOptionWord(name)) + " is ambiguous; possibilities:";
+                for (const LongOption* option : matches) {
+                    reason += ' ';
+                    reason += shellQuote(longOptionWord(option->name));
+                }
+                throw UsageError{reason};
+            }
+            const LongOption& option = *matches.front();
+            const std::string full = longOptionWord(option.name);
+            if (!option.takesArgument) {
+                if (equals != std::string::npos) {
+                    throw UsageError{"option " + shellQuote(full) + " doesn't allow an argument"};
+                }
+                if (option.name == "help") {
+                    options.help = true;
+                    return options;
+                }
+                if (option.name == "version") {
+                    options.version = true;
+                    return options;
+                }
+                options.verbose = true;
+                continue;
+            }
+            if (equals != std::string::npos) {
+                setDirectory(options, fromUtf8(word.substr(equals + 1)));
+            } else if (i + 1 < args.size()) {
+                setDirectory(options, args[++i]);
+            } else {
+                throw UsageError{"option " + shellQuote(full) + " requires an argument"};
+            }
+            continue;
+        }
+        for (std::size_t at = 1; at < word.size(); ++at) {
+            const char letter = word[at];
+            if (letter == 'v') {
+                options.verbose = true;
+            } else if (letter == 'h') {
+                options.help = true;
+                return options;
+            } else if (letter == 'C') {
+                if (at + 1 < word.size()) {
+                    setDirectory(options, fromUtf8(word.substr(at + 1)));
+                } else if (i + 1 < args.size()) {
+                    setDirectory(options, args[++i]);
+                } else {
+                    throw UsageError{"option requires an argument -- 'C'"};
+                }
+                break;
+            } else {
+                // The whole of a UTF-8 letter, so that the quoted form shows it as typed.
+                std::size_t length = 1;
+                while (at + length < word.size() && (static_cast<unsigned char>(word[at + length]) & 0xC0) == 0x80
+                    && (static_cast<unsigned char>(letter) & 0xC0) == 0xC0) {
+                    ++length;
+                }
+                throw UsageError{"invalid option -- " + shellQuote(word.substr(at, length))};
+            }
+        }
+    }
+    if (options.operands.empty()) {
+        throw UsageError{"missing operand"};
+    }
+    if (options.operands.size() > 1) {
+        throw UsageError{"extra operand " + shellQuote(utf8(options.operands[1]))};
+    }
+    if (options.operands.front().empty()) {
+        throw UsageError{"empty SOURCE operand"};
+    }
+    return options;
+}
+
+// How the CLI names files: the source as it was given, every other name as it is.
+class Names {
+public:
+    Names(std::filesystem::path given, std::filesystem::path used, bool standardInput)
+        : m_given(std::move(given))
+        , m_used(std::move(used))
+        , m_standardInput(standardInput)
+    {
+    }
+
+    std::string operator()(const std::filesystem::path& name) const
+    {
+        if (name == m_used) {
+            return m_standardInput ? std::string("standard input") : shellQuote(utf8(m_given));
+        }
+        return shellQuote(utf8(name));
+    }
+
+    std::string source() const { return (*this)(m_used); }
+
+private:
+    std::filesystem::path m_given;
+    std::filesystem::path m_used;
+    bool m_standardInput;
+};
+
+std::string describe(const splitter::Error& error, const Names& names)
+{
+    const std::string reason = splitter::withTerminalPeriod(error.reason());
+    const std::string name = names(error.fileName());
+    switch (error.operation()) {
+    case splitter::FileOperation::open: return "cannot open " + name + ": " + reason;
+    case splitter::FileOperation::create: return "cannot create " + name + ": " + reason;
+    case splitter::FileOperation::read: return "error reading " + name + ": " + reason;
+    case splitter::FileOperation::write: return "error writing " + name + ": " + reason;
+    case splitter::FileOperation::close: return "error closing " + name + ": " + reason;
+    case splitter::FileOperation::split: return "cannot split " + name + ": " + reason;
+    case splitter::FileOperation::finish: return name + " " + reason;
+    case splitter::FileOperation::none: break;
+    }
+    return safeText(reason);
+}
+
+std::string plural(std::int32_t count, std::string_view one, std::string_view many)
+{
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+int run(const Options& options)
+{
+    const std::filesystem::path& given = options.operands.front();
+    const bool standardInput = given == "-";
+    // The source is found from where the command started, the fragments go to DIR.
+    const std::filesystem::path source
+        = !options.directory.empty() && !standardInput ? std::filesystem::absolute(given) : given;
+    const Names names(given, source, standardInput);
+
+    if (!options.directory.empty()) {
+        try {
+            splitter::platform::changeDirectory(options.directory);
+        } catch (const splitter::IoError& error) {
+            message("cannot change directory to " + shellQuote(utf8(options.directory)) + ": "
+                + splitter::withTerminalPeriod(error.what()));
+            return stoppedByError;
+        }
+    }
+
+    std::filesystem::path firstName;
+    splitter::SplitOptions split;
+    split.sourceIsStandardInput = standardInput;
+    split.notice = [&](const splitter::RenameFailure& failure) {
+        const std::string finalName = shellQuote(splitter::cp1251ToUtf8(failure.finalName));
+        std::string text = "a fragment kept its working name " + shellQuote(std::string(failure.workingName)) + ": ";
+        if (failure.code == splitter::ioerror::alreadyExists) {
+            text += finalName + " exists";
+        } else {
+            text += "cannot rename it to " + finalName + ": "
+                + splitter::withTerminalPeriod(splitter::ioErrorMessage(failure.code));
+        }
+        message(text);
+    };
+    // Kept cheap when quiet: a run may finish a hundred thousand fragments.
+    split.observer = [&](const splitter::FinishedFragment& fragment) {
+        if (fragment.number == 1) {
+            firstName = fragment.name;
+        }
+        if (options.verbose) {
+            const std::string working = shellQuote(std::string(fragment.workingName));
+            const bool renamed = fragment.name != std::filesystem::path(fragment.workingName);
+            const std::string line = renamed ? "renamed " + working + " -> " + shellQuote(utf8(fragment.name))
+                                             : "kept " + working;
+            std::fprintf(stdout, "%s\n", line.c_str());
+        }
+    };
+
+    splitter::SplitSummary summary;
+    try {
+        summary = splitter::splitRun(source, split);
+    } catch (const splitter::Error& error) {
+        message(describe(error, names));
+        return stoppedByError;
+    }
+
+    if (options.verbose) {
+        const std::int32_t documents = summary.fragments - 1;
+        // A fragment keeps its working name exactly when its rename failed.
+        const std::int32_t kept = summary.failedRenames;
+        std::fprintf(stdout, "%s, %s, %s\n", plural(documents, "document", "documents").c_str(),
+            plural(summary.fragments, "fragment", "fragments").c_str(),
+            (std::to_string(kept) + (kept == 1 ? " kept its working name" : " kept their working names")).c_str());
+    }
+    // The first fragment holds what comes before the first date-marker line; a run that
+    // made no second one found no document at all.
+    if (summary.fragments == 1) {
+        message("warning: no line of " + names.source() + " holds the date marker \"Дата в Ми\", so all of it went to "
+            + shellQuote(utf8(firstName)) + "; it may not be a Windows-1251 export with CR LF line ends");
+    }
     return summary.failedRenames == 0 ? finished : finishedWithFailedRenames;
+}
+
+int version()
+{
+    std::fprintf(stdout, "%s (docsplitter) %s\n", program.data(), DOCSPLITTER_VERSION);
+    return finished;
+}
+
+// A message that cannot be written is a failure of the run: a script that keeps the output
+// would otherwise take a part for the whole.
+int withOutputChecked(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno;
+        message(std::string("write error") + (error != 0 ? std::string(": ") + std::strerror(error) : ""));
+        status = stoppedByError;
+    }
+    if (std::fflush(stderr) != 0 || std::ferror(stderr)) {
+        status = stoppedByError;
+    }
+    return status;
 }
 
 // Arguments as paths, so that on Windows a name keeps every character whatever the ANSI code
 // page; the narrow command line there holds only what that code page can.
 int cliMain(const std::vector<std::filesystem::path>& args)
 {
-    const std::filesystem::path first = args.size() > 1 ? args[1] : std::filesystem::path();
-    if (args.size() == 2 && (first == "--help" || first == "-h")) {
-        std::fputs(usage.data(), stdout);
-        return finished;
-    }
-    std::filesystem::path source;
-    if (args.size() == 2 && !first.empty() && first.native().front() != '-') {
-        source = first;
-    } else if (args.size() == 3 && first == "--") {
-        source = args[2];
-    }
-    if (source.empty()) {
-        std::fputs(usage.data(), stderr);
+    Options options;
+    try {
+        options = parse(args);
+    } catch (const UsageError& error) {
+        message(error.reason);
+        std::fprintf(stderr, "Try '%s --help' for more information.\n", program.data());
+        return usageError;
+    } catch (const std::exception& error) {
+        // A Windows argument that is no valid UTF-16 cannot be shown as UTF-8.
+        message("cannot read the command line: " + safeText(error.what()));
         return usageError;
     }
+    if (options.help) {
+        std::fputs(help.data(), stdout);
+        return finished;
+    }
+    if (options.version) {
+        return version();
+    }
     try {
-        return run(source);
+        return run(options);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", splitter::withTerminalPeriod(error.what()).c_str());
+        message(safeText(error.what()));
         return stoppedByError;
     }
 }
@@ -72,5 +417,5 @@ int wmain(int argc, wchar_t** argv)
 int main(int argc, char** argv)
 #endif
 {
-    return cliMain(std::vector<std::filesystem::path>(argv, argv + argc));
+    return withOutputChecked(cliMain(std::vector<std::filesystem::path>(argv, argv + argc)));
 }

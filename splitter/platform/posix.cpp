@@ -47,6 +47,7 @@ int targetCode(int error) noexcept
     case EDQUOT: return ioerror::diskFull;
     case EEXIST: return ioerror::alreadyExists;
     case EBUSY: return ioerror::sharingViolation;
+    case EBADF: return 6;         // ERROR_INVALID_HANDLE
     case ENOMEM: return 8;        // ERROR_NOT_ENOUGH_MEMORY
     case EXDEV: return 17;        // ERROR_NOT_SAME_DEVICE
     case EINVAL: return 87;       // ERROR_INVALID_PARAMETER
@@ -245,6 +246,22 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
         throw IoError(ioerror::notOpenForOutput);
     }
     return std::move(opened.file);
+}
+
+NativeFile standardInput()
+{
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        raiseErrno();
+    }
+    return NativeFile(fd);
+}
+
+void changeDirectory(const std::filesystem::path& name)
+{
+    if (::chdir(name.c_str()) != 0) {
+        raiseErrno();
+    }
 }
 
 std::optional<NativeFile> createNew(const std::filesystem::path& name)

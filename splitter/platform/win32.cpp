@@ -195,6 +195,30 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     }
 }
 
+NativeFile standardInput()
+{
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    if (input == nullptr) {
+        throw IoError(ERROR_INVALID_HANDLE);
+    }
+    if (input == INVALID_HANDLE_VALUE) {
+        raiseLastError();
+    }
+    const HANDLE process = ::GetCurrentProcess();
+    HANDLE own = nullptr;
+    if (!::DuplicateHandle(process, input, process, &own, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        raiseLastError();
+    }
+    return NativeFile(handleValue(own));
+}
+
+void changeDirectory(const std::filesystem::path& name)
+{
+    if (!::SetCurrentDirectoryW(name.c_str())) {
+        raiseLastError();
+    }
+}
+
 // CREATE_NEW fails on any existing entry, so the result is always a fresh disk file.
 std::optional<NativeFile> createNew(const std::filesystem::path& name)
 {

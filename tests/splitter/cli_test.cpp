@@ -2,20 +2,28 @@
 
 #include "cp1251_literals.h"
 #include "scratch_dir.h"
+#include "shell_words.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
 namespace splitter {
 namespace {
 
+using namespace std::string_literals;
 using testing::cp1251;
 using testing::dateMarker;
+using testing::filesIn;
 using testing::readFile;
+using testing::readShellWord;
 using testing::ScratchDir;
 using testing::sourceMarker;
 using testing::titleMarker;
@@ -27,71 +35,414 @@ struct Result {
     std::string err;
 };
 
-Result runCli(const std::string& arguments)
+// Runs the program through the shell, so that arguments are written as a user would type
+// them. Standard output and error go to files beside the scratch directory, not in it, so
+// that they are never taken for fragments, unless the caller redirects them itself.
+Result runCli(const std::string& arguments, const std::string& input = "</dev/null",
+    const std::string& redirections = "", const std::string& before = "")
 {
-    const std::string command
-        = std::string("'") + DOCSPLITTER_CLI + "' " + arguments + " >cli.out 2>cli.err </dev/null";
+    const std::filesystem::path scratch = std::filesystem::current_path();
+    const std::string out = scratch.string() + ".out";
+    const std::string err = scratch.string() + ".err";
+    const bool captured = redirections.empty();
+    const std::string command = before + "'" + DOCSPLITTER_CLI + "' " + arguments + " " + input + " "
+        + (captured ? ">'" + out + "' 2>'" + err + "'" : redirections);
     const int raw = std::system(command.c_str());
-    Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile("cli.out"), readFile("cli.err")};
-    std::filesystem::remove("cli.out");
-    std::filesystem::remove("cli.err");
+    Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
+    if (captured) {
+        result.out = readFile(out);
+        result.err = readFile(err);
+        std::filesystem::remove(out);
+        std::filesystem::remove(err);
+    }
     return result;
 }
 
-const std::string document = dateMarker + "\r\n" + titleMarker + "\r\n" + cp1251("Закон") + sourceMarker + "\r\nbody\r\n";
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
 
-TEST(Cli, SplitsTheSourceAndExitsZero)
+// A shell word of any bytes, for /bin/sh, which has no $'...'.
+std::string wordOf(std::string_view bytes)
+{
+    std::string word = "\"$(printf '";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        word += '\\';
+        word += static_cast<char>('0' + (byte >> 6));
+        word += static_cast<char>('0' + ((byte >> 3) & 7));
+        word += static_cast<char>('0' + (byte & 7));
+    }
+    return word + "')\"";
+}
+
+constexpr const char* tryHelp = "Try 'docsplitter-cli --help' for more information.\n";
+
+// A document whose title is the given Windows-1251 text, and the UTF-8 name it is renamed to
+// as fragment N.
+std::string documentTitled(const std::string& title)
+{
+    return dateMarker + "\r\n" + titleMarker + "\r\n" + title + sourceMarker + "\r\nbody\r\n";
+}
+
+std::string finalName(int fragment, const std::string& utf8Title)
+{
+    return std::to_string(fragment) + utf8Title + "Источник публикации.txt";
+}
+
+const std::string document = documentTitled(cp1251("Закон"));
+
+TEST(Cli, SplitsTheSourceSilentlyAndExitsZero)
 {
     ScratchDir dir;
     writeFile("export.txt", "pre\r\n" + document);
     const Result result = runCli("export.txt");
     EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(readFile(".txt"), "pre\r\n");
-    EXPECT_EQ(readFile("2Закон" + std::string("Источник публикации") + ".txt"), document);
+    EXPECT_EQ(readFile(finalName(2, "Закон")), document);
 }
 
-TEST(Cli, ReportsEachFailedRenameAndExitsThree)
+TEST(Cli, ReportsEachFailedRenameOnOneLineAndExitsThree)
 {
     ScratchDir dir;
     writeFile("export.txt", "pre\r\n" + document);
     writeFile(".txt", "an older file");
     const Result result = runCli("export.txt");
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(result.err, "docsplitter-cli: could not rename output1.txt to \".txt\"; it keeps its working name\n");
+    EXPECT_EQ(result.err, "docsplitter-cli: a fragment kept its working name 'output1.txt': '.txt' exists\n");
     EXPECT_EQ(readFile("output1.txt"), "pre\r\n");
     EXPECT_EQ(readFile(".txt"), "an older file");
 }
 
-TEST(Cli, ShowsAnErrorAsTheWindowWouldAndExitsOne)
+// Titles with bytes a terminal obeys or a line would break at: the failed-rename line stays
+// one line, holds no control, and its quoted name reads back as the final name.
+TEST(Cli, NamesInFailedRenamesAreQuotedWhole)
 {
-    ScratchDir dir;
-    const Result missing = runCli("missing.txt");
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "File not found.\n");
-
-    writeFile("output2.txt", "x");
-    const Result refused = runCli("output2.txt");
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("output2.txt"), std::string::npos) << refused.err;
-    EXPECT_EQ(readFile("output2.txt"), "x");
+    struct Case {
+        const char* what;
+        std::string title;     // Windows-1251
+        std::string finalName; // UTF-8
+        bool takenBefore;      // else the name cannot be a file name at all
+    };
+    const Case cases[] = {
+        {"Cyrillic", cp1251("Закон о налогах"), finalName(2, "Закон о налогах"), true},
+        {"ESC", "a\x1b[31mb", finalName(2, "a\x1b[31mb"), true},
+        {"TAB", "a\tb", finalName(2, "a\tb"), true},
+        {"LF", "a\nb", finalName(2, "a\nb"), true},
+        {"quote", "it's", finalName(2, "it's"), true},
+        {"0x98, a C1 control in UTF-8", "a\x98[b", finalName(2, "a\xC2\x98[b"), true},
+        {"NUL", "2a\0b"s, finalName(2, "2a\0b"s), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        writeFile("export.txt", documentTitled(c.title));
+        writeFile(".txt", "older");
+        if (c.takenBefore) {
+            writeFile(c.finalName, "older");
+        }
+        const Result result = runCli("export.txt");
+        EXPECT_EQ(result.status, 3);
+        const std::vector<std::string> lines = linesOf(result.err);
+        ASSERT_EQ(lines.size(), 2u) << result.err;
+        EXPECT_EQ(lines[0], "docsplitter-cli: a fragment kept its working name 'output1.txt': '.txt' exists");
+        const std::string prefix = "docsplitter-cli: a fragment kept its working name 'output2.txt': ";
+        const std::string& line = lines[1];
+        ASSERT_TRUE(line.starts_with(prefix)) << line;
+        EXPECT_TRUE(testing::freeOfControls(line)) << line;
+        std::string quoted = line.substr(prefix.size());
+        if (c.takenBefore) {
+            ASSERT_TRUE(quoted.ends_with(" exists")) << line;
+            quoted.resize(quoted.size() - " exists"s.size());
+        } else {
+            const std::string before = "cannot rename it to ";
+            const std::string after = ": I/O error 123.";
+            ASSERT_TRUE(quoted.starts_with(before) && quoted.ends_with(after)) << line;
+            quoted = quoted.substr(before.size(), quoted.size() - before.size() - after.size());
+        }
+        EXPECT_EQ(readShellWord(quoted), c.finalName) << quoted;
+        EXPECT_EQ(readFile("output2.txt"), documentTitled(c.title));
+    }
 }
 
-TEST(Cli, UsageErrorsExitTwoAndHelpExitsZero)
+TEST(Cli, ErrorsNameTheFileAndWhatWasDoneAndExitOne)
+{
+    struct Case {
+        const char* what;
+        std::string arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"missing source", "missing.txt", "docsplitter-cli: cannot open 'missing.txt': File not found.\n"},
+        {"source not UTF-8", wordOf("\xFF.txt"), "docsplitter-cli: cannot open $'\\377''.txt': File not found.\n"},
+        {"directory as source", "folder", "docsplitter-cli: cannot open 'folder': File access denied.\n"},
+        {"read-only working name", "export.txt", "docsplitter-cli: cannot create 'output1.txt': File access denied.\n"},
+        {"source under a working name", "OUTPUT2.TXT",
+            "docsplitter-cli: cannot split 'OUTPUT2.TXT': the split writes its pieces as output<N>.txt and would"
+            " destroy it; rename the file first.\n"},
+        {"no such DIR", "-C nowhere export.txt",
+            "docsplitter-cli: cannot change directory to 'nowhere': File not found.\n"},
+        {"directory as standard input", "- <folder",
+            "docsplitter-cli: error reading standard input: File access denied.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        std::filesystem::create_directory("folder");
+        writeFile("export.txt", document);
+        writeFile("OUTPUT2.TXT", "kept");
+        if (c.arguments == "export.txt") {
+            writeFile("output1.txt", "read-only");
+            std::filesystem::permissions("output1.txt", std::filesystem::perms::owner_read);
+        }
+        const Result result = runCli(c.arguments, "");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(readFile("OUTPUT2.TXT"), "kept");
+        EXPECT_EQ(readFile("export.txt"), document);
+    }
+}
+
+// A fragment that cannot be written: the system's limit on the size of a file the process
+// writes, with its signal ignored, makes the write fail (EFBIG).
+TEST(Cli, AFailedWriteNamesTheFragment)
 {
     ScratchDir dir;
-    for (const char* arguments : {"", "a.txt b.txt", "--bogus", "''"}) {
+    const std::string big = documentTitled(cp1251("Закон")) + std::string(4096, 'x') + "\r\n";
+    writeFile("export.txt", "pre\r\n" + big);
+    const Result result = runCli("export.txt", "</dev/null", "", "trap '' XFSZ; ulimit -f 4; ");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "docsplitter-cli: error writing 'output2.txt': I/O error 223.\n");
+    EXPECT_EQ(readFile(".txt"), "pre\r\n");
+}
+
+TEST(Cli, RefusesASourceThatIsAWorkingNameThroughALink)
+{
+    ScratchDir dir;
+    writeFile("export.txt", document);
+    std::filesystem::create_symlink("export.txt", "output1.txt");
+    const Result result = runCli("export.txt");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "docsplitter-cli: cannot split 'export.txt': it is the same file as output1.txt, which the"
+                          " split recreates; copy it under another name first.\n");
+    EXPECT_EQ(readFile("export.txt"), document);
+}
+
+TEST(Cli, UsageErrorsSayWhatIsWrongAndExitTwo)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "missing operand"},
+        {"-v", "missing operand"},
+        {"a.txt b.txt", "extra operand 'b.txt'"},
+        {"a.txt -- -b", "extra operand '-b'"},
+        {"''", "empty SOURCE operand"},
+        {"-C '' a.txt", "empty DIR argument"},
+        {"--bogus a.txt", "unrecognized option '--bogus'"},
+        {"--bogus=1 a.txt", "unrecognized option '--bogus'"},
+        {wordOf("--\x1b[31m"), "unrecognized option '--'$'\\033''[31m'"},
+        {"-x a.txt", "invalid option -- 'x'"},
+        {"-vq a.txt", "invalid option -- 'q'"},
+        {"-ж a.txt", "invalid option -- 'ж'"},
+        {"--ver a.txt", "option '--ver' is ambiguous; possibilities: '--verbose' '--version'"},
+        {"--verbose=yes a.txt", "option '--verbose' doesn't allow an argument"},
+        {"a.txt -C", "option requires an argument -- 'C'"},
+        {"a.txt --directory", "option '--directory' requires an argument"},
+    };
+    ScratchDir dir;
+    writeFile("a.txt", document);
+    for (const auto& [arguments, reason] : cases) {
         const Result result = runCli(arguments);
         EXPECT_EQ(result.status, 2) << arguments;
-        EXPECT_NE(result.err.find("Usage: docsplitter-cli"), std::string::npos) << arguments;
+        EXPECT_EQ(result.err, "docsplitter-cli: " + reason + "\n" + tryHelp) << arguments;
+        EXPECT_EQ(result.out, "") << arguments;
     }
-    const Result help = runCli("--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: docsplitter-cli"), std::string::npos);
+    EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{{"a.txt", document}}));
+}
 
-    writeFile("-dash.txt", "a\r\n");
+TEST(Cli, HelpAndVersionGoToStandardOutputAndExitZero)
+{
+    ScratchDir dir;
+    for (const char* arguments : {"--help", "-h", "--he", "a.txt b.txt --help", "-vh"}) {
+        const Result help = runCli(arguments);
+        EXPECT_EQ(help.status, 0) << arguments;
+        EXPECT_EQ(help.err, "") << arguments;
+        EXPECT_TRUE(help.out.starts_with("Usage: docsplitter-cli [OPTION]... SOURCE\n")) << arguments;
+    }
+    for (const char* arguments : {"--version", "--vers", "x.txt --version"}) {
+        const Result version = runCli(arguments);
+        EXPECT_EQ(version.status, 0) << arguments;
+        EXPECT_EQ(version.err, "") << arguments;
+        EXPECT_EQ(version.out, "docsplitter-cli (docsplitter) "s + DOCSPLITTER_VERSION + "\n") << arguments;
+    }
+    EXPECT_TRUE(filesIn().empty());
+}
+
+TEST(Cli, OperandsThatLookLikeOptionsAndStandardInput)
+{
+    ScratchDir dir;
+    writeFile("-dash.txt", "a\r\n" + document);
     EXPECT_EQ(runCli("-- -dash.txt").status, 0);
     EXPECT_EQ(readFile(".txt"), "a\r\n");
+    std::filesystem::remove(".txt");
+    std::filesystem::remove(finalName(2, "Закон"));
+
+    // Options after the operand count as options, as with the GNU tools.
+    writeFile("export.txt", "b\r\n" + document);
+    const Result verboseAfter = runCli("export.txt -v");
+    EXPECT_EQ(verboseAfter.status, 0) << verboseAfter.err;
+    EXPECT_NE(verboseAfter.out, "");
+    std::filesystem::remove(".txt");
+    std::filesystem::remove(finalName(2, "Закон"));
+
+    const Result piped = runCli("-", "<export.txt");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(readFile(".txt"), "b\r\n");
+    EXPECT_EQ(readFile(finalName(2, "Закон")), document);
+}
+
+TEST(Cli, StandardInputFromAWorkingNameIsRefused)
+{
+    ScratchDir dir;
+    writeFile("output1.txt", document);
+    const Result result = runCli("-", "<output1.txt");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "docsplitter-cli: cannot split standard input: it is the same file as output1.txt, which"
+                          " the split recreates; copy it under another name first.\n");
+    EXPECT_EQ(readFile("output1.txt"), document);
+}
+
+// -C DIR: the fragments go into DIR, the source is found from the starting directory, and
+// the source is protected against the names in DIR.
+TEST(Cli, DirectoryOptionWritesIntoDirAndProtectsTheSourceThere)
+{
+    const std::map<std::string, std::string> split{{".txt", "pre\r\n"}, {finalName(2, "Закон"), document}};
+    for (const std::string form : {"-C out", "-Cout", "--directory=out", "--directory out", "-C ABSOLUTE"}) {
+        SCOPED_TRACE(form);
+        ScratchDir dir;
+        writeFile("export.txt", "pre\r\n" + document);
+        std::filesystem::create_directory("out");
+        std::string arguments = form;
+        if (form.ends_with("ABSOLUTE")) {
+            arguments = "-C '" + (dir.path() / "out").string() + "'";
+        }
+        const Result result = runCli(arguments + " export.txt");
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(filesIn("out"), split);
+        EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{{"export.txt", "pre\r\n" + document}}));
+    }
+
+    ScratchDir dir;
+    std::filesystem::create_directory("out");
+    writeFile("out/output2.txt", document);
+    const Result named = runCli("-C out out/output2.txt");
+    EXPECT_EQ(named.status, 1);
+    EXPECT_EQ(named.err, "docsplitter-cli: cannot split 'out/output2.txt': the split writes its pieces as"
+                         " output<N>.txt and would destroy it; rename the file first.\n");
+    EXPECT_EQ(filesIn("out"), (std::map<std::string, std::string>{{"output2.txt", document}}));
+
+    writeFile("export.txt", document);
+    std::filesystem::create_symlink("../export.txt", "out/output1.txt");
+    const Result linked = runCli("-C out export.txt");
+    EXPECT_EQ(linked.status, 1);
+    EXPECT_EQ(linked.err, "docsplitter-cli: cannot split 'export.txt': it is the same file as output1.txt, which"
+                          " the split recreates; copy it under another name first.\n");
+    EXPECT_EQ(readFile("export.txt"), document);
+
+    // A source in DIR given from the starting directory is found there.
+    std::filesystem::remove("out/output1.txt");
+    std::filesystem::rename("export.txt", "out/export.txt");
+    const Result inside = runCli("-C out out/export.txt");
+    EXPECT_EQ(inside.status, 0) << inside.err;
+    EXPECT_EQ(readFile("out/" + finalName(2, "Закон")), document);
+}
+
+// --verbose tells, per fragment, the name it is found under now; the lines are checked
+// against the files on disk.
+TEST(Cli, VerboseListsEveryFragmentAsItIsOnDisk)
+{
+    ScratchDir dir;
+    const std::string taken = finalName(3, "Приказ");
+    writeFile("export.txt", "pre\r\n" + document + documentTitled(cp1251("Приказ")) + documentTitled("a\tb"));
+    writeFile(taken, "older");
+    const Result result = runCli("--verbose export.txt");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "docsplitter-cli: a fragment kept its working name 'output3.txt': '" + taken + "' exists\n");
+    const std::string contents[] = {"pre\r\n", document, documentTitled(cp1251("Приказ")), documentTitled("a\tb")};
+    const std::vector<std::string> lines = linesOf(result.out);
+    ASSERT_EQ(lines.size(), 5u) << result.out;
+    std::map<std::string, std::string> onDisk{{"export.txt", readFile("export.txt")}, {taken, "older"}};
+    for (int n = 1; n <= 4; ++n) {
+        const std::string& line = lines[static_cast<std::size_t>(n - 1)];
+        const std::string working = "output" + std::to_string(n) + ".txt";
+        const std::string renamed = "renamed '" + working + "' -> ";
+        std::string name;
+        if (line == "kept '" + working + "'") {
+            name = working;
+        } else {
+            ASSERT_TRUE(line.starts_with(renamed)) << line;
+            name = readShellWord(line.substr(renamed.size())).value_or("");
+            EXPECT_FALSE(std::filesystem::exists(working)) << line;
+        }
+        onDisk.emplace(name, contents[n - 1]);
+    }
+    EXPECT_EQ(lines[4], "3 documents, 4 fragments, 1 kept its working name");
+    EXPECT_EQ(filesIn(), onDisk);
+    EXPECT_TRUE(onDisk.contains(finalName(4, "a\tb"))) << result.out;
+    EXPECT_TRUE(onDisk.contains("output3.txt")) << result.out;
+}
+
+TEST(Cli, WarnsWhenNoLineHoldsTheDateMarker)
+{
+    ScratchDir dir;
+    // The markers in UTF-8 and LF line ends, as an export saved in another encoding has them.
+    const std::string utf8 = "Дата в Минюсте: 01.02.2003\nНазвание документа\nЗакон\nИсточник публикации\n";
+    writeFile("export.txt", utf8);
+    const Result result = runCli("export.txt");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "docsplitter-cli: warning: no line of 'export.txt' holds the date marker \"Дата в Ми\", so"
+                          " all of it went to '.txt'; it may not be a Windows-1251 export with CR LF line ends\n");
+    EXPECT_EQ(readFile(".txt"), utf8 + "\r\n");
+
+    // A Windows-1251 export without any document gets it too; one with a document does not.
+    writeFile("empty.txt", "");
+    EXPECT_NE(runCli("empty.txt").err.find("warning: no line of 'empty.txt'"), std::string::npos);
+    writeFile("one.txt", document);
+    EXPECT_EQ(runCli("one.txt").err, "docsplitter-cli: a fragment kept its working name 'output1.txt': '.txt' exists\n");
+}
+
+// Output that cannot be written fails the run, as a script must learn that it has less than
+// the whole.
+TEST(Cli, FailedOutputGivesExitStatusOne)
+{
+    ScratchDir dir;
+    writeFile("export.txt", document);
+    const Result verbose = runCli("-v export.txt", "</dev/null", ">/dev/full 2>cli.err");
+    EXPECT_EQ(verbose.status, 1);
+    EXPECT_EQ(readFile("cli.err"), "docsplitter-cli: write error: No space left on device\n");
+    std::filesystem::remove("cli.err");
+    EXPECT_EQ(readFile(finalName(2, "Закон")), document);
+
+    const Result help = runCli("--help", "</dev/null", ">/dev/full 2>cli.err");
+    EXPECT_EQ(help.status, 1);
+    EXPECT_EQ(readFile("cli.err"), "docsplitter-cli: write error: No space left on device\n");
+    std::filesystem::remove("cli.err");
+
+    // Every rename now fails, and its line cannot be written either.
+    const Result messages = runCli("export.txt", "</dev/null", ">/dev/null 2>/dev/full");
+    EXPECT_EQ(messages.status, 1);
+    // Silence on a full standard output, when nothing is written to it, is no failure.
+    writeFile("other.txt", "x\r\n" + document);
+    std::filesystem::create_directory("fresh");
+    EXPECT_EQ(runCli("-C fresh other.txt", "</dev/null", ">/dev/full 2>/dev/null").status, 0);
 }
 
 } // namespace

@@ -1,6 +1,15 @@
 #include "splitter/error.h"
 
+#include "splitter/split_run.h"
+
+#include "cp1251_literals.h"
+#include "scratch_dir.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace splitter {
 namespace {
@@ -41,6 +50,75 @@ TEST(WithTerminalPeriod, AddsAPeriodOnlyAfterBytesAbovePeriod)
     for (const auto& [message, shown] : cases) {
         EXPECT_EQ(withTerminalPeriod(message), shown) << message;
     }
+}
+
+TEST(Error, KeepsTheInnermostFileAndTheWindowsMessage)
+{
+    IoError error(ioerror::fileNotFound);
+    EXPECT_EQ(error.operation(), FileOperation::none);
+    EXPECT_EQ(error.reason(), "File not found");
+    error.concern(FileOperation::write, "output2.txt");
+    error.concern(FileOperation::split, "export.txt");
+    const IoError copy = error;
+    EXPECT_EQ(copy.operation(), FileOperation::write);
+    EXPECT_EQ(copy.fileName(), "output2.txt");
+    EXPECT_EQ(copy.reason(), "File not found");
+    EXPECT_STREQ(copy.what(), "File not found");
+
+    const SourceRefusedError refused("output2.txt", "it would be destroyed");
+    EXPECT_STREQ(refused.what(), "Cannot split output2.txt: it would be destroyed");
+    EXPECT_EQ(refused.reason(), "it would be destroyed");
+    EXPECT_EQ(refused.operation(), FileOperation::split);
+}
+
+// The errors that stop a run name the file they concern and what was being done with it,
+// while the message the window shows stays the bare one.
+TEST(Error, ARunsErrorsNameTheirFile)
+{
+    using testing::writeFile;
+    const std::string document = testing::dateMarker + "\r\n";
+    struct Case {
+        const char* what;
+        std::string source;
+        FileOperation operation;
+        std::filesystem::path name;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing source", "missing.txt", FileOperation::open, "missing.txt", "File not found"},
+        {"read-only working name", "export.txt", FileOperation::create, "output2.txt", "File access denied"},
+        {"source under a working name", "output7.txt", FileOperation::split, "output7.txt",
+            "Cannot split output7.txt: the split writes its pieces as output<N>.txt and would destroy it;"
+            " rename the file first"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::ScratchDir dir;
+        writeFile("export.txt", document + document);
+        writeFile("output7.txt", document);
+        writeFile("output2.txt", "read-only");
+        std::filesystem::permissions("output2.txt", std::filesystem::perms::owner_read);
+        try {
+            splitRun(c.source, SplitOptions{});
+            ADD_FAILURE() << "the run did not stop";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.operation(), c.operation);
+            EXPECT_EQ(error.fileName(), c.name);
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+}
+
+TEST(Error, AFailedRenameCarriesItsCode)
+{
+    testing::ScratchDir dir;
+    testing::writeFile("export.txt", testing::dateMarker + "\r\n");
+    testing::writeFile(".txt", "taken");
+    std::vector<int> codes;
+    SplitOptions options;
+    options.notice = [&](const RenameFailure& failure) { codes.push_back(failure.code); };
+    splitRun("export.txt", options);
+    EXPECT_EQ(codes, std::vector<int>{ioerror::alreadyExists});
 }
 
 } // namespace

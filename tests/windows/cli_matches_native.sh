@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # docsplitter-cli.exe cuts a generated export into the same fragments, byte for byte and under
-# the same names, as the Linux build's docsplitter-cli; both must end alike too.
+# the same names, as the Linux build's docsplitter-cli, with the same messages, output and exit
+# status: from a file and from standard input, with -v, and for an error and a usage error.
 #   cli_matches_native.sh NATIVE_CLI WINDOWS_CLI EMULATOR...
 set -euo pipefail
 native_cli=$1
@@ -12,10 +13,8 @@ emulator=("$@")
 export_name=экспорт.txt
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/native" "$work/windows"
 # The emulator may run the program as another user.
 chmod 0755 "$work"
-chmod 0777 "$work/windows"
 
 # Windows-1251: "Дата в Ми", "Название документа", "Источник публикации".
 date=$'01.02.2003 \xC4\xE0\xF2\xE0 \xE2 \xCC\xE8\xED\xE8\xF1\xF2\xE5\xF0\xF1\xF2\xE2\xE0'
@@ -35,35 +34,58 @@ letter=$'\xCF\xE8\xF1\xFC\xEC\xEE'
     printf '%s\r\n' "$date" "$title" "$order $source" "kept under its working name"
     printf 'last\x1Aignored after the end of text\r\n'
 } >"$work/$export_name"
-for dir in "$work/native" "$work/windows"; do
-    cp "$work/$export_name" "$dir/"
-    printf 'older file\r\n' >"$dir/6Приказ Источник публикации.txt"
-    chmod a+rw "$dir"/*
-done
-
-status=0
-(cd "$work/native" && "$native_cli" "$export_name") 2>"$work/native.err" || status=$?
-native_status=$status
-status=0
-(cd "$work/windows" && "${emulator[@]}" "$windows_cli" "$export_name") 2>"$work/windows.err" || status=$?
-windows_status=$status
+chmod a+r "$work/$export_name"
 
 failed=0
-if [ "$native_status" -ne "$windows_status" ]; then
-    echo "exit status: Linux $native_status, Windows $windows_status" >&2
-    failed=1
-fi
-# The Windows C library ends the lines it prints with CR LF.
-if ! diff <(tr -d '\r' <"$work/windows.err") "$work/native.err" >&2; then
-    failed=1
-fi
-if ! diff -r "$work/native" "$work/windows" >&2; then
-    failed=1
-fi
-count=$(find "$work/native" -type f | wc -l)
+# run_both LABEL INPUT ARGUMENT...: runs both programs in fresh directories that hold the
+# export and a file under one of its final names, with INPUT as standard input, and requires
+# the same exit status, output, messages and files.
+run_both() {
+    local label=$1 input=$2 side status
+    shift 2
+    for side in native windows; do
+        mkdir "$work/$label-$side"
+        chmod 0777 "$work/$label-$side"
+        cp "$work/$export_name" "$work/$label-$side/"
+        printf 'older file\r\n' >"$work/$label-$side/6Приказ Источник публикации.txt"
+        chmod a+rw "$work/$label-$side"/*
+    done
+    status=0
+    (cd "$work/$label-native" && "$native_cli" "$@") <"$input" >"$work/$label-native.out" 2>"$work/$label-native.err" \
+        || status=$?
+    local native_status=$status
+    status=0
+    (cd "$work/$label-windows" && "${emulator[@]}" "$windows_cli" "$@") <"$input" >"$work/$label-windows.out" \
+        2>"$work/$label-windows.err" || status=$?
+    if [ "$native_status" -ne "$status" ]; then
+        echo "$label: exit status Linux $native_status, Windows $status" >&2
+        failed=1
+    fi
+    # The Windows C library ends the lines it prints with CR LF.
+    for stream in out err; do
+        if ! diff <(tr -d '\r' <"$work/$label-windows.$stream") "$work/$label-native.$stream" >&2; then
+            echo "$label: standard $stream differs (Windows <, Linux >)" >&2
+            failed=1
+        fi
+    done
+    if ! diff -r "$work/$label-native" "$work/$label-windows" >&2; then
+        failed=1
+    fi
+}
+
+run_both split /dev/null "$export_name"
+run_both verbose-from-standard-input "$work/$export_name" -v -
+run_both missing-source /dev/null missing.txt
+run_both usage /dev/null --bogus "$export_name"
+
+count=$(find "$work/split-native" -type f | wc -l)
 if [ "$count" -lt 6 ]; then
     echo "only $count files after the Linux run; the export did not split as meant" >&2
     failed=1
 fi
-[ "$failed" -ne 0 ] || echo "same $count files, exit status $native_status"
+if [ "$(wc -l <"$work/verbose-from-standard-input-native.out")" -lt 6 ]; then
+    echo "the Linux run with -v printed less than a line per fragment" >&2
+    failed=1
+fi
+[ "$failed" -ne 0 ] || echo "same $count files, messages and exit statuses"
 exit "$failed"

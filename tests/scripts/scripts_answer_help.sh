@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Every script a user may run answers --help on standard output with a usage, exit status 0,
+# at once and without doing anything else.
+#   scripts_answer_help.sh SOURCE_DIR
+set -uo pipefail
+root=$1
+scripts=(run.sh test.sh bench/run.sh scripts/fuzz-build.sh scripts/fuzz-campaign.sh scripts/screenshot.sh
+  scripts/setup.sh scripts/test-fuzz.sh scripts/test-windows.sh scripts/wine-run.sh)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+for script in "${scripts[@]}"; do
+  # From another directory, as scripts are started from anywhere.
+  (cd "$work" && timeout 10 "$root/$script" --help >"$work/out" 2>"$work/err")
+  status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "$script --help: exit status $status" >&2
+    failed=1
+  fi
+  if ! head -n 1 "$work/out" | grep -q '^Usage: '; then
+    echo "$script --help: no usage on standard output" >&2
+    failed=1
+  fi
+  if [ -s "$work/err" ]; then
+    echo "$script --help: wrote to standard error:" >&2
+    cat "$work/err" >&2
+    failed=1
+  fi
+done
+exit "$failed"
