@@ -134,9 +134,11 @@ TEST(Cli, NamesInFailedRenamesAreQuotedWhole)
     };
     const Case cases[] = {
         {"Cyrillic", cp1251("Закон о налогах"), finalName(2, "Закон о налогах"), true},
-        {"ESC", "a\x1b[31mb", finalName(2, "a\x1b[31mb"), true},
-        {"TAB", "a\tb", finalName(2, "a\tb"), true},
-        {"LF", "a\nb", finalName(2, "a\nb"), true},
+        // Control characters are refused in final names, so these renames fail whatever the
+        // directory holds.
+        {"ESC", "a\x1b[31mb", finalName(2, "a\x1b[31mb"), false},
+        {"TAB", "a\tb", finalName(2, "a\tb"), false},
+        {"LF", "a\nb", finalName(2, "a\nb"), false},
         {"quote", "it's", finalName(2, "it's"), true},
         {"0x98, a C1 control in UTF-8", "a\x98[b", finalName(2, "a\xC2\x98[b"), true},
         {"NUL", "2a\0b"s, finalName(2, "2a\0b"s), false},
@@ -370,12 +372,12 @@ TEST(Cli, VerboseListsEveryFragmentAsItIsOnDisk)
 {
     ScratchDir dir;
     const std::string taken = finalName(3, "Приказ");
-    writeFile("export.txt", "pre\r\n" + document + documentTitled(cp1251("Приказ")) + documentTitled("a\tb"));
+    writeFile("export.txt", "pre\r\n" + document + documentTitled(cp1251("Приказ")) + documentTitled("it's"));
     writeFile(taken, "older");
     const Result result = runCli("--verbose export.txt");
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(result.err, "docsplitter-cli: a fragment kept its working name 'output3.txt': '" + taken + "' exists\n");
-    const std::string contents[] = {"pre\r\n", document, documentTitled(cp1251("Приказ")), documentTitled("a\tb")};
+    const std::string contents[] = {"pre\r\n", document, documentTitled(cp1251("Приказ")), documentTitled("it's")};
     const std::vector<std::string> lines = linesOf(result.out);
     ASSERT_EQ(lines.size(), 5u) << result.out;
     std::map<std::string, std::string> onDisk{{"export.txt", readFile("export.txt")}, {taken, "older"}};
@@ -395,7 +397,7 @@ TEST(Cli, VerboseListsEveryFragmentAsItIsOnDisk)
     }
     EXPECT_EQ(lines[4], "3 documents, 4 fragments, 1 kept its working name");
     EXPECT_EQ(filesIn(), onDisk);
-    EXPECT_TRUE(onDisk.contains(finalName(4, "a\tb"))) << result.out;
+    EXPECT_TRUE(onDisk.contains(finalName(4, "it's"))) << result.out;
     EXPECT_TRUE(onDisk.contains("output3.txt")) << result.out;
 }
 
