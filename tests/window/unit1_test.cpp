@@ -350,7 +350,7 @@ private slots:
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList { QStringLiteral("OK") });
         QCOMPARE(box.cursor, Qt::ArrowCursor);
-        // The source is opened first, so a run that cannot read it leaves the directory as it was.
+        // The source is opened before anything is created, so the directory stays as it was.
         QVERIFY(!std::filesystem::exists("output1.txt"));
         QCOMPARE(Form1->BitBtn1->Caption(), readyCaption);
         QCOMPARE(Form1->BitBtn1->FontColor(), forms::clBlack);
@@ -367,7 +367,6 @@ private slots:
         QTest::keyClick(Form1->StringGrid1, Qt::Key_Return);
         QCOMPARE(recorder.boxes.size(), 1u);
         QCOMPARE(recorder.boxes.front().text, QStringLiteral("File access denied."));
-        // The source is opened first, so a run that cannot read it leaves the directory as it was.
         QVERIFY(!std::filesystem::exists("output1.txt"));
         QCOMPARE(Form1->BitBtn1->Caption(), readyCaption);
     }
