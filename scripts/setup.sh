@@ -3,15 +3,20 @@
 # of it is already there. Runs apt-get as root, through sudo for other users.
 #   scripts/setup.sh run          what building and starting the tool needs
 #   scripts/setup.sh test         that, and what the whole test suite needs
-#   scripts/setup.sh screenshot   that, and what scripts/screenshot.sh needs
+#   scripts/setup.sh screenshot   that, and what scripts/screenshot.sh and
+#                                 scripts/screenshot-windows.sh need
 set -euo pipefail
 
 run_packages=(build-essential cmake qt6-base-dev libgl-dev)
 test_packages=(libgtest-dev xvfb xauth xdotool locales) # locales: localedef sources for a locale test
 test_packages+=(man-db) # man -l checks the manual pages
 test_packages+=(clang libclang-rt-14-dev) # the fuzz targets: clang++ with libFuzzer and the sanitizers
-# The Windows stage: a cross compiler, GoogleTest's sources to build for it, and Wine.
-windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64)
+# The Windows stage: a cross compiler, GoogleTest's sources to build for it, and Wine; for the
+# test of docsplitter.exe in a virtual X server, the server, a window manager (without one Wine
+# waits about 2 s whenever a window goes), xdotool, xwininfo and ImageMagick for the picture of the
+# button, and a font with Cyrillic letters, since this Wine brings none.
+windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64 xvfb xdotool x11-utils imagemagick openbox
+  fonts-dejavu-core)
 # ImageMagick takes the picture; Openbox draws the window's frame and caption.
 screenshot_packages=(xvfb xauth xdotool imagemagick openbox)
 
@@ -21,13 +26,14 @@ case "${1:-test}" in
 Usage: scripts/setup.sh [run|test|screenshot]
 Install, from Debian 12's packages with apt-get (through sudo unless root), what
 building and starting the tool needs (run), that and what the whole test suite
-needs (test, the default), or that and what scripts/screenshot.sh needs
-(screenshot). Does nothing when all of it is installed already.
+needs (test, the default), or that and what scripts/screenshot.sh and
+scripts/screenshot-windows.sh need (screenshot). Does nothing when all of it is
+installed already.
 USAGE
     exit 0 ;;
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
-  screenshot) packages=("${run_packages[@]}" "${screenshot_packages[@]}") ;;
+  screenshot) packages=("${run_packages[@]}" "${screenshot_packages[@]}" "${windows_packages[@]}") ;;
   *) echo "setup.sh: unknown set of packages '$1'" >&2; echo "Try 'scripts/setup.sh --help' for more information." >&2; exit 2 ;;
 esac
 

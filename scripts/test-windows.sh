@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Cross-builds the splitter, docsplitter-cli.exe and the core's tests for Windows with MinGW-w64,
-# warnings as errors, and runs the tests under Wine; one of them compares docsplitter-cli.exe
+# Cross-builds docsplitter.exe, docsplitter-cli.exe, the splitter and their tests for Windows with
+# MinGW-w64, warnings as errors, and runs the tests under Wine; one of them compares docsplitter-cli.exe
 # with the Linux docsplitter-cli of NATIVE_BUILD (default build/test, made if need be).
 #   scripts/test-windows.sh [NATIVE_BUILD]
 set -euo pipefail
 if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
   cat <<'USAGE'
 Usage: scripts/test-windows.sh [NATIVE_BUILD]
-Cross-build the splitter, docsplitter-cli.exe and the core's tests for Windows
-with MinGW-w64 into build/windows, warnings as errors, and run the tests under
-Wine. One test compares docsplitter-cli.exe with the Linux docsplitter-cli of
+Cross-build docsplitter.exe, docsplitter-cli.exe, the splitter and their tests
+for Windows with MinGW-w64 into build/windows, warnings as errors, and run the
+tests under Wine: the window's without a screen, and the real docsplitter.exe in
+Xvfb. One test compares docsplitter-cli.exe with the Linux docsplitter-cli of
 NATIVE_BUILD (default build/test, configured and built if need be).
 USAGE
   exit 0
@@ -31,7 +32,7 @@ cmake --build "$native" -j "$jobs" --target docsplitter-cli
 native_cli=$(cd "$native" && pwd)/bin/docsplitter-cli
 
 cmake -S . -B "$build" --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDOCSPLITTER_WERROR=ON -DDOCSPLITTER_WINDOW=OFF -DDOCSPLITTER_NATIVE_CLI="$native_cli"
+  -DDOCSPLITTER_WERROR=ON -DDOCSPLITTER_NATIVE_CLI="$native_cli"
 cmake --build "$build" -j "$jobs"
 # Made once before the tests start in parallel.
 scripts/wine-run.sh "$(cd "$build" && pwd)/wine-prefix"

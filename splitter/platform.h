@@ -133,8 +133,9 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& name);
 std::filesystem::path nativeFileName(std::string_view cp1251Name);
 
 // The entries of the current directory that the pattern "*.txt" matches, as the target
-// system matches it: letter case ignored, directories and hidden entries included, in the
-// order the system returns them.
+// system matches it: letter case ignored, directories and hidden entries included. On Windows
+// in the order the system returns them; elsewhere in the order an NTFS directory lists itself
+// (name_order.h), so that the list looks the same on both.
 std::vector<std::filesystem::path> listTextFiles();
 
 } // namespace splitter::platform

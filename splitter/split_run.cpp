@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace splitter {
 
@@ -83,6 +84,7 @@ private:
     void createFragment();
     void finishFragment();
     void copyLine(std::string_view line, const TextReader& source);
+    void reportProgressOf(TextReader& source) const;
 
     const std::filesystem::path& m_sourceName;
     const SplitOptions& m_options;
@@ -118,6 +120,9 @@ SplitSummary SplitRun::run()
     createFragment();
 
     source.beforeRefill([this] { m_fragment.writeOutSlice(); });
+    if (m_options.progress) {
+        reportProgressOf(source);
+    }
     MarkerInText date(dateMarker);
     MarkerInText title(titleMarker);
     MarkerInText sourceLine(sourceMarker);
@@ -181,6 +186,22 @@ void SplitRun::copyLine(std::string_view line, const TextReader& source)
     } else {
         m_fragment.writeLine(line);
     }
+}
+
+void SplitRun::reportProgressOf(TextReader& source) const
+{
+    std::optional<std::uint64_t> size;
+    std::error_code notARegularFile;
+    // Read from the standard input, the name only labels the source.
+    if (!m_options.sourceIsStandardInput && std::filesystem::is_regular_file(m_sourceName, notARegularFile)) {
+        const std::uintmax_t bytes = std::filesystem::file_size(m_sourceName, notARegularFile);
+        if (!notARegularFile) {
+            size = bytes;
+        }
+    }
+    source.setRefillListener([&observer = m_options.progress, size](std::uint64_t bytesRead) {
+        observer(ReadProgress{bytesRead, size});
+    });
 }
 
 // Fresh creation: an older file under the working name is removed if it can be, and the name
@@ -278,13 +299,13 @@ SplitSummary splitRun(const std::filesystem::path& source, const SplitOptions& o
 
 SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice)
 {
-    return splitRun(source, SplitOptions{.notice = notice, .observer = {}});
+    return splitRun(source, SplitOptions{.notice = notice, .observer = {}, .progress = {}});
 }
 
 SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice,
     const FragmentObserver& observer)
 {
-    return splitRun(source, SplitOptions{.notice = notice, .observer = observer});
+    return splitRun(source, SplitOptions{.notice = notice, .observer = observer, .progress = {}});
 }
 
 } // namespace splitter

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace splitter {
@@ -34,6 +35,18 @@ struct FinishedFragment {
 // check each fragment while the run still goes on.
 using FragmentObserver = std::function<void(const FinishedFragment&)>;
 
+// How far a run has read its source.
+struct ReadProgress {
+    std::uint64_t bytesRead;
+    // The size of the source when the run opened it; nothing for a source whose size cannot be
+    // known ahead, such as a pipe. A source that grows meanwhile is read past it.
+    std::optional<std::uint64_t> sourceSize;
+};
+
+// Called each time the run has read a further piece of its source (about once per megabyte),
+// never per line, so that it costs a run nothing worth measuring.
+using ProgressObserver = std::function<void(const ReadProgress&)>;
+
 // What a caller may ask of a run beside the source. Each front end sets what it needs; the
 // defaults give the plain run.
 struct SplitOptions {
@@ -42,6 +55,7 @@ struct SplitOptions {
     // Meant for tests and fuzzing: the size in bytes of the source reader's buffer, so that
     // small sources meet refills (and markers split across them) too. 0: the default.
     std::size_t readBufferSize = 0;
+    ProgressObserver progress = {};
     // Read the source from the standard input; the source's name then only names it in errors.
     bool sourceIsStandardInput = false;
 };

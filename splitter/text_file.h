@@ -65,6 +65,11 @@ public:
     };
     Buffered buffered() const noexcept { return {{m_buffer.get(), m_end}, m_fills}; }
 
+    // Called after every read from the file with the number of bytes read from it so far, so
+    // that a caller can show how far it has got at no cost per line.
+    using RefillListener = std::function<void(std::uint64_t bytesRead)>;
+    void setRefillListener(RefillListener listener) { m_onRefill = std::move(listener); }
+
     static constexpr std::size_t defaultBufferSize = 1 << 20;
 
 private:
@@ -82,6 +87,8 @@ private:
     std::size_t m_begin = 0;
     std::size_t m_end = 0;
     std::uint64_t m_fills = 0;
+    std::uint64_t m_bytesRead = 0;
+    RefillListener m_onRefill;
     bool m_textEnded = false;  // end of file or 0x1A seen: nothing more is read
     bool m_skipLineFeed = false; // the last buffer ended in a CR, so a leading LF belongs to it
     bool m_lineEndsInCrLf = false;

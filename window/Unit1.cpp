@@ -4,32 +4,168 @@
 #include "splitter/platform.h"
 #include "splitter/split_run.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
-const QString readyCaption = QStringLiteral("Разбить текстовый файл на фрагменты");
-const QString doneCaption = QStringLiteral("ГОТОВО!");
+const std::string readyCaption = "Разбить текстовый файл на фрагменты";
+const std::string doneCaption = "ГОТОВО!";
+
+const std::string noBreakSpace = "\u00A0";
+constexpr std::uint64_t mebibyte = 1 << 20;
+
+using Clock = std::chrono::steady_clock;
+
+// A run that is over within this time looks as it always did; a longer one shows its progress.
+constexpr auto progressShownAfter = std::chrono::milliseconds(500);
+// Often enough for a window that follows the mouse; rarely enough that a run over a hundred
+// thousand small documents does not spend its time in the message queue.
+constexpr auto paintInterval = std::chrono::milliseconds(100);
+
+// How far a run has got, in the window's caption, and the windows repainted while it works.
+class RunProgress {
+public:
+    explicit RunProgress(forms::TForm& form)
+        : m_form(form)
+        , m_caption(form.Caption())
+        , m_started(Clock::now())
+        , m_lastPaint(m_started)
+    {
+    }
+    ~RunProgress() { m_form.SetCaption(m_caption); }
+    RunProgress(const RunProgress&) = delete;
+    RunProgress& operator=(const RunProgress&) = delete;
+
+    void Read(const splitter::ReadProgress& progress)
+    {
+        m_read = progress;
+        Tick();
+    }
+
+    // Called often (at every fragment); does anything only once a paint interval has passed.
+    void Tick()
+    {
+        const Clock::time_point now = Clock::now();
+        if (now - m_lastPaint < paintInterval) {
+            return;
+        }
+        m_lastPaint = now;
+        if (m_read && now - m_started >= progressShownAfter) {
+            const std::string caption = ProgressCaption(*m_read, m_caption);
+            if (caption != m_form.Caption()) {
+                m_form.SetCaption(caption);
+            }
+        }
+        m_busy.ProcessPaintMessages();
+    }
+
+private:
+    forms::TForm& m_form;
+    const std::string m_caption;
+    forms::BusyWindows m_busy;
+    const Clock::time_point m_started;
+    Clock::time_point m_lastPaint;
+    std::optional<splitter::ReadProgress> m_read;
+};
+
+// The rename-failure notices of one run. The first is the plain dialog; from the second on the
+// dialog also offers to show no further notice in this run, since a rerun over the same export
+// fails every rename and would ask for one press per document. Once the user has chosen that,
+// one box at the end says how many fragments kept their working names.
+class RunNotices {
+public:
+    void Notice(const splitter::RenameFailure& failure)
+    {
+        ++m_failures;
+        if (m_first.empty()) {
+            m_first = failure.workingName;
+        }
+        m_last = failure.workingName;
+        if (m_silenced) {
+            return;
+        }
+        const std::string text = splitter::cp1251ToUtf8(failure.finalName);
+        if (m_failures == 1) {
+            forms::ShowMessage(text);
+        } else if (forms::ShowMessage(text, "Не показывать остальные") == forms::MessageAnswer::second) {
+            m_silenced = true;
+        }
+    }
+
+    // The summary, if the user asked for silence; whether the run finished or stopped.
+    void RunEnded() const
+    {
+        if (!m_silenced) {
+            return;
+        }
+        forms::ShowMessage("Фрагментов, оставшихся под рабочими именами: " + groupedDigits(m_failures)
+            + "\nПервый: " + m_first + "\nПоследний: " + m_last);
+    }
+
+private:
+    // 100000 as "100 000", with a no-break space, as Russian text groups digits.
+    static std::string groupedDigits(std::int64_t number)
+    {
+        std::string digits = std::to_string(number);
+        for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+            digits.insert(static_cast<std::size_t>(at), noBreakSpace);
+        }
+        return digits;
+    }
+
+    std::int64_t m_failures = 0;
+    std::string m_first;
+    std::string m_last;
+    bool m_silenced = false;
+};
 
 } // namespace
 
-// The form's settings, in the order the original form file gives them.
-TForm1::TForm1(QWidget* parent)
-    : forms::TForm(parent)
+std::string ProgressCaption(const splitter::ReadProgress& progress, const std::string& caption)
 {
-    setObjectName(QStringLiteral("Form1"));
+    const std::uint64_t read = progress.bytesRead;
+    std::string howFar;
+    if (progress.sourceSize) {
+        // Floored, so that 100 % means all of it; a source that grew meanwhile stays at 100 %.
+        const std::uint64_t size = *progress.sourceSize;
+        const std::uint64_t percent = read >= size
+            ? 100
+            : std::min<std::uint64_t>(99,
+                static_cast<std::uint64_t>(100.0 * static_cast<double>(read) / static_cast<double>(size)));
+        howFar = std::to_string(percent) + noBreakSpace + "%";
+    } else if (read < mebibyte) {
+        howFar = "Прочитано " + std::to_string(read / 1024) + noBreakSpace + "КБ";
+    } else {
+        // Tenths of a megabyte, rounded, with the decimal comma.
+        const std::uint64_t tenths = (read * 10 + mebibyte / 2) / mebibyte;
+        howFar = "Прочитано " + std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + noBreakSpace
+            + "МБ";
+    }
+    return howFar + " — " + caption;
+}
+
+// The form's settings, in the order the original form file gives them.
+TForm1::TForm1()
+{
+    SetName("Form1");
     SetBounds(222, 145, 337, 268);
-    SetCaption(QStringLiteral("Разбить текстовый файл на фрагменты"));
+    SetCaption("Разбить текстовый файл на фрагменты");
     SetColor(forms::clBtnFace);
     SetFont(forms::classicFont(), forms::clWindowText);
     SetPosition(forms::poDesktopCenter);
     OnCreate = [this](forms::TObject* Sender) { FormCreate(Sender); };
 
     StringGrid1 = new forms::TStringGrid(this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->SetName("StringGrid1");
     StringGrid1->SetBounds(12, 8, 305, 161);
     StringGrid1->SetColor(forms::clSilver);
     StringGrid1->SetColCount(1);
@@ -38,15 +174,13 @@ TForm1::TForm1(QWidget* parent)
     StringGrid1->SetDefaultRowHeight(24);
 
     BitBtn1 = new forms::TBitBtn(this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->SetName("BitBtn1");
     BitBtn1->SetBounds(12, 192, 305, 25);
     BitBtn1->SetCaption(readyCaption);
     BitBtn1->SetFont(forms::classicFont(), forms::clBlack);
     BitBtn1->SetKind(forms::bkOK);
     BitBtn1->OnClick = [this](forms::TObject* Sender) { BitBtn1Click(Sender); };
-
-    // TabOrder: the grid 0, the button 1.
-    setTabOrder(StringGrid1, BitBtn1);
+    // TabOrder: the grid 0, the button 1, the order in which they are made.
 }
 
 void TForm1::FormCreate(forms::TObject* /*Sender*/)
@@ -95,19 +229,25 @@ void TForm1::BitBtn1Click(forms::TObject* /*Sender*/)
     // 3.
     if (fileName.empty()) {
         forms::Application->ShowMessageBox(
-            QStringLiteral("В каталоге, где установлена данная программа, нет ни одного текстового "
-                           "файла для преобразования!"),
-            QStringLiteral("Внимание!"), forms::BoxIcon::warning);
+            "В каталоге, где установлена данная программа, нет ни одного текстового файла для "
+            "преобразования!",
+            "Внимание!", forms::BoxIcon::warning);
         forms::Application->Terminate();
         return;
     }
 
     // 4. An I/O error leaves the handler here, for the default error box.
-    {
-        const forms::WaitCursor waitCursor;
-        splitter::splitRun(fileName, [](const splitter::RenameFailure& failure) {
-            forms::ShowMessage(QString::fromStdString(splitter::cp1251ToUtf8(failure.finalName)));
-        });
+    RunNotices notices;
+    try {
+        RunProgress progress(*this);
+        splitter::SplitOptions options;
+        options.notice = [&notices](const splitter::RenameFailure& failure) { notices.Notice(failure); };
+        options.observer = [&progress](const splitter::FinishedFragment&) { progress.Tick(); };
+        options.progress = [&progress](const splitter::ReadProgress& read) { progress.Read(read); };
+        splitter::splitRun(fileName, options);
+    } catch (...) {
+        notices.RunEnded();
+        throw;
     }
 
     // 5.
@@ -115,4 +255,5 @@ void TForm1::BitBtn1Click(forms::TObject* /*Sender*/)
     BitBtn1->SetFontColor(forms::clRed);
     BitBtn1->SetCaption(doneCaption);
     BitBtn1->SetEnabled(true);
+    notices.RunEnded();
 }

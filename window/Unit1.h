@@ -6,9 +6,11 @@
 #include "window/forms/Forms.h"
 #include "window/forms/Grids.h"
 
-class TForm1 : public forms::TForm {
-    Q_OBJECT
+#include "splitter/split_run.h"
 
+#include <string>
+
+class TForm1 : public forms::TForm {
 public: // the form's controls and handlers, as the original declared them
     forms::TStringGrid* StringGrid1;
     forms::TBitBtn* BitBtn1;
@@ -16,7 +18,10 @@ public: // the form's controls and handlers, as the original declared them
     void BitBtn1Click(forms::TObject* Sender);
 
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    TForm1();
 };
 
 extern TForm1* Form1;
+
+// The window's caption while a run works: how far it has read, then the caption.
+std::string ProgressCaption(const splitter::ReadProgress& progress, const std::string& caption);

@@ -1,11 +1,11 @@
-// docsplitter: the window of the document splitter.
+// docsplitter: the window of the document splitter. The system's own entry point is the forms
+// layer's; it calls this once the system's start-up is done.
 
 #include "window/Unit1.h"
 
-int main(int argc, char** argv)
+int forms::ProgramMain()
 {
-    forms::TApplication application(argc, argv);
-    forms::Application->CreateForm(Form1);
-    forms::Application->Run();
-    return 0;
+    TApplication application;
+    Application->CreateForm(Form1);
+    return Application->Run();
 }

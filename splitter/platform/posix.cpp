@@ -2,6 +2,7 @@
 
 #include "splitter/cp1251.h"
 #include "splitter/error.h"
+#include "splitter/name_order.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -438,6 +439,7 @@ std::vector<std::filesystem::path> listTextFiles()
             if (errno != 0) {
                 raiseErrno();
             }
+            sortAsNtfsLists(names);
             return names;
         }
         const std::string_view name = entry->d_name;

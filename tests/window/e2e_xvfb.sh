@@ -3,7 +3,10 @@
 #  1. in a directory that holds one small export, Enter splits it, and the fragments appear
 #     under their final names;
 #  2. in an empty directory, Enter shows the warning box, Enter closes it, and the program
-#     ends with exit code 0.
+#     ends with exit code 0;
+#  3. a rerun over an export of 40 documents, whose final names are all taken by the first run,
+#     asks for three presses, not 41: OK on the first notice, the second button of the second,
+#     OK on the one summary at the end.
 # Usage: e2e_xvfb.sh PATH-TO-docsplitter. Exits 77 (skipped) when xvfb-run is missing; the
 # test command (scripts/setup.sh test) installs it.
 set -euo pipefail
@@ -102,3 +105,38 @@ pid=
 [ "$status" -eq 0 ] || fail "exit code $status after the warning box"
 [ -z "$(ls -A "$work/empty")" ] || fail "files appeared in the empty directory"
 echo "ok: an empty list showed the warning box and the program ended with exit code 0"
+
+# 3. The flood of notices of a rerun.
+mkdir "$work/rerun"
+for n in $(seq 1 40); do document "T$n"; done >"$work/rerun/export.txt"
+start "$work/rerun"
+wait_for has_other_window || fail "the window did not appear"
+main=$(other_window)
+press "$main" Return
+wait_for test -f "$work/rerun/41T40Источник публикации.txt" || fail "the first run did not finish"
+press "$main" Return # done -> ready
+press "$main" Return # the rerun
+# Answers the next box with the keys given and waits until it has gone.
+answer_box() {
+  wait_for has_other_window "$main" || fail "$1: no box appeared"
+  local box
+  box=$(other_window "$main")
+  shift
+  xdotool windowfocus --sync "$box"
+  xdotool key --clearmodifiers "$@"
+  gone() { ! xdotool search --onlyvisible --class docsplitter 2>/dev/null | grep -qx "$box"; }
+  wait_for gone || fail "a box did not close"
+}
+answer_box "the first notice" Return
+answer_box "the second notice" Tab space # the second button: no further notices in this run
+answer_box "the summary" Return
+sleep 1
+! has_other_window "$main" || fail "a further box appeared after the summary"
+for n in $(seq 1 41); do
+  [ -f "$work/rerun/output$n.txt" ] || fail "output$n.txt is missing: the rerun did not finish"
+done
+kill -0 "$pid" 2>/dev/null || fail "the program ended"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=
+echo "ok: a rerun over 40 documents took three presses"

@@ -1,22 +1,17 @@
 #pragma once
 
-// What the window tests share: a fresh current directory per test, export fixtures in
-// Windows-1251 bytes, and a recorder that sees and answers every modal box through the
-// layer's test seam.
+// What the window tests of every backend share: a fresh current directory per test, export
+// fixtures in Windows-1251 bytes, and a recorder that sees and answers every modal box through
+// the layer's test seam.
 
 #include "window/forms/Dialogs.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
-
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -28,37 +23,52 @@ namespace windowtest {
 // The three markers as they stand in an export: "Дата в Ми", "Название документа",
 // "Источник публикации".
 inline const std::string dateMarker = "\xC4\xE0\xF2\xE0\x20\xE2\x20\xCC\xE8";
-inline const std::string titleMarker
-    = "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5\x20\xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xE0";
+inline const std::string titleMarker = "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5\x20\xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xE0";
 inline const std::string sourceMarker
     = "\xC8\xF1\xF2\xEE\xF7\xED\xE8\xEA\x20\xEF\xF3\xE1\xEB\xE8\xEA\xE0\xF6\xE8\xE8";
 
 // One document: its title is the fragment number, the line after the title marker and the
-// source-marker line, so document N titled T is renamed "N" + T + "Источник публикации.txt"
-// (a UTF-8 name on disk).
+// source-marker line, so document N titled T is renamed "N" + T + "Источник публикации.txt".
 inline std::string document(std::string_view title)
 {
     return dateMarker + "\r\n" + titleMarker + "\r\n" + std::string(title) + "\r\n" + sourceMarker + "\r\n"
         + "text of " + std::string(title) + "\r\n";
 }
 
-inline std::string finalName(int fragment, std::string_view title)
+// A UTF-8 name as a path on every system.
+inline std::filesystem::path utf8Path(std::string_view utf8)
 {
-    return std::to_string(fragment) + std::string(title) + "Источник публикации.txt";
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-// A fresh directory, made current for the test's lifetime. It is removed through
-// std::filesystem, since QDir cannot name entries whose bytes are no UTF-8.
+inline std::string utf8Of(const std::filesystem::path& name)
+{
+    const std::u8string text = name.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+inline std::filesystem::path finalName(int fragment, std::string_view title)
+{
+    return utf8Path(std::to_string(fragment) + std::string(title) + "Источник публикации.txt");
+}
+
+// A fresh directory, made current for the test's lifetime.
 class ScratchDir {
 public:
     ScratchDir()
         : m_previous(std::filesystem::current_path())
     {
-        if (!m_dir.isValid()) {
+        std::mt19937_64 random(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+            const std::filesystem::path candidate
+                = std::filesystem::temp_directory_path() / ("docsplitter-window-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) {
+                m_path = candidate;
+            }
+        }
+        if (m_path.empty()) {
             throw std::runtime_error("cannot make a temporary directory");
         }
-        m_dir.setAutoRemove(false);
-        m_path = m_dir.path().toStdString();
         std::filesystem::current_path(m_path);
     }
     ~ScratchDir()
@@ -73,7 +83,6 @@ public:
 private:
     std::filesystem::path m_previous;
     std::filesystem::path m_path;
-    QTemporaryDir m_dir;
 };
 
 inline void writeFile(const std::filesystem::path& name, std::string_view bytes)
@@ -94,68 +103,68 @@ inline std::string readFile(const std::filesystem::path& name)
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
-// The names in the current directory.
+// The names in the current directory, in UTF-8.
 inline std::set<std::string> entries()
 {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
-        names.insert(entry.path().filename().string());
+        names.insert(utf8Of(entry.path().filename()));
     }
     return names;
 }
 
 // What a modal box looked like while it was up.
 struct ShownBox {
-    QString caption;
-    QString text;
-    bool messageBox = false; // a QMessageBox, as the boxes with an icon are
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QStringList buttons;
+    std::string caption;
+    std::string text;
+    forms::BoxIcon icon = forms::BoxIcon::none;
+    std::vector<std::string> buttons;
     bool applicationModal = false;
-    Qt::CursorShape cursor = Qt::ArrowCursor; // the override cursor, if any
+    bool normalCursor = false;
     bool closedByKey = false;
 };
 
 // Records every box the layer shows and answers it with a key (Enter unless told otherwise).
 class BoxRecorder {
 public:
-    explicit BoxRecorder(Qt::Key answer = Qt::Key_Return)
+    explicit BoxRecorder(forms::Key answer = forms::Key::Return)
         : m_answer(answer)
     {
-        forms::setModalHook([this](QDialog& box) { record(box); });
+        forms::setModalHook([this](forms::ModalBox& box) { record(box); });
     }
     ~BoxRecorder() { forms::setModalHook({}); }
     BoxRecorder(const BoxRecorder&) = delete;
     BoxRecorder& operator=(const BoxRecorder&) = delete;
 
     std::vector<ShownBox> boxes;
+    // A box that has a button of this caption is answered with it instead, as from the
+    // keyboard: Tab from OK, where the focus starts, to the button, then Space.
+    std::string press;
 
 private:
-    void record(QDialog& box)
+    void record(forms::ModalBox& box)
     {
         ShownBox shown;
-        shown.caption = box.windowTitle();
-        if (auto* messageBox = qobject_cast<QMessageBox*>(&box)) {
-            shown.messageBox = true;
-            shown.text = messageBox->text();
-            shown.icon = messageBox->icon();
-        } else if (auto* label = box.findChild<QLabel*>()) {
-            shown.text = label->text();
+        shown.caption = box.Caption();
+        shown.text = box.Text();
+        shown.icon = box.Icon();
+        shown.buttons = box.Buttons();
+        shown.applicationModal = box.ApplicationModal();
+        shown.normalCursor = box.NormalCursor();
+        const auto pressed = std::find(shown.buttons.begin(), shown.buttons.end(), press);
+        if (!press.empty() && pressed != shown.buttons.end()) {
+            for (auto tabs = pressed - shown.buttons.begin(); tabs > 0; --tabs) {
+                box.Press(forms::Key::Tab);
+            }
+            box.Press(forms::Key::Space);
+        } else {
+            box.Press(m_answer);
         }
-        for (const QPushButton* button : box.findChildren<QPushButton*>()) {
-            shown.buttons << button->text();
-        }
-        shown.applicationModal
-            = box.windowModality() == Qt::ApplicationModal && QApplication::activeModalWidget() == &box;
-        if (const QCursor* cursor = QGuiApplication::overrideCursor()) {
-            shown.cursor = cursor->shape();
-        }
-        QTest::keyClick(&box, m_answer);
-        shown.closedByKey = !box.isVisible();
+        shown.closedByKey = !box.Open();
         boxes.push_back(shown);
     }
 
-    Qt::Key m_answer;
+    forms::Key m_answer;
 };
 
 } // namespace windowtest

@@ -4,9 +4,8 @@
 
 #include "window/forms/Forms.h"
 
-#include <QPushButton>
-
 #include <functional>
+#include <string>
 
 namespace forms {
 
@@ -15,34 +14,31 @@ enum TBitBtnKind {
     bkOK, // the platform's standard OK glyph; the window's default button
 };
 
-class TBitBtn : public QPushButton {
-    Q_OBJECT
-
+class TBitBtn : public TControl {
 public:
-    explicit TBitBtn(QWidget* parent);
+    explicit TBitBtn(TForm* owner);
+    ~TBitBtn() override;
 
     // Runs through the application object, which shows what escapes it in the default error box.
     std::function<void(TObject* Sender)> OnClick;
 
-    QString Caption() const { return text(); }
-    void SetCaption(const QString& caption) { setText(caption); }
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
     // The caption's colour while the button is enabled; disabled, it is greyed.
     TColor FontColor() const noexcept { return m_fontColor; }
     void SetFontColor(TColor color);
-    void SetFont(const QFont& font, TColor color);
-    bool Enabled() const { return isEnabled(); }
-    void SetEnabled(bool enabled) { setEnabled(enabled); }
+    void SetFont(const TFont& font, TColor color);
     // Sets the glyph and the default; the caption stays as it is.
     void SetKind(TBitBtnKind kind);
-    void SetBounds(int left, int top, int width, int height);
+    TBitBtnKind Kind() const noexcept { return m_kind; }
+    bool Default() const noexcept { return m_kind == bkOK; }
 
-protected:
-    // Enter is the form's to handle (TForm::keyPressEvent), so that it acts the same in the
-    // grid and on the button and heeds Shift, Ctrl and Alt.
-    void keyPressEvent(QKeyEvent* event) override;
+    // A click as the mouse gives it: OnClick, if the button is enabled.
+    void Click();
 
 private:
     TColor m_fontColor = clWindowText;
+    TBitBtnKind m_kind = bkCustom;
 };
 
 } // namespace forms

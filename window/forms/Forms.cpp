@@ -1,151 +1,104 @@
+// The parts of the application object that are the same on every backend: the title rule, the
+// default error box's text, the list of forms and the handling of what leaves an event handler.
+
 #include "window/forms/Forms.h"
 
-#include "splitter/error.h"
-
-#include <QApplication>
-#include <QFileInfo>
-#include <QKeyEvent>
-#include <QPushButton>
-#include <QScreen>
-#include <QWindow>
-
-#include <stdexcept>
+#include <cstdint>
+#include <exception>
 
 namespace forms {
 
+namespace {
+
+// Lower case for the letters a title can hold: ASCII, Latin-1 and Cyrillic.
+char32_t lowerCase(char32_t c)
+{
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x410 && c <= 0x42F)) {
+        return c + 0x20;
+    }
+    if (c >= 0x400 && c <= 0x40F) {
+        return c + 0x50;
+    }
+    return c;
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 sequence at text[i]; a byte that starts no valid sequence stands for itself.
+char32_t nextCodePoint(const std::string& text, std::size_t& i, std::size_t& length)
+{
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(i);
+    const std::size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    if (lead < 0xC0 || i + extra >= text.size()) {
+        length = 1;
+        return lead;
+    }
+    char32_t c = lead & (0x3F >> extra);
+    for (std::size_t k = 1; k <= extra; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            length = 1;
+            return lead;
+        }
+        c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    length = extra + 1;
+    return c;
+}
+
+} // namespace
+
 TApplication* Application = nullptr;
 
-TForm::TForm(QWidget* parent)
-    : QWidget(parent)
+std::string titleFromExecutable(const std::string& path)
 {
-}
-
-void TForm::SetBounds(int left, int top, int width, int height)
-{
-    m_designBounds = QRect(left, top, width, height);
-    place();
-}
-
-void TForm::SetPosition(TPosition position)
-{
-    m_position = position;
-    place();
-}
-
-void TForm::SetColor(TColor color)
-{
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, toQColor(color));
-    setPalette(colours);
-    setAutoFillBackground(true);
-}
-
-void TForm::SetFont(const QFont& font, TColor color)
-{
-    setFont(font);
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, toQColor(color));
-    setPalette(colours);
-}
-
-void TForm::place()
-{
-    if (m_designBounds.isEmpty()) {
-        return; // no design size given: Qt's own
-    }
-    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
-    const QSize outer(scaled(*this, m_designBounds.width()), scaled(*this, m_designBounds.height()));
-    resize(outer.shrunkBy(frame));
-    QPoint topLeft(scaled(*this, m_designBounds.left()), scaled(*this, m_designBounds.top()));
-    if (m_position == poDesktopCenter && screen() != nullptr) {
-        const QRect desktop = screen()->geometry();
-        topLeft = QPoint(desktop.left() + (desktop.width() - outer.width()) / 2,
-            desktop.top() + (desktop.height() - outer.height()) / 2);
-    }
-    move(topLeft); // a window's position is that of its frame
-    m_placedWithFrame = frame;
-}
-
-void TForm::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!m_shownOnce) {
-        m_shownOnce = true;
-        place();
-        // The control first in the tab order holds the focus when the window opens.
-        if (focusWidget() == nullptr) {
-            focusNextChild();
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    name = name.substr(0, name.find('.'));
+    std::string title;
+    bool first = true;
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t length = 1;
+        const char32_t c = nextCodePoint(name, i, length);
+        if (first || (length == 1 && c >= 0x80)) {
+            title.append(name, i, length); // the first letter, or a byte that is no UTF-8
+        } else {
+            appendUtf8(title, lowerCase(c));
         }
-    }
-}
-
-void TForm::moveEvent(QMoveEvent* event)
-{
-    QWidget::moveEvent(event);
-    // An X11 window manager tells the frame only after the window is mapped. The design size
-    // is the outer size, so the window is fitted again once, when the frame becomes known.
-    if (m_shownOnce && !m_frameFitted && windowHandle() != nullptr
-        && windowHandle()->frameMargins() != m_placedWithFrame) {
-        m_frameFitted = true;
-        place();
-    }
-}
-
-QPushButton* TForm::defaultButton() const
-{
-    for (QPushButton* button : findChildren<QPushButton*>()) {
-        if (button->isDefault()) {
-            return button;
-        }
-    }
-    return nullptr;
-}
-
-void TForm::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-    if ((event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != 0) {
-        return;
-    }
-    QPushButton* button = defaultButton();
-    if (button != nullptr && button->isEnabled() && button->isVisible()) {
-        button->click();
-    }
-}
-
-QString titleFromExecutable(const QString& path)
-{
-    QString title = QFileInfo(path).fileName();
-    const qsizetype firstDot = title.indexOf(QLatin1Char('.'));
-    if (firstDot >= 0) {
-        title.truncate(firstDot);
-    }
-    if (title.size() > 1) {
-        title = title.left(1) + title.mid(1).toLower();
+        first = false;
+        i += length;
     }
     return title;
 }
 
-TApplication::TApplication(int& argc, char** argv)
+std::string withClosingPeriod(std::string message)
 {
-    if (Application != nullptr) {
-        throw std::logic_error("one application object at a time");
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
+        message += '.';
     }
-    if (QApplication::instance() == nullptr) {
-        m_ownQtApplication = std::make_unique<QApplication>(argc, argv);
-    }
-    m_title = titleFromExecutable(QCoreApplication::applicationFilePath());
-    Application = this;
+    return message;
 }
 
-TApplication::~TApplication()
+void TControl::SetName(const std::string& name)
 {
-    destroyForms();
-    Application = nullptr;
+    m_name = name;
 }
 
 void TApplication::adopt(std::unique_ptr<TForm> form, std::function<void()> forgetReference)
@@ -169,26 +122,7 @@ void TApplication::destroyForms()
     }
 }
 
-int TApplication::Run()
-{
-    if (!m_terminated && !m_forms.empty()) {
-        m_forms.front().form->show();
-        QApplication::exec();
-    }
-    destroyForms();
-    return 0;
-}
-
-void TApplication::Terminate()
-{
-    m_terminated = true;
-    for (const CreatedForm& created : m_forms) {
-        created.form->hide();
-    }
-    QCoreApplication::exit(0);
-}
-
-void TApplication::ShowMessageBox(const QString& text, const QString& caption, BoxIcon icon)
+void TApplication::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon)
 {
     messageBox(text, caption, icon);
 }
@@ -209,7 +143,7 @@ void TApplication::HandleEvent(const std::function<void()>& handler)
 
 void TApplication::ShowException(const std::string& message)
 {
-    messageBox(QString::fromStdString(splitter::withTerminalPeriod(message)), m_title, BoxIcon::stop);
+    messageBox(withClosingPeriod(message), m_title, BoxIcon::stop);
 }
 
 } // namespace forms

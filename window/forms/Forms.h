@@ -1,100 +1,145 @@
 #pragma once
 
-// The application object and the form: what the original GUI class library gave the program,
-// on Qt Widgets. Names that stand for the original library's keep its spelling
+// The application object, the form and the controls' common part: what the original GUI class
+// library gave the program. Names that stand for the original library's keep its spelling
 // (TForm, OnCreate, SetBounds, Terminate), so that Unit1 reads like the original form code.
+//
+// These headers name no toolkit type. Each backend (qt/ on Qt Widgets, win32/ on the Win32 API)
+// implements the classes once, behind their Impl; texts cross the layer as UTF-8.
 
 #include "window/forms/Dialogs.h"
 #include "window/forms/Graphics.h"
 
-#include <QCursor>
-#include <QGuiApplication>
-#include <QMargins>
-#include <QRect>
-#include <QString>
-#include <QWidget>
-
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class QApplication;
-class QPushButton;
-
 namespace forms {
 
-using TObject = QObject;
+class TForm;
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
 
 enum TPosition {
     poDesigned, // at the designed Left and Top
     poDesktopCenter, // centred on the desktop when shown
 };
 
-// A cursor for the whole application while the object lives, the previous one back on every
-// way out.
-class OverrideCursor {
+// What the form's controls have in common. A control belongs to its owner form, which deletes
+// it; a form has no owner.
+class TControl : public TObject {
 public:
-    explicit OverrideCursor(Qt::CursorShape shape) { QGuiApplication::setOverrideCursor(QCursor(shape)); }
-    ~OverrideCursor() { QGuiApplication::restoreOverrideCursor(); }
-    OverrideCursor(const OverrideCursor&) = delete;
-    OverrideCursor& operator=(const OverrideCursor&) = delete;
+    class Impl; // the backend's window or widget
+
+    ~TControl() override;
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+
+    // The design name (Form1, StringGrid1, ...), for the system's and the tests' eyes only.
+    std::string Name() const { return m_name; }
+    void SetName(const std::string& name);
+
+    // The place and size in pixels at 96 pixels per inch, scaled to the screen's setting; a
+    // form's size is its outer size, frame included.
+    void SetBounds(int left, int top, int width, int height);
+    // Design pixels at 96 pixels per inch in the screen's pixels.
+    int Scaled(int designPixels) const;
+
+    bool Enabled() const;
+    void SetEnabled(bool enabled);
+    bool Focused() const;
+
+    TForm* Owner() const noexcept { return m_owner; }
+    Impl& impl() const noexcept { return *m_impl; }
+
+protected:
+    explicit TControl(TForm* owner);
+    // Each backend's constructors give the control its window before anything else.
+    void setImpl(std::unique_ptr<Impl> impl);
+
+private:
+    TForm* m_owner;
+    std::string m_name;
+    std::unique_ptr<Impl> m_impl;
 };
 
-// Shown while the window's thread is busy, so that a long run does not look like a hang.
-class WaitCursor : public OverrideCursor {
+class TForm : public TControl {
 public:
-    WaitCursor()
-        : OverrideCursor(Qt::WaitCursor)
-    {
-    }
-};
-
-class TForm : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit TForm(QWidget* parent = nullptr);
+    TForm();
+    ~TForm() override;
 
     // Called once by TApplication::CreateForm, before the form is shown.
     std::function<void(TObject* Sender)> OnCreate;
 
-    QString Caption() const { return windowTitle(); }
-    void SetCaption(const QString& caption) { setWindowTitle(caption); }
-    // The outer size (frame included) and place, in pixels at 96 pixels per inch.
-    void SetBounds(int left, int top, int width, int height);
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
     void SetPosition(TPosition position);
     void SetColor(TColor color);
-    void SetFont(const QFont& font, TColor color);
+    void SetFont(const TFont& font, TColor color);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    // Enter without Shift, Ctrl or Alt clicks the default button, wherever it was pressed on
-    // the form; the grid and the button pass it on to here.
-    void keyPressEvent(QKeyEvent* event) override;
+    void Show();
+    bool Visible() const;
+    // Closes the form as the user would; closing the main form ends Run().
+    void Close();
+
+    // The controls in the order they were made, which is their tab order.
+    const std::vector<TControl*>& Controls() const noexcept { return m_controls; }
 
 private:
-    friend class TApplication;
-
-    void place();
-    QPushButton* defaultButton() const;
-
-    QRect m_designBounds;
-    TPosition m_position = poDesigned;
-    QMargins m_placedWithFrame;
-    bool m_frameFitted = false;
-    bool m_shownOnce = false;
+    friend class TControl;
+    std::vector<TControl*> m_controls;
 };
 
-// The application title: the executable's file name without its directory and
-// without everything from its first "." on, every character after the first in lower case.
-QString titleFromExecutable(const QString& path);
+// Shown while the window's thread is busy, so that a long run does not look like a hang. A box
+// shown meanwhile wears the normal cursor.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// While the window's thread does a long piece of work: the mouse shows the wait cursor, the
+// windows take no input (keys, clicks and the request to close a window all wait or are
+// refused) and ProcessPaintMessages() lets them repaint and lets timers run, so that the
+// program neither looks frozen nor is taken for hung by the system.
+class BusyWindows {
+public:
+    class Impl; // the backend's means of refusing input
+
+    BusyWindows();
+    ~BusyWindows();
+    BusyWindows(const BusyWindows&) = delete;
+    BusyWindows& operator=(const BusyWindows&) = delete;
+
+    // Handles what is waiting of paint and timer messages, and returns at once.
+    void ProcessPaintMessages();
+
+private:
+    WaitCursor m_waitCursor;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The application title: the executable's file name (UTF-8) without its directory and without
+// everything from its first "." on, every character after the first in lower case.
+std::string titleFromExecutable(const std::string& path);
+
+// The default error box's text: the message with a period appended, unless it is empty or its
+// last byte is "." or a byte below it.
+std::string withClosingPeriod(std::string message);
 
 class TApplication {
 public:
-    // Uses the running QApplication if there is one (tests make their own), else makes it.
-    TApplication(int& argc, char** argv);
+    class Impl; // the backend's application state
+
+    // Uses the toolkit's application object if there is one (Qt tests make their own).
+    TApplication();
     ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
@@ -117,15 +162,21 @@ public:
     void Terminate();
     bool Terminated() const noexcept { return m_terminated; }
 
-    const QString& Title() const noexcept { return m_title; }
+    const std::string& Title() const noexcept { return m_title; }
+    TForm* MainForm() const noexcept { return m_forms.empty() ? nullptr : m_forms.front().form.get(); }
 
-    void ShowMessageBox(const QString& text, const QString& caption, BoxIcon icon);
+    // The program's command-line arguments after its name, as the system spells names.
+    std::vector<std::filesystem::path> Arguments() const;
+
+    void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon);
 
     // Runs an event handler. An exception that leaves it is shown in the default error box
     // (the title as caption, a stop icon, one OK, the message with its closing period), and
     // the program goes on.
     void HandleEvent(const std::function<void()>& handler);
     void ShowException(const std::string& message);
+
+    Impl& impl() const noexcept { return *m_impl; }
 
 private:
     struct CreatedForm {
@@ -136,13 +187,17 @@ private:
     void adopt(std::unique_ptr<TForm> form, std::function<void()> forgetReference);
     void destroyForms();
 
-    std::unique_ptr<QApplication> m_ownQtApplication;
+    std::unique_ptr<Impl> m_impl;
     std::vector<CreatedForm> m_forms;
-    QString m_title;
+    std::string m_title;
     bool m_terminated = false;
 };
 
 // The one application object, as the original library had it; set while a TApplication lives.
 extern TApplication* Application;
+
+// The program itself, which the backend's entry point calls once the system's start-up is done
+// (window/main.cpp).
+int ProgramMain();
 
 } // namespace forms

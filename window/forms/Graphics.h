@@ -1,19 +1,15 @@
 #pragma once
 
-// Colours, the classic font and the 96-pixels-per-inch design unit, as the original form
-// settings are written in them.
-
-#include <QColor>
-#include <QFont>
+// Colours, the classic font and keys, as the original form settings are written in them. Nothing
+// here belongs to a toolkit: each backend translates these values into its own.
 
 #include <cstdint>
-
-class QWidget;
+#include <string>
 
 namespace forms {
 
 // The original library's colour values: 0x00BBGGRR, or a system colour (high byte 0xFF) that
-// the style's palette supplies.
+// the system or the style supplies.
 enum TColor : std::uint32_t {
     clBlack = 0x000000,
     clRed = 0x0000FF,
@@ -22,18 +18,42 @@ enum TColor : std::uint32_t {
     clBtnFace = 0xFF00000F,
 };
 
-QColor toQColor(TColor color);
+// A font as a form file names it: the family, and the height in pixels at 96 pixels per inch
+// (negative: the character height without the internal leading, as the original library gave it).
+struct TFont {
+    std::string name;
+    int height = 0;
+    friend bool operator==(const TFont&, const TFont&) = default;
+};
 
-// "MS Sans Serif" with height -11 (11 pixels at 96 pixels per inch, 8.25 points) where the
-// system has that family, and the system's sans-serif at the same size otherwise.
-QFont classicFont();
+// "MS Sans Serif", height -11 (8.25 points). A backend that lacks the family takes the system's
+// sans-serif at the same size.
+inline TFont classicFont()
+{
+    return TFont { "MS Sans Serif", -11 };
+}
 
-// Form sizes are given for 96 pixels per inch. Qt already scales logical pixels by the
-// screen's device pixel ratio; what remains is the part of the screen's setting that Qt
-// leaves to the font size (its logical DPI), by which the original library scaled forms.
-int scaled(const QWidget& widget, int designPixels);
+// The keys a user of the window presses, for the controls and for the test seam.
+enum class Key {
+    Return,
+    Enter, // the keypad's
+    Space,
+    Escape,
+    Tab,
+    Up,
+    Down,
+    PageUp,
+    PageDown,
+    Home,
+    End,
+    F2,
+};
 
-// Places a control on its form at a designed place and size, scaled.
-void setDesignBounds(QWidget& control, int left, int top, int width, int height);
+enum Modifiers : unsigned {
+    NoModifier = 0,
+    Shift = 1,
+    Control = 2,
+    Alt = 4,
+};
 
 } // namespace forms

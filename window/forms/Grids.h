@@ -1,24 +1,20 @@
 #pragma once
 
-// The string grid: cells by column and row, with row 0 as the one fixed header row
-// and no fixed column, which is all the form uses of the original grid.
+// The string grid: cells by column and row, with row 0 as the one fixed header row and no fixed
+// column, which is all the form uses of the original grid.
 
-#include "window/forms/Graphics.h"
-
-#include <QTableView>
+#include "window/forms/Forms.h"
 
 #include <filesystem>
+#include <map>
+#include <utility>
 
 namespace forms {
 
-class CellModel;
-
-class TStringGrid : public QTableView {
-    Q_OBJECT
-
+class TStringGrid : public TControl {
 public:
-    // A cell's text as the system spells names (bytes on Linux, UTF-16 on Windows), so that a
-    // listed file name comes back byte for byte; it is shown decoded (NativeName.h).
+    // A cell holds a name as the directory search returned it (bytes on Linux, UTF-16 on
+    // Windows), so that a listed file name comes back exactly; the backend shows it decoded.
     using Cell = std::filesystem::path;
 
     // Cells(col, row) reads and writes one cell, like the original grid's Cells[col][row].
@@ -40,43 +36,40 @@ public:
         int m_row;
     };
 
-    explicit TStringGrid(QWidget* parent);
+    explicit TStringGrid(TForm* owner);
+    ~TStringGrid() override;
 
     // A write to a row at or beyond RowCount is kept and shows once RowCount includes the row;
     // a cell never written reads as empty.
     CellRef Cells(int col, int row) { return CellRef(*this, col, row); }
+    const Cell& CellAt(int col, int row) const;
 
     // Rows including the header row 0; at least 2, since the header row is fixed.
-    int RowCount() const;
+    int RowCount() const noexcept { return m_rowCount; }
     void SetRowCount(int rowCount);
-    int ColCount() const;
+    int ColCount() const noexcept { return m_colCount; }
     void SetColCount(int colCount);
 
-    // The current row, always between 1 and RowCount - 1; the user moves it, the program
-    // only reads it.
+    // The current row, always between 1 and RowCount - 1; the user moves it, the program only
+    // reads it.
     int Row() const;
 
     void SetColWidth(int col, int width);
     void SetDefaultRowHeight(int height);
     void SetColor(TColor color);
-    void SetBounds(int left, int top, int width, int height);
 
-protected:
-    // The left button picks a row; the header row is no row one can pick, nor is the empty
-    // space below the last row.
-    void mousePressEvent(QMouseEvent* event) override;
-    // The wheel moves the current row, as it did in the original grid, instead of scrolling.
-    void wheelEvent(QWheelEvent* event) override;
-    // The current row is always the one selected row.
-    QItemSelectionModel::SelectionFlags selectionCommand(
-        const QModelIndex& index, const QEvent* event = nullptr) const override;
+    static constexpr int fixedRows = 1;
 
 private:
-    void keepCurrentRow();
-    void moveCurrentRowBy(int rows);
+    void setCell(int col, int row, const Cell& text);
+    // The backend's part: show what changed.
+    void cellChanged(int col, int row);
+    void sizeChanged(int oldRowCount, int oldColCount);
 
-    CellModel* m_cells;
-    int m_wheelAngle = 0;
+    std::map<std::pair<int, int>, Cell> m_cells; // (col, row) -> text, sparse
+    // The original grid's defaults; the form sets its own.
+    int m_rowCount = 5;
+    int m_colCount = 5;
 };
 
 } // namespace forms

@@ -1,0 +1,24 @@
+#pragma once
+
+// The order in which a Windows user sees a directory: an NTFS directory keeps its entries
+// sorted by name, each name compared in UTF-16 code units after every letter has been made a
+// capital. Linux lists a directory in whatever order its file system stores it, so the window
+// sorts the list this way there, for the same file list on both systems.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace splitter {
+
+// The UTF-16 form of a UTF-8 name, capitals for small letters of the Latin, Greek and Cyrillic
+// alphabets. A byte that is not part of valid UTF-8 counts as U+FFFD, the character it is
+// shown as.
+std::u16string capitalisedName(std::string_view utf8Name);
+
+// Sorts names by their capitalised form; names that are equal in it (which NTFS cannot hold
+// side by side, but Linux can: "a.txt" and "A.txt") by their bytes.
+void sortAsNtfsLists(std::vector<std::filesystem::path>& names);
+
+} // namespace splitter

@@ -1,0 +1,149 @@
+// What a run reports of its progress: how much of the source it has read, a few times per run
+// rather than per line, and the source's size where there is one.
+
+#include "splitter/split_run.h"
+
+#include "cp1251_literals.h"
+#include "scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+#endif
+
+namespace splitter {
+namespace {
+
+    using testing::cp1251;
+    using testing::ScratchDir;
+    using testing::writeFile;
+
+    constexpr std::size_t mebibyte = 1 << 20;
+
+    const std::string dateLine = cp1251("01.02.2003 Дата в Министерстве");
+    const std::string titleLine = cp1251("Название документа:");
+    const std::string sourceLine = cp1251("Источник публикации: газета");
+
+    std::string document(int number)
+    {
+        return dateLine + "\r\n" + titleLine + "\r\n" + "Title " + std::to_string(number) + "\r\n"
+            + sourceLine + "\r\n" + std::string(4000, 't') + "\r\n";
+    }
+
+    struct ProgressCase {
+        const char* name;
+        std::string source;
+    };
+
+    void PrintTo(const ProgressCase& progressCase, std::ostream* out)
+    {
+        *out << progressCase.name;
+    }
+
+    std::string manyDocuments(std::size_t atLeast)
+    {
+        std::string text;
+        for (int n = 1; text.size() < atLeast; ++n) {
+            text += document(n);
+        }
+        return text;
+    }
+
+    // Title lines are read in a loop of their own; a title that never ends must not hide the
+    // progress of the rest of the source.
+    std::string titleRunningToTheEnd(std::size_t atLeast)
+    {
+        std::string text = dateLine + "\r\n" + titleLine + "\r\n";
+        while (text.size() < atLeast) {
+            text += "a title line that no source marker ever ends\r\n";
+        }
+        return text;
+    }
+
+    std::string oneLongLine(std::size_t atLeast)
+    {
+        return std::string(atLeast, 'x') + "\r\n";
+    }
+
+    class SplitProgress : public ::testing::TestWithParam<ProgressCase> {
+    protected:
+        ScratchDir dir;
+    };
+
+    TEST_P(SplitProgress, ReportsTheBytesReadUpToTheSizeAFewTimesPerRun)
+    {
+        const std::string& source = GetParam().source;
+        writeFile("export.txt", source);
+        std::vector<ReadProgress> reports;
+        SplitOptions options;
+        options.progress = [&](const ReadProgress& progress) { reports.push_back(progress); };
+        splitRun("export.txt", options);
+
+        ASSERT_FALSE(reports.empty());
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            ASSERT_EQ(reports[i].sourceSize, source.size()) << "report " << i;
+            ASSERT_LE(reports[i].bytesRead, source.size()) << "report " << i;
+            if (i > 0) {
+                ASSERT_GE(reports[i].bytesRead, reports[i - 1].bytesRead) << "report " << i;
+            }
+        }
+        EXPECT_EQ(reports.back().bytesRead, source.size());
+        // At least one report per megabyte, at most one per read of the source: never per line.
+        EXPECT_GE(reports.size(), source.size() / mebibyte);
+        EXPECT_LE(reports.size(), source.size() / mebibyte + 2);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Sources, SplitProgress,
+        ::testing::Values(ProgressCase { "ManyDocuments", manyDocuments(3 * mebibyte + 12345) },
+            ProgressCase { "TitleRunningToTheEnd", titleRunningToTheEnd(3 * mebibyte + 12345) },
+            ProgressCase { "OneLongLine", oneLongLine(3 * mebibyte + 12345) },
+            ProgressCase { "SmallerThanTheBuffer", manyDocuments(1000) }, ProgressCase { "Empty", "" }),
+        [](const ::testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+    // A pipe has no size ahead; what it delivered is reported as it comes.
+    TEST(SplitProgressOfAPipe, ReportsTheBytesReadWithoutASize)
+    {
+        ScratchDir dir;
+        ASSERT_EQ(::mkfifo("export.txt", 0600), 0);
+        const std::string pieces[] = { manyDocuments(200000), manyDocuments(300000) };
+        std::vector<ReadProgress> reports;
+        // The write end is opened before the run opens the FIFO, or the run could meet a FIFO
+        // without a writer and take it for an empty file; opening it needs a read end meanwhile.
+        const int keeper = ::open("export.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int out = ::open("export.txt", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(keeper, 0);
+        ASSERT_GE(out, 0);
+        std::thread exporter([&] {
+            // A pipe holds far less than a piece, so the run reads each in many reads.
+            for (const std::string& piece : pieces) {
+                if (::write(out, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) {
+                    break;
+                }
+            }
+            ::close(out);
+        });
+        SplitOptions options;
+        options.progress = [&](const ReadProgress& progress) { reports.push_back(progress); };
+        splitRun("export.txt", options);
+        exporter.join();
+        ::close(keeper);
+
+        ASSERT_FALSE(reports.empty());
+        for (const ReadProgress& report : reports) {
+            EXPECT_FALSE(report.sourceSize.has_value());
+        }
+        EXPECT_EQ(reports.back().bytesRead, pieces[0].size() + pieces[1].size());
+    }
+#endif
+
+} // namespace
+} // namespace splitter

@@ -1,0 +1,77 @@
+#pragma once
+
+// What a window test does as a user would, and what it reads off the screen, for each backend
+// (qt/driver.cpp, win32/driver.cpp), so that the behaviour cases are written once.
+
+#include "window/forms/Buttons.h"
+#include "window/forms/Forms.h"
+#include "window/forms/Grids.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace windowtest {
+
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int centreX() const { return left + width / 2; }
+    int centreY() const { return top + height / 2; }
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// Shows the form and returns once it is on the screen and active.
+void showForm(forms::TForm& form);
+// A left click on the middle of a grid row (row 0 is the header).
+void clickGridRow(forms::TStringGrid& grid, int row);
+void clickButton(forms::TBitBtn& button);
+// A key pressed and released on the control, as the keyboard delivers it.
+void pressKey(forms::TControl& control, forms::Key key, unsigned modifiers = forms::NoModifier);
+
+// What a grid row shows (row 0 is the header), and how many rows below the header it shows.
+std::string shownText(forms::TStringGrid& grid, int row);
+int shownRows(forms::TStringGrid& grid);
+int columnWidth(forms::TStringGrid& grid, int col);
+int rowHeight(forms::TStringGrid& grid, int row);
+
+// The form's outer bounds on the screen, a control's within the form's client area, the desktop.
+Rect outerBounds(forms::TForm& form);
+Rect bounds(forms::TControl& control);
+Rect desktop();
+
+// Pixels of the colour (0xRRGGBB) in the button as it draws itself now.
+int pixelsOf(forms::TBitBtn& button, std::uint32_t rgb);
+// The button shows a glyph beside its caption.
+bool hasGlyph(forms::TBitBtn& button);
+
+// Runs the action once the message loop runs.
+void runSoon(std::function<void()> action);
+
+// The button's state at each change of its enabled state.
+class EnabledChanges {
+public:
+    struct Change {
+        bool enabled;
+        std::string caption;
+        forms::TColor colour;
+    };
+
+    explicit EnabledChanges(forms::TBitBtn& button);
+    ~EnabledChanges();
+    EnabledChanges(const EnabledChanges&) = delete;
+    EnabledChanges& operator=(const EnabledChanges&) = delete;
+
+    std::vector<Change> changes;
+
+    struct Native;
+
+private:
+    std::unique_ptr<Native> m_native;
+};
+
+} // namespace windowtest

@@ -1,0 +1,300 @@
+#pragma once
+
+// The behaviour cases of the forms layer that hold for every backend: the application title,
+// the default error box, the warning box, the plain message dialog, the wait cursor, Terminate and
+// the grid's cell store. The harness defines CHECK and CHECK_EQ (see unit1_cases.h) and calls
+// setUp() and tearDown() around each case.
+
+#include "driver.h"
+#include "window_test_support.h"
+
+#include "window/forms/Buttons.h"
+#include "window/forms/Forms.h"
+#include "window/forms/Grids.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace formscases {
+
+using namespace windowtest;
+
+struct Fixture {
+    std::unique_ptr<forms::TApplication> application;
+    std::unique_ptr<forms::TForm> form;
+    forms::TStringGrid* grid = nullptr;
+    forms::TBitBtn* button = nullptr;
+    int clicks = 0;
+};
+
+inline Fixture& fixture()
+{
+    static Fixture state;
+    return state;
+}
+
+inline void setUp()
+{
+    Fixture& f = fixture();
+    f.application = std::make_unique<forms::TApplication>();
+    f.form = std::make_unique<forms::TForm>();
+    f.form->SetBounds(0, 0, 337, 268);
+    f.grid = new forms::TStringGrid(f.form.get());
+    f.grid->SetBounds(12, 8, 305, 161);
+    f.grid->SetColCount(1);
+    f.grid->SetRowCount(2);
+    f.button = new forms::TBitBtn(f.form.get());
+    f.button->SetBounds(12, 192, 305, 25);
+    f.button->SetKind(forms::bkOK);
+    f.button->OnClick = [](forms::TObject*) { ++fixture().clicks; };
+    f.clicks = 0;
+}
+
+inline void tearDown()
+{
+    forms::setModalHook({});
+    fixture().form.reset();
+    fixture().application.reset();
+}
+
+inline void theTitleIsTheExecutableNameUpToItsFirstDot()
+{
+    const struct {
+        const char* path;
+        const char* title;
+    } cases[] = {
+        { "C:\\Program Files\\TOOL.EXE", "Tool" },
+        { "my.tool.exe", "my" },
+        { "/usr/bin/docsplitter", "docsplitter" },
+        { "/opt/DocSplitter", "Docsplitter" },
+        { "C:\\Программы\\РАЗБИТЬ.EXE", "Разбить" },
+        { "ЁЖИК.exe", "Ёжик" },
+        { "", "" },
+    };
+    for (const auto& c : cases) {
+        CHECK_EQ(forms::titleFromExecutable(c.path), std::string(c.title));
+    }
+}
+
+inline void theErrorBoxTextEndsInAPeriod()
+{
+    const struct {
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        { "File not found", "File not found." },
+        { "I/O error 32", "I/O error 32." },
+        { "Stopped.", "Stopped." },
+        { "", "" },
+        { "ends in a comma,", "ends in a comma," }, // ',' lies below '.'
+        { "ends in a slash/", "ends in a slash/." },
+        { "Нет файла", "Нет файла." },
+    };
+    for (const auto& c : cases) {
+        CHECK_EQ(forms::withClosingPeriod(c.message), std::string(c.shown));
+    }
+}
+
+inline void theDefaultErrorBoxShowsWhatLeavesAHandler()
+{
+    for (const forms::Key answer : { forms::Key::Return, forms::Key::Escape }) {
+        BoxRecorder recorder(answer);
+        bool restSkipped = true;
+        fixture().application->HandleEvent([&] {
+            throw std::runtime_error("File not found");
+            restSkipped = false;
+        });
+        CHECK(restSkipped);
+        CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+        const ShownBox& box = recorder.boxes.front();
+        CHECK_EQ(box.caption, fixture().application->Title());
+        CHECK_EQ(box.text, std::string("File not found."));
+        CHECK(box.icon == forms::BoxIcon::stop);
+        CHECK_EQ(box.buttons, std::vector<std::string> { "OK" });
+        CHECK(box.applicationModal);
+        CHECK(box.closedByKey);
+
+        // The program goes on: the next handler runs.
+        bool ran = false;
+        fixture().application->HandleEvent([&] { ran = true; });
+        CHECK(ran);
+    }
+}
+
+inline void buttonClickHandlersRunThroughTheErrorBox()
+{
+    BoxRecorder recorder;
+    fixture().button->OnClick = [](forms::TObject*) { throw std::runtime_error("File access denied"); };
+    fixture().button->Click();
+    CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+    CHECK_EQ(recorder.boxes.front().text, std::string("File access denied."));
+}
+
+inline void aDisabledButtonIsNotClicked()
+{
+    showForm(*fixture().form);
+    fixture().button->SetEnabled(false);
+    pressKey(*fixture().grid, forms::Key::Return);
+    fixture().button->Click();
+    CHECK_EQ(fixture().clicks, 0);
+    fixture().button->SetEnabled(true);
+    pressKey(*fixture().grid, forms::Key::Return);
+    CHECK_EQ(fixture().clicks, 1);
+}
+
+inline void thePlainMessageDialogAnswersEnterAndEsc()
+{
+    for (const forms::Key answer : { forms::Key::Return, forms::Key::Escape }) {
+        BoxRecorder recorder(answer);
+        forms::ShowMessage("2Закон.txt");
+        CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+        const ShownBox& box = recorder.boxes.front();
+        CHECK(box.icon == forms::BoxIcon::none);
+        CHECK_EQ(box.caption, fixture().application->Title());
+        CHECK_EQ(box.text, std::string("2Закон.txt"));
+        CHECK_EQ(box.buttons, std::vector<std::string> { "OK" });
+        CHECK(box.applicationModal);
+        CHECK(box.closedByKey);
+    }
+}
+
+// The second button answers only when the user goes to it: Enter and Esc mean OK wherever the
+// focus is, and the focus starts on OK.
+inline void theSecondButtonIsTheOnlyWayToTheSecondAnswer()
+{
+    using forms::Key;
+    struct Answer {
+        std::vector<Key> keys;
+        forms::MessageAnswer answer;
+    };
+    const std::string second = "Не показывать остальные";
+    for (const Answer& expected : std::vector<Answer> {
+             { { Key::Return }, forms::MessageAnswer::ok },
+             { { Key::Escape }, forms::MessageAnswer::ok },
+             { { Key::Space }, forms::MessageAnswer::ok },
+             { { Key::Tab, Key::Return }, forms::MessageAnswer::ok },
+             { { Key::Tab, Key::Escape }, forms::MessageAnswer::ok },
+             { { Key::Tab, Key::Space }, forms::MessageAnswer::second },
+         }) {
+        std::vector<std::string> buttons;
+        std::string caption;
+        bool closed = false;
+        forms::setModalHook([&](forms::ModalBox& box) {
+            buttons = box.Buttons();
+            caption = box.Caption();
+            for (const Key key : expected.keys) {
+                box.Press(key);
+            }
+            closed = !box.Open();
+        });
+        const forms::MessageAnswer answer = forms::ShowMessage("3Закон.txt", second);
+        forms::setModalHook({});
+        CHECK_EQ(buttons, (std::vector<std::string> { "OK", second }));
+        CHECK_EQ(caption, fixture().application->Title());
+        CHECK(closed);
+        CHECK(answer == expected.answer);
+    }
+}
+
+inline void theWarningBoxHasItsIconAndCaption()
+{
+    BoxRecorder recorder;
+    fixture().application->ShowMessageBox("text", "Внимание!", forms::BoxIcon::warning);
+    CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+    CHECK_EQ(recorder.boxes.front().caption, std::string("Внимание!"));
+    CHECK_EQ(recorder.boxes.front().text, std::string("text"));
+    CHECK(recorder.boxes.front().icon == forms::BoxIcon::warning);
+    CHECK_EQ(recorder.boxes.front().buttons, std::vector<std::string> { "OK" });
+    CHECK(recorder.boxes.front().closedByKey);
+}
+
+inline void boxesWearTheNormalCursorDuringAWait()
+{
+    BoxRecorder recorder;
+    {
+        const forms::WaitCursor wait;
+        forms::ShowMessage("x");
+        fixture().application->ShowMessageBox("y", "z", forms::BoxIcon::stop);
+    }
+    CHECK_EQ(recorder.boxes.size(), std::size_t { 2 });
+    CHECK(recorder.boxes[0].normalCursor);
+    CHECK(recorder.boxes[1].normalCursor);
+}
+
+inline void terminateEndsHandlingAndRun()
+{
+    fixture().application->Terminate();
+    CHECK(fixture().application->Terminated());
+    bool ran = false;
+    fixture().application->HandleEvent([&] { ran = true; });
+    CHECK(!ran);
+    CHECK_EQ(fixture().application->Run(), 0);
+}
+
+inline void theGridStoresWritesBeyondRowCountAndShowsThemLater()
+{
+    forms::TStringGrid& grid = *fixture().grid;
+    grid.Cells(0, 5) = "later.txt";
+    CHECK_EQ(grid.RowCount(), 2);
+    CHECK_EQ(shownRows(grid), 1);
+    CHECK_EQ(std::filesystem::path(grid.Cells(0, 5)), std::filesystem::path("later.txt"));
+    grid.SetRowCount(6);
+    CHECK_EQ(shownRows(grid), 5);
+    CHECK_EQ(shownText(grid, 5), std::string("later.txt"));
+    CHECK(std::filesystem::path(grid.Cells(0, 4)).empty());
+    CHECK(std::filesystem::path(grid.Cells(3, 40)).empty());
+    CHECK_EQ(shownText(grid, 4), std::string());
+    grid.Cells(0, 0) = u8"Имя файла";
+    CHECK_EQ(shownText(grid, 0), std::string("Имя файла"));
+    grid.SetRowCount(0); // never below the header and one row
+    CHECK_EQ(grid.RowCount(), 2);
+    CHECK_EQ(shownRows(grid), 1);
+}
+
+// The current row starts at 1 and the arrow keys keep it between 1 and RowCount - 1.
+inline void theCurrentRowStaysInRange()
+{
+    forms::TStringGrid& grid = *fixture().grid;
+    grid.SetRowCount(4);
+    showForm(*fixture().form);
+    CHECK_EQ(grid.Row(), 1);
+    const struct {
+        forms::Key key;
+        int row;
+    } steps[] = {
+        { forms::Key::Up, 1 },
+        { forms::Key::Down, 2 },
+        { forms::Key::Down, 3 },
+        { forms::Key::Down, 3 },
+        { forms::Key::PageUp, 1 },
+        { forms::Key::PageDown, 3 },
+    };
+    for (const auto& step : steps) {
+        pressKey(grid, step.key);
+        CHECK_EQ(grid.Row(), step.row);
+    }
+    clickGridRow(grid, 2);
+    CHECK_EQ(grid.Row(), 2);
+    clickGridRow(grid, 0); // the header is no row to pick
+    CHECK_EQ(grid.Row(), 2);
+    pressKey(grid, forms::Key::F2); // no editing either
+    CHECK_EQ(std::filesystem::path(grid.Cells(0, 2)), std::filesystem::path());
+}
+
+} // namespace formscases
+
+#define FORMS_CASES(X)                                                                                         \
+    X(theTitleIsTheExecutableNameUpToItsFirstDot)                                                              \
+    X(theErrorBoxTextEndsInAPeriod)                                                                            \
+    X(theDefaultErrorBoxShowsWhatLeavesAHandler)                                                               \
+    X(buttonClickHandlersRunThroughTheErrorBox)                                                                \
+    X(aDisabledButtonIsNotClicked)                                                                             \
+    X(thePlainMessageDialogAnswersEnterAndEsc)                                                                 \
+    X(theSecondButtonIsTheOnlyWayToTheSecondAnswer)                                                            \
+    X(theWarningBoxHasItsIconAndCaption)                                                                       \
+    X(boxesWearTheNormalCursorDuringAWait)                                                                     \
+    X(terminateEndsHandlingAndRun)                                                                             \
+    X(theGridStoresWritesBeyondRowCountAndShowsThemLater)                                                      \
+    X(theCurrentRowStaysInRange)

@@ -1,0 +1,247 @@
+// The main window TForm1 of Unit1 on the Qt backend: the shared behaviour cases, and what only
+// Qt shows (palettes, fonts, names as bytes), on the offscreen platform.
+
+#include "driver.h"
+#include "window_test_support.h"
+
+#include <QtTest>
+
+#define CHECK(condition) QVERIFY(condition)
+#define CHECK_EQ(actual, expected) QCOMPARE(actual, expected)
+
+#include "unit1_cases.h"
+
+#include "window/forms/qt/Native.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTableView>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <type_traits>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace windowtest;
+using unit1cases::cell;
+using unit1cases::readyCaption;
+using unit1cases::start;
+using unit1cases::writeExports;
+
+namespace {
+
+// The window's captions while a run works, and the paint requests it answers meanwhile. At the
+// first progress caption it asks for a repaint of the button and for the window to close, as
+// the window manager would on a click on the frame's close box.
+class RunWatch : public QObject {
+public:
+    RunWatch()
+        : m_form(forms::qt::widgetOf(*Form1))
+        , m_button(forms::qt::widgetOf(*Form1->BitBtn1))
+    {
+        m_form->installEventFilter(this);
+        m_button->installEventFilter(this);
+    }
+    ~RunWatch() override
+    {
+        m_form->removeEventFilter(this);
+        m_button->removeEventFilter(this);
+    }
+
+    std::vector<std::string> progressCaptions;
+    int paintsDuringTheRun = 0;
+    bool closeRefused = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool running = Form1->Caption() != readyCaption;
+        if (watched == m_form && event->type() == QEvent::WindowTitleChange && running) {
+            progressCaptions.push_back(Form1->Caption());
+            if (progressCaptions.size() == 1) {
+                m_button->update();
+                closeRefused = !m_form->close();
+            }
+        }
+        if (watched == m_button && event->type() == QEvent::Paint && running) {
+            ++paintsDuringTheRun;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_form;
+    QWidget* m_button;
+};
+
+} // namespace
+
+class Unit1Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir.emplace();
+        m_application = std::make_unique<forms::TApplication>();
+    }
+
+    void cleanup()
+    {
+        forms::setModalHook({});
+        m_application.reset();
+        QCOMPARE(Form1, nullptr); // the forms were destroyed with the application object
+        m_dir.reset();
+    }
+
+#define UNIT1_SLOT(name)                                                                                       \
+    void name() { unit1cases::name(); }
+    UNIT1_CASES(UNIT1_SLOT)
+#undef UNIT1_SLOT
+
+    void theApplicationTitleIsTheProgramsName() { QCOMPARE(m_application->Title(), std::string("unit1_test")); }
+
+    void aNameIsKeptByteForByteAndShownDecoded()
+    {
+        if (!std::is_same_v<std::filesystem::path::value_type, char>) {
+            QSKIP("names are UTF-16 on this system");
+        }
+        const std::filesystem::path name(std::string("\xC4\xE0\xF2\xE0.txt")); // "Дата" in Windows-1251
+        writeFile(name, document("A"));
+        start();
+        QCOMPARE(cell(1).native(), name.native());
+        QCOMPARE(shownText(*Form1->StringGrid1, 1), std::string("\uFFFD\uFFFD\uFFFD\uFFFD.txt"));
+        pressKey(*Form1->StringGrid1, forms::Key::Return);
+        QCOMPARE(readFile(finalName(2, "A")), document("A"));
+    }
+
+    void theWidgetsHaveTheFormsColoursAndFont()
+    {
+        start();
+        QWidget* form = forms::qt::widgetOf(*Form1);
+        QWidget* grid = forms::qt::widgetOf(*Form1->StringGrid1);
+        QWidget* button = forms::qt::widgetOf(*Form1->BitBtn1);
+        QCOMPARE(grid->palette().color(QPalette::Base), QColor(0xC0, 0xC0, 0xC0));
+        QCOMPARE(form->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
+        QCOMPARE(button->palette().color(QPalette::Active, QPalette::ButtonText), QColor(0, 0, 0));
+        // "MS Sans Serif" where there is one, else the system's sans-serif; 8.25 pt.
+        QCOMPARE(form->font(), forms::qt::toQFont(forms::classicFont()));
+        QCOMPARE(grid->font(), forms::qt::toQFont(forms::classicFont()));
+        QCOMPARE(button->font(), forms::qt::toQFont(forms::classicFont()));
+        QCOMPARE(form->font().pointSizeF(), 8.25);
+        QVERIFY(static_cast<QPushButton*>(button)->isDefault());
+    }
+
+    void theControlsStayPutWhenTheWindowIsResized()
+    {
+        start();
+        QWidget* form = forms::qt::widgetOf(*Form1);
+        const Rect grid = bounds(*Form1->StringGrid1);
+        const Rect button = bounds(*Form1->BitBtn1);
+        form->resize(form->width() + 200, form->height() + 100);
+        QCOMPARE(bounds(*Form1->StringGrid1), grid);
+        QCOMPARE(bounds(*Form1->BitBtn1), button);
+    }
+
+    void theRedCaptionIsTheButtonsTextColour()
+    {
+        writeExports({ "A" });
+        start();
+        clickButton(*Form1->BitBtn1);
+        QCOMPARE(forms::qt::widgetOf(*Form1->BitBtn1)->palette().color(QPalette::Active, QPalette::ButtonText),
+            QColor(255, 0, 0));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    // A source that arrives slowly: a FIFO fed a piece every 400 ms. Progress shows from the
+    // half second on, so the last four pieces each give a caption; two are asked for, which holds
+    // even when a busy machine stalls the window's thread for most of a second.
+    void aLongRunShowsItsProgressAndRepaintsButIsNotClosed()
+    {
+#ifdef _WIN32
+        QSKIP("needs a FIFO");
+#else
+        QCOMPARE(::mkfifo("export.txt", 0600), 0);
+        start();
+        std::vector<std::string> pieces;
+        for (int piece = 0; piece < 6; ++piece) {
+            std::string text;
+            for (int n = 0; n < 20; ++n) {
+                text += document("T" + std::to_string(piece * 20 + n)) + std::string(1000, 'x') + "\r\n";
+            }
+            pieces.push_back(text);
+        }
+        // The write end is opened before the run opens the FIFO, or the run could meet a FIFO
+        // without a writer and take it for an empty file; opening it needs a read end meanwhile.
+        const int keeper = ::open("export.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int out = ::open("export.txt", O_WRONLY | O_CLOEXEC);
+        QVERIFY(keeper >= 0);
+        QVERIFY(out >= 0);
+        std::thread exporter([&] {
+            for (const std::string& piece : pieces) {
+                if (::write(out, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) {
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            }
+            ::close(out);
+        });
+        BoxRecorder recorder;
+        {
+            const RunWatch watch;
+            pressKey(*Form1->StringGrid1, forms::Key::Return);
+            exporter.join();
+            ::close(keeper);
+
+            QVERIFY2(
+                watch.progressCaptions.size() >= 2, std::to_string(watch.progressCaptions.size()).c_str());
+            std::set<std::string> distinct;
+            for (const std::string& caption : watch.progressCaptions) {
+                QVERIFY2(caption.starts_with("Прочитано ") && caption.ends_with("\u00A0КБ — " + readyCaption),
+                    caption.c_str());
+                distinct.insert(caption);
+            }
+            QCOMPARE(distinct.size(), watch.progressCaptions.size()); // set only when it changes
+            QVERIFY(watch.paintsDuringTheRun > 0);
+            QVERIFY(watch.closeRefused);
+        }
+        QVERIFY(recorder.boxes.empty());
+        QVERIFY(Form1->Visible());
+        QCOMPARE(Form1->Caption(), readyCaption);
+        QCOMPARE(Form1->BitBtn1->Caption(), unit1cases::doneCaption);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QCOMPARE(readFile(finalName(121, "T119")), document("T119") + std::string(1000, 'x') + "\r\n");
+        QCOMPARE(entries().size(), std::size_t { 122 }); // the source, ".txt" and a fragment per document
+#endif
+    }
+
+    // The Linux list in the order an NTFS directory lists itself; Windows lists it so already.
+    void theListIsInTheOrderOfAnNtfsDirectory()
+    {
+        const std::vector<std::string> sorted
+            = { "a.txt", "B.txt", "ёлка.txt", "Арбуз.txt", "бублик.txt", "Ель.txt", "яма.TXT" };
+        for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+            writeFile(utf8Path(*it), document("A"));
+        }
+        start();
+        QCOMPARE(Form1->StringGrid1->RowCount(), static_cast<int>(sorted.size()) + 1);
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            QCOMPARE(shownText(*Form1->StringGrid1, static_cast<int>(i) + 1), sorted[i]);
+        }
+        QCOMPARE(Form1->StringGrid1->Row(), 1);
+    }
+
+private:
+    std::optional<windowtest::ScratchDir> m_dir;
+    std::unique_ptr<forms::TApplication> m_application;
+};
+
+QTEST_MAIN(Unit1Test)
+#include "unit1_test.moc"

@@ -1,0 +1,512 @@
+#pragma once
+
+// The behaviour cases of the main window TForm1, written once for every backend and driven as a
+// user would through driver.h. The harness defines CHECK(condition) and CHECK_EQ(actual,
+// expected), which end the case at the first failure, and runs each case in a fresh current
+// directory with a fresh application object.
+
+#include "driver.h"
+#include "window_test_support.h"
+
+#include "window/Unit1.h"
+
+#include "splitter/platform.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace unit1cases {
+
+using namespace windowtest;
+
+inline const std::string readyCaption = "Разбить текстовый файл на фрагменты";
+inline const std::string doneCaption = "ГОТОВО!";
+inline const std::string warningText
+    = "В каталоге, где установлена данная программа, нет ни одного текстового файла для преобразования!";
+
+inline std::filesystem::path cell(int row)
+{
+    return Form1->StringGrid1->Cells(0, row);
+}
+
+inline std::set<std::string> listedNames()
+{
+    std::set<std::string> names;
+    for (int row = 1; row < Form1->StringGrid1->RowCount(); ++row) {
+        names.insert(utf8Of(cell(row)));
+    }
+    return names;
+}
+
+// One export per title, named after it in lower case, e.g. "a.txt" holding document "A".
+inline void writeExports(std::initializer_list<std::string_view> titles)
+{
+    for (const std::string_view title : titles) {
+        std::string name(title);
+        for (char& c : name) {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        writeFile(name + ".txt", document(title));
+    }
+}
+
+// The title of the export a listed name holds: "a.txt" holds "A".
+inline std::string titleOf(const std::filesystem::path& name)
+{
+    return std::string(1, static_cast<char>(utf8Of(name)[0] - 'a' + 'A'));
+}
+
+// Program entry up to the message loop: create the form (FormCreate runs) and show it.
+inline void start()
+{
+    forms::Application->CreateForm(Form1);
+    showForm(*Form1);
+}
+
+// FormCreate
+
+inline void anEmptyDirectoryShowsTheHeaderAndOneEmptyRow()
+{
+    start();
+    CHECK_EQ(shownText(*Form1->StringGrid1, 0), std::string("Имя файла"));
+    CHECK_EQ(Form1->StringGrid1->RowCount(), 2);
+    CHECK_EQ(shownRows(*Form1->StringGrid1), 1);
+    CHECK(cell(1).empty());
+    CHECK_EQ(shownText(*Form1->StringGrid1, 1), std::string());
+}
+
+inline void oneMatchIsInRowOne()
+{
+    writeFile("export.txt", document("A"));
+    writeFile("notes.doc", "not listed");
+    start();
+    CHECK_EQ(Form1->StringGrid1->RowCount(), 2);
+    CHECK_EQ(cell(1), std::filesystem::path("export.txt"));
+    CHECK_EQ(shownText(*Form1->StringGrid1, 1), std::string("export.txt"));
+}
+
+inline void threeMatchesFillRowsOneToThree()
+{
+    writeExports({ "A", "B", "C" });
+    start();
+    CHECK_EQ(Form1->StringGrid1->RowCount(), 4);
+    CHECK_EQ(shownRows(*Form1->StringGrid1), 3);
+    CHECK_EQ(listedNames(), (std::set<std::string> { "a.txt", "b.txt", "c.txt" }));
+}
+
+inline void theRowsKeepTheOrderOfTheDirectorySearch()
+{
+    writeExports({ "E", "B", "D", "A", "C" });
+    start();
+    const std::vector<std::filesystem::path> found = splitter::platform::listTextFiles();
+    CHECK_EQ(Form1->StringGrid1->RowCount(), static_cast<int>(found.size()) + 1);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        CHECK_EQ(cell(static_cast<int>(i) + 1), found[i]);
+        CHECK_EQ(shownText(*Form1->StringGrid1, static_cast<int>(i) + 1), utf8Of(found[i]));
+    }
+}
+
+// Entries that "*.txt" matches whatever they are, and no others.
+inline void theListHoldsWhatThePatternMatches()
+{
+    std::filesystem::create_directory("x.txt");
+    writeFile(".a.txt", "hidden");
+    writeFile("B.TXT", document("B"));
+    writeFile("c.txt.bak", "not listed");
+    writeFile("d.doc", "not listed");
+    writeFile(utf8Path("Законы.txt"), document("Z"));
+    start();
+    CHECK_EQ(listedNames(), (std::set<std::string> { ".a.txt", "B.TXT", "x.txt", "Законы.txt" }));
+    std::set<std::string> shown;
+    for (int row = 1; row < Form1->StringGrid1->RowCount(); ++row) {
+        shown.insert(shownText(*Form1->StringGrid1, row));
+    }
+    CHECK_EQ(shown, listedNames());
+}
+
+// The settings the form is created with
+
+inline void theWindowHasItsSettings()
+{
+    start();
+    const auto at = [](int left, int top, int width, int height) {
+        return Rect { Form1->Scaled(left), Form1->Scaled(top), Form1->Scaled(width), Form1->Scaled(height) };
+    };
+    CHECK_EQ(Form1->Caption(), readyCaption);
+    const Rect outer = outerBounds(*Form1);
+    CHECK_EQ(outer.width, Form1->Scaled(337));
+    CHECK_EQ(outer.height, Form1->Scaled(268));
+    CHECK_EQ(bounds(*Form1->StringGrid1), at(12, 8, 305, 161));
+    CHECK_EQ(bounds(*Form1->BitBtn1), at(12, 192, 305, 25));
+    CHECK_EQ(columnWidth(*Form1->StringGrid1, 0), Form1->Scaled(196));
+    CHECK_EQ(rowHeight(*Form1->StringGrid1, 0), Form1->Scaled(24));
+    CHECK_EQ(Form1->StringGrid1->ColCount(), 1);
+    CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
+    CHECK_EQ(Form1->BitBtn1->FontColor(), forms::clBlack);
+    CHECK(Form1->BitBtn1->Default());
+    CHECK(hasGlyph(*Form1->BitBtn1));
+
+    // Centred on the desktop.
+    const Rect screen = desktop();
+    CHECK(std::abs(outer.centreX() - screen.centreX()) <= 1);
+    CHECK(std::abs(outer.centreY() - screen.centreY()) <= 1);
+
+    // Tab order: the grid, then the button; the grid has the focus at start; Esc does nothing.
+    CHECK(Form1->StringGrid1->Focused());
+    pressKey(*Form1->StringGrid1, forms::Key::Tab);
+    CHECK(Form1->BitBtn1->Focused());
+    pressKey(*Form1->BitBtn1, forms::Key::Escape);
+    CHECK(Form1->Visible());
+    pressKey(*Form1->BitBtn1, forms::Key::Tab);
+    CHECK(Form1->StringGrid1->Focused());
+    pressKey(*Form1->StringGrid1, forms::Key::Escape);
+    CHECK(Form1->Visible());
+    CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
+}
+
+// BitBtn1Click
+
+inline void aClickAfterSelectingRowThreeSplitsTheFileOfRowThree()
+{
+    writeExports({ "A", "B", "C" });
+    start();
+    clickGridRow(*Form1->StringGrid1, 3);
+    CHECK_EQ(Form1->StringGrid1->Row(), 3);
+    const std::string title = titleOf(cell(3));
+    clickButton(*Form1->BitBtn1);
+
+    CHECK_EQ(readFile(finalName(2, title)), document(title));
+    for (const std::string other : { "A", "B", "C" }) {
+        if (other != title) {
+            CHECK(!std::filesystem::exists(finalName(2, other)));
+        }
+    }
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
+}
+
+inline void enterInTheGridRightAfterStartSplitsRowOne()
+{
+    writeExports({ "A", "B" });
+    start();
+    CHECK(Form1->StringGrid1->Focused());
+    const std::string title = titleOf(cell(1));
+    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    CHECK_EQ(readFile(finalName(2, title)), document(title));
+    // Both exports, ".txt" (the empty piece before the document) and one fragment.
+    CHECK_EQ(entries().size(), std::size_t { 4 });
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
+}
+
+// Enter and Space on the button click it; Enter with Shift, Ctrl or Alt does not.
+inline void theKeysThatClickTheButton()
+{
+    writeExports({ "A" });
+    start();
+    BoxRecorder recorder;
+    for (const unsigned modifier : { forms::Shift, forms::Control, forms::Alt }) {
+        pressKey(*Form1->StringGrid1, forms::Key::Return, modifier);
+        pressKey(*Form1->BitBtn1, forms::Key::Return, modifier);
+    }
+    CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
+    CHECK(!std::filesystem::exists("output1.txt"));
+    pressKey(*Form1->StringGrid1, forms::Key::Tab);
+    pressKey(*Form1->BitBtn1, forms::Key::Space);
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
+    pressKey(*Form1->BitBtn1, forms::Key::Return);
+    CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
+    std::filesystem::remove(".txt");
+    std::filesystem::remove(finalName(2, "A"));
+    pressKey(*Form1->StringGrid1, forms::Key::Enter);
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
+    CHECK_EQ(readFile(finalName(2, "A")), document("A"));
+    CHECK(recorder.boxes.empty());
+}
+
+inline void aFinishedRunShowsDoneInRedAndTheNextClickOnlyMakesItReady()
+{
+    writeExports({ "A" });
+    start();
+    forms::TBitBtn& button = *Form1->BitBtn1;
+    BoxRecorder recorder;
+    CHECK_EQ(pixelsOf(button, 0xFF0000), 0);
+    {
+        const EnabledChanges watch(button);
+        clickButton(button);
+        CHECK_EQ(watch.changes.size(), std::size_t { 2 });
+        CHECK_EQ(watch.changes[0].enabled, false);
+        CHECK_EQ(watch.changes[0].caption, readyCaption);
+        CHECK_EQ(watch.changes[0].colour, forms::clBlack);
+        CHECK_EQ(watch.changes[1].enabled, true);
+        CHECK_EQ(watch.changes[1].caption, doneCaption);
+        CHECK_EQ(watch.changes[1].colour, forms::clRed);
+    }
+    CHECK_EQ(button.Caption(), doneCaption);
+    CHECK_EQ(button.FontColor(), forms::clRed);
+    CHECK(button.Enabled());
+    CHECK(pixelsOf(button, 0xFF0000) > 20); // the caption is drawn in red
+
+    // The click on the done button starts nothing.
+    std::filesystem::remove(".txt");
+    std::filesystem::remove(finalName(2, "A"));
+    const std::set<std::string> before = entries();
+    {
+        const EnabledChanges watch(button);
+        clickButton(button);
+        CHECK_EQ(watch.changes.size(), std::size_t { 2 });
+        CHECK_EQ(watch.changes[0].enabled, false);
+        CHECK_EQ(watch.changes[0].caption, doneCaption);
+        CHECK_EQ(watch.changes[0].colour, forms::clRed);
+        CHECK_EQ(watch.changes[1].enabled, true);
+        CHECK_EQ(watch.changes[1].caption, readyCaption);
+        CHECK_EQ(watch.changes[1].colour, forms::clBlack);
+    }
+    CHECK_EQ(button.Caption(), readyCaption);
+    CHECK_EQ(button.FontColor(), forms::clBlack);
+    CHECK_EQ(pixelsOf(button, 0xFF0000), 0);
+    CHECK_EQ(entries(), before);
+    CHECK(recorder.boxes.empty());
+
+    // A further click runs again.
+    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    CHECK_EQ(readFile(finalName(2, "A")), document("A"));
+    CHECK_EQ(button.Caption(), doneCaption);
+    CHECK(recorder.boxes.empty());
+}
+
+inline void aVanishedSourceShowsFileNotFoundAndTheButtonStaysReady()
+{
+    writeFile("gone.txt", document("A"));
+    start();
+    std::filesystem::remove("gone.txt");
+    BoxRecorder recorder;
+    clickButton(*Form1->BitBtn1);
+
+    CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+    const ShownBox& box = recorder.boxes.front();
+    CHECK_EQ(box.text, std::string("File not found."));
+    CHECK_EQ(box.caption, forms::Application->Title());
+    CHECK(box.icon == forms::BoxIcon::stop);
+    CHECK_EQ(box.buttons, std::vector<std::string> { "OK" });
+    CHECK(box.applicationModal);
+    CHECK(box.normalCursor);
+    CHECK(box.closedByKey);
+    // The source is opened before anything is created, so the directory stays as it was.
+    CHECK(!std::filesystem::exists("output1.txt"));
+    CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
+    CHECK_EQ(Form1->BitBtn1->FontColor(), forms::clBlack);
+    CHECK(Form1->BitBtn1->Enabled());
+    CHECK(Form1->Visible());
+}
+
+inline void aListedDirectoryShowsFileAccessDenied()
+{
+    std::filesystem::create_directory("x.txt");
+    start();
+    BoxRecorder recorder;
+    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+    CHECK_EQ(recorder.boxes.front().text, std::string("File access denied."));
+    // The source is opened before anything is created, so the directory stays as it was.
+    CHECK(!std::filesystem::exists("output1.txt"));
+    CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
+}
+
+inline void aFailedRenameShowsTheFinalNameAndTheRunGoesOn()
+{
+    writeFile("export.txt", document("A") + document("B"));
+    start();
+    writeFile(finalName(2, "A"), "an older file"); // the final name of the first document is taken
+    BoxRecorder recorder(forms::Key::Escape);
+    pressKey(*Form1->StringGrid1, forms::Key::Return);
+
+    CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+    const ShownBox& box = recorder.boxes.front();
+    CHECK(box.icon == forms::BoxIcon::none);
+    CHECK_EQ(box.text, utf8Of(finalName(2, "A")));
+    CHECK_EQ(box.caption, forms::Application->Title());
+    CHECK_EQ(box.buttons, std::vector<std::string> { "OK" });
+    CHECK(box.applicationModal); // the main window takes no input meanwhile
+    CHECK(box.normalCursor);
+    CHECK(box.closedByKey);
+
+    CHECK_EQ(readFile(finalName(2, "A")), std::string("an older file"));
+    CHECK_EQ(readFile("output2.txt"), document("A")); // keeps its working name
+    CHECK_EQ(readFile(finalName(3, "B")), document("B"));
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
+}
+
+// A rerun over the same export: every final name is taken now, so every rename fails. The export
+// holds three documents, so four fragments (".txt" first) keep their working names, unless a
+// directory under output4.txt stops the run before the fourth.
+inline const std::string silence = "Не показывать остальные";
+
+inline void rerunOfThreeDocuments(const std::string& press, bool blockFragmentFour, std::vector<ShownBox>& boxes)
+{
+    writeFile("export.txt", document("A") + document("B") + document("C"));
+    start();
+    {
+        BoxRecorder first;
+        pressKey(*Form1->StringGrid1, forms::Key::Return);
+        CHECK(first.boxes.empty());
+        pressKey(*Form1->StringGrid1, forms::Key::Return); // done -> ready
+    }
+    if (blockFragmentFour) {
+        std::filesystem::create_directory("output4.txt");
+        writeFile("output4.txt/inside", "keeps the directory from being removed");
+    }
+    BoxRecorder recorder;
+    recorder.press = press;
+    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    boxes = recorder.boxes;
+    for (const ShownBox& box : boxes) {
+        CHECK_EQ(box.caption, forms::Application->Title());
+        CHECK(box.applicationModal);
+        CHECK(box.closedByKey);
+    }
+    CHECK_EQ(readFile(finalName(2, "A")), document("A")); // the first run's files stay as they were
+    CHECK_EQ(readFile("output2.txt"), document("A"));
+    CHECK_EQ(readFile("output3.txt"), document("B"));
+}
+
+inline std::vector<std::string> textsOf(const std::vector<ShownBox>& boxes)
+{
+    std::vector<std::string> texts;
+    for (const ShownBox& box : boxes) {
+        texts.push_back(box.text);
+    }
+    return texts;
+}
+
+inline void aRerunAnsweredWithOkShowsEveryNoticeAndSilenceFromTheSecondOn()
+{
+    std::vector<ShownBox> boxes;
+    rerunOfThreeDocuments("", false, boxes);
+    CHECK_EQ(textsOf(boxes),
+        (std::vector<std::string> {
+            ".txt", utf8Of(finalName(2, "A")), utf8Of(finalName(3, "B")), utf8Of(finalName(4, "C")) }));
+    CHECK_EQ(boxes[0].buttons, std::vector<std::string> { "OK" });
+    for (std::size_t i = 1; i < boxes.size(); ++i) {
+        CHECK_EQ(boxes[i].buttons, (std::vector<std::string> { "OK", silence }));
+        CHECK(boxes[i].icon == forms::BoxIcon::none);
+    }
+    CHECK_EQ(readFile("output4.txt"), document("C"));
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
+}
+
+inline void aRerunSilencedAtTheSecondNoticeEndsWithOneSummary()
+{
+    std::vector<ShownBox> boxes;
+    rerunOfThreeDocuments(silence, false, boxes);
+    CHECK_EQ(textsOf(boxes),
+        (std::vector<std::string> { ".txt", utf8Of(finalName(2, "A")),
+            "Фрагментов, оставшихся под рабочими именами: 4\nПервый: output1.txt\nПоследний: output4.txt" }));
+    CHECK_EQ(boxes[1].buttons, (std::vector<std::string> { "OK", silence }));
+    CHECK_EQ(boxes[2].buttons, std::vector<std::string> { "OK" });
+    CHECK(boxes[2].icon == forms::BoxIcon::none);
+    CHECK_EQ(readFile("output4.txt"), document("C"));
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
+    CHECK_EQ(Form1->BitBtn1->FontColor(), forms::clRed);
+}
+
+// What was silenced is told before the error, which stops the run.
+inline void aSilencedRunThatStopsShowsTheSummaryBeforeTheError()
+{
+    std::vector<ShownBox> boxes;
+    rerunOfThreeDocuments(silence, true, boxes);
+    CHECK_EQ(textsOf(boxes),
+        (std::vector<std::string> { ".txt", utf8Of(finalName(2, "A")),
+            "Фрагментов, оставшихся под рабочими именами: 3\nПервый: output1.txt\nПоследний: output3.txt",
+            "File access denied." }));
+    CHECK(boxes[3].icon == forms::BoxIcon::stop);
+    CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
+}
+
+// A share of a file floored, so that 100 % means all of it; a pipe in kilobytes, then in
+// megabytes with a decimal comma.
+inline void theProgressCaptionTellsHowFarTheRunHasRead()
+{
+    struct Shown {
+        std::uint64_t read;
+        std::optional<std::uint64_t> size;
+        std::string text;
+    };
+    const std::uint64_t mebibyte = 1 << 20;
+    const std::string nbsp = "\u00A0";
+    for (const Shown& expected : std::vector<Shown> {
+             { 0, 1000, "0" + nbsp + "%" },
+             { 379, 1000, "37" + nbsp + "%" },
+             { 999, 1000, "99" + nbsp + "%" },
+             { (std::uint64_t { 1 } << 40) - 1, std::uint64_t { 1 } << 40, "99" + nbsp + "%" },
+             { 1000, 1000, "100" + nbsp + "%" },
+             { 1500, 1000, "100" + nbsp + "%" }, // a file that grew while it was read
+             { 0, 0, "100" + nbsp + "%" },
+             { 1023, std::nullopt, "Прочитано 0" + nbsp + "КБ" },
+             { 20 * 1024 + 5, std::nullopt, "Прочитано 20" + nbsp + "КБ" },
+             { mebibyte, std::nullopt, "Прочитано 1,0" + nbsp + "МБ" },
+             { 12 * mebibyte + mebibyte * 3 / 10, std::nullopt, "Прочитано 12,3" + nbsp + "МБ" },
+             { 1024 * mebibyte - 1, std::nullopt, "Прочитано 1024,0" + nbsp + "МБ" },
+         }) {
+        CHECK_EQ(ProgressCaption(splitter::ReadProgress { expected.read, expected.size }, readyCaption),
+            expected.text + " — " + readyCaption);
+    }
+}
+
+inline void anEmptyListShowsTheWarningAndEndsTheProgramWithCodeZero()
+{
+    BoxRecorder recorder;
+    forms::Application->CreateForm(Form1);
+    // Enter, once the message loop runs, in the grid that holds the focus.
+    runSoon([] { pressKey(*Form1->StringGrid1, forms::Key::Return); });
+    const int exitCode = forms::Application->Run();
+
+    CHECK_EQ(exitCode, 0);
+    CHECK(Form1 == nullptr); // the forms are destroyed
+    CHECK(forms::Application->Terminated());
+    CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+    const ShownBox& box = recorder.boxes.front();
+    CHECK_EQ(box.caption, std::string("Внимание!"));
+    CHECK_EQ(box.text, warningText);
+    CHECK(box.icon == forms::BoxIcon::warning);
+    CHECK_EQ(box.buttons, std::vector<std::string> { "OK" });
+    CHECK(box.applicationModal);
+    CHECK(entries().empty());
+}
+
+inline void closingTheWindowEndsRunWithCodeZero()
+{
+    forms::Application->CreateForm(Form1);
+    runSoon([] { Form1->Close(); });
+    CHECK_EQ(forms::Application->Run(), 0);
+    CHECK(Form1 == nullptr);
+}
+
+} // namespace unit1cases
+
+// Every case, for the harness to register: X(name).
+#define UNIT1_CASES(X)                                                                                         \
+    X(anEmptyDirectoryShowsTheHeaderAndOneEmptyRow)                                                            \
+    X(oneMatchIsInRowOne)                                                                                      \
+    X(threeMatchesFillRowsOneToThree)                                                                          \
+    X(theRowsKeepTheOrderOfTheDirectorySearch)                                                                 \
+    X(theListHoldsWhatThePatternMatches)                                                                       \
+    X(theWindowHasItsSettings)                                                                                 \
+    X(aClickAfterSelectingRowThreeSplitsTheFileOfRowThree)                                                     \
+    X(enterInTheGridRightAfterStartSplitsRowOne)                                                               \
+    X(theKeysThatClickTheButton)                                                                               \
+    X(aFinishedRunShowsDoneInRedAndTheNextClickOnlyMakesItReady)                                               \
+    X(aVanishedSourceShowsFileNotFoundAndTheButtonStaysReady)                                                  \
+    X(aListedDirectoryShowsFileAccessDenied)                                                                   \
+    X(aFailedRenameShowsTheFinalNameAndTheRunGoesOn)                                                           \
+    X(aRerunAnsweredWithOkShowsEveryNoticeAndSilenceFromTheSecondOn)                                          \
+    X(aRerunSilencedAtTheSecondNoticeEndsWithOneSummary)                                                       \
+    X(aSilencedRunThatStopsShowsTheSummaryBeforeTheError)                                                      \
+    X(theProgressCaptionTellsHowFarTheRunHasRead)                                                              \
+    X(anEmptyListShowsTheWarningAndEndsTheProgramWithCodeZero)                                                 \
+    X(closingTheWindowEndsRunWithCodeZero)

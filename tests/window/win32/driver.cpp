@@ -1,0 +1,315 @@
+// The window tests' driver on the Win32 backend. Without a screen (Wine's null graphics driver)
+// windows are still made and drawn into memory: clicks are sent as the mouse's messages or
+// BM_CLICK, keys go through the same dispatch as the message loop's (IsDialogMessageW), and the
+// button is drawn into a bitmap with WM_PRINTCLIENT to see its colours.
+
+#include "driver.h"
+
+#include "window/forms/win32/Native.h"
+
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <deque>
+#include <stdexcept>
+
+namespace windowtest {
+
+namespace {
+
+HWND handle(const forms::TControl& control)
+{
+    return forms::win32::handleOf(control);
+}
+
+UINT virtualKey(forms::Key key)
+{
+    switch (key) {
+    case forms::Key::Return:
+    case forms::Key::Enter: return VK_RETURN;
+    case forms::Key::Space: return VK_SPACE;
+    case forms::Key::Escape: return VK_ESCAPE;
+    case forms::Key::Tab: return VK_TAB;
+    case forms::Key::Up: return VK_UP;
+    case forms::Key::Down: return VK_DOWN;
+    case forms::Key::PageUp: return VK_PRIOR;
+    case forms::Key::PageDown: return VK_NEXT;
+    case forms::Key::Home: return VK_HOME;
+    case forms::Key::End: return VK_END;
+    case forms::Key::F2: return VK_F2;
+    }
+    return 0;
+}
+
+// Holds the modifier keys down, as the thread's keyboard state sees them, while it lives.
+class HeldModifiers {
+public:
+    explicit HeldModifiers(unsigned modifiers)
+    {
+        GetKeyboardState(m_saved);
+        BYTE state[256];
+        GetKeyboardState(state);
+        const auto hold = [&](int key, bool down) { state[key] = down ? 0x80 : 0; };
+        hold(VK_SHIFT, (modifiers & forms::Shift) != 0);
+        hold(VK_CONTROL, (modifiers & forms::Control) != 0);
+        hold(VK_MENU, (modifiers & forms::Alt) != 0);
+        SetKeyboardState(state);
+    }
+    ~HeldModifiers() { SetKeyboardState(m_saved); }
+    HeldModifiers(const HeldModifiers&) = delete;
+    HeldModifiers& operator=(const HeldModifiers&) = delete;
+
+private:
+    BYTE m_saved[256];
+};
+
+LPARAM point(int x, int y)
+{
+    return MAKELPARAM(x, y);
+}
+
+std::deque<std::function<void()>>& pending()
+{
+    static std::deque<std::function<void()>> actions;
+    return actions;
+}
+
+void CALLBACK runPending(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    if (!pending().empty()) {
+        const std::function<void()> action = std::move(pending().front());
+        pending().pop_front();
+        action();
+    }
+}
+
+} // namespace
+
+void showForm(forms::TForm& form)
+{
+    form.Show();
+    forms::win32::processPending();
+    if (!IsWindowVisible(handle(form))) {
+        throw std::runtime_error("the form did not come up");
+    }
+}
+
+void clickGridRow(forms::TStringGrid& grid, int row)
+{
+    HWND list = handle(grid);
+    if (row == 0) {
+        HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+        SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, point(10, 5));
+        SendMessageW(header, WM_LBUTTONUP, 0, point(10, 5));
+        forms::win32::processPending();
+        return;
+    }
+    RECT item {};
+    item.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row - 1), reinterpret_cast<LPARAM>(&item));
+    const LPARAM at = point((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(list, WM_LBUTTONUP, 0, at);
+    forms::win32::processPending();
+}
+
+void clickButton(forms::TBitBtn& button)
+{
+    SendMessageW(handle(button), BM_CLICK, 0, 0);
+    forms::win32::processPending();
+}
+
+void pressKey(forms::TControl& control, forms::Key key, unsigned modifiers)
+{
+    const HeldModifiers held(modifiers);
+    const bool alt = (modifiers & forms::Alt) != 0;
+    const UINT vk = virtualKey(key);
+    LPARAM flags = 1;
+    if (key == forms::Key::Enter) {
+        flags |= 1 << 24; // the extended key: the keypad's Enter
+    }
+    MSG down { handle(control), static_cast<UINT>(alt ? WM_SYSKEYDOWN : WM_KEYDOWN), vk, flags, 0, {} };
+    forms::win32::dispatch(down);
+    forms::win32::processPending();
+    if (IsWindow(handle(control))) {
+        MSG up { handle(control), static_cast<UINT>(alt ? WM_SYSKEYUP : WM_KEYUP), vk,
+            flags | static_cast<LPARAM>(0xC0000000), 0, {} };
+        forms::win32::dispatch(up);
+    }
+    forms::win32::processPending();
+}
+
+std::string shownText(forms::TStringGrid& grid, int row)
+{
+    wchar_t text[1024] = {};
+    if (row == 0) {
+        HWND header = reinterpret_cast<HWND>(SendMessageW(handle(grid), LVM_GETHEADER, 0, 0));
+        HDITEMW item {};
+        item.mask = HDI_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 1024;
+        SendMessageW(header, HDM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        return forms::win32::utf8(std::wstring(text));
+    }
+    LVITEMW item {};
+    item.iSubItem = 0;
+    item.pszText = text;
+    item.cchTextMax = 1024;
+    SendMessageW(handle(grid), LVM_GETITEMTEXTW, static_cast<WPARAM>(row - 1), reinterpret_cast<LPARAM>(&item));
+    return forms::win32::utf8(std::wstring(item.pszText != nullptr ? item.pszText : L""));
+}
+
+int shownRows(forms::TStringGrid& grid)
+{
+    return static_cast<int>(SendMessageW(handle(grid), LVM_GETITEMCOUNT, 0, 0));
+}
+
+int columnWidth(forms::TStringGrid& grid, int col)
+{
+    return static_cast<int>(SendMessageW(handle(grid), LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(col), 0));
+}
+
+int rowHeight(forms::TStringGrid& grid, int row)
+{
+    RECT bounds {};
+    if (row == 0) {
+        HWND header = reinterpret_cast<HWND>(SendMessageW(handle(grid), LVM_GETHEADER, 0, 0));
+        GetWindowRect(header, &bounds);
+    } else {
+        bounds.left = LVIR_BOUNDS;
+        SendMessageW(handle(grid), LVM_GETITEMRECT, static_cast<WPARAM>(row - 1), reinterpret_cast<LPARAM>(&bounds));
+    }
+    return bounds.bottom - bounds.top;
+}
+
+Rect outerBounds(forms::TForm& form)
+{
+    RECT bounds {};
+    GetWindowRect(handle(form), &bounds);
+    return { bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top };
+}
+
+Rect bounds(forms::TControl& control)
+{
+    RECT bounds {};
+    GetWindowRect(handle(control), &bounds);
+    MapWindowPoints(nullptr, GetParent(handle(control)), reinterpret_cast<POINT*>(&bounds), 2);
+    return { bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top };
+}
+
+Rect desktop()
+{
+    return { 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) };
+}
+
+namespace {
+
+// The button as it draws itself now, as 0xRRGGBB pixels.
+std::vector<std::uint32_t> drawn(forms::TBitBtn& button, int& width)
+{
+    RECT client {};
+    GetClientRect(handle(button), &client);
+    width = client.right;
+    const int height = client.bottom;
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageW(handle(button), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    GdiFlush();
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const auto* source = static_cast<const std::uint32_t*>(bits);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = source[i] & 0xFFFFFF; // BI_RGB keeps 0x00RRGGBB
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pixels;
+}
+
+bool alike(std::uint32_t pixel, std::uint32_t rgb)
+{
+    const auto channel = [](std::uint32_t value, int shift) { return static_cast<int>((value >> shift) & 0xFF); };
+    for (const int shift : { 0, 8, 16 }) {
+        if (std::abs(channel(pixel, shift) - channel(rgb, shift)) >= 48) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int pixelsOf(forms::TBitBtn& button, std::uint32_t rgb)
+{
+    int width = 0;
+    int count = 0;
+    for (const std::uint32_t pixel : drawn(button, width)) {
+        count += alike(pixel, rgb) ? 1 : 0;
+    }
+    return count;
+}
+
+bool hasGlyph(forms::TBitBtn& button)
+{
+    int width = 0;
+    const std::vector<std::uint32_t> pixels = drawn(button, width);
+    int green = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        if (static_cast<int>(i % static_cast<std::size_t>(width)) < width / 2 && alike(pixels[i], 0x008000)) {
+            ++green;
+        }
+    }
+    return green > 5;
+}
+
+void runSoon(std::function<void()> action)
+{
+    pending().push_back(std::move(action));
+    SetTimer(nullptr, 0, 0, runPending);
+}
+
+struct EnabledChanges::Native {
+    static LRESULT CALLBACK watch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+    {
+        if (message == WM_ENABLE) {
+            auto* native = reinterpret_cast<Native*>(data);
+            native->owner.changes.push_back(
+                { wParam != FALSE, native->button.Caption(), native->button.FontColor() });
+        }
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+
+    Native(forms::TBitBtn& button, EnabledChanges& owner)
+        : button(button)
+        , owner(owner)
+    {
+        SetWindowSubclass(handle(button), watch, 7, reinterpret_cast<DWORD_PTR>(this));
+    }
+    ~Native() { RemoveWindowSubclass(handle(button), watch, 7); }
+    Native(const Native&) = delete;
+    Native& operator=(const Native&) = delete;
+
+    forms::TBitBtn& button;
+    EnabledChanges& owner;
+};
+
+EnabledChanges::EnabledChanges(forms::TBitBtn& button)
+    : m_native(std::make_unique<Native>(button, *this))
+{
+}
+
+EnabledChanges::~EnabledChanges() = default;
+
+} // namespace windowtest

@@ -1,0 +1,146 @@
+// What only the Win32 backend shows: the owner-drawn button's looks in each state, the window's
+// and the list-view's settings, the list-view's own keys and wheel, and the common controls that
+// the manifest asks for. Run under Wine without a screen.
+
+#include "driver.h"
+
+#include "window/forms/Buttons.h"
+#include "window/forms/Forms.h"
+#include "window/forms/Grids.h"
+#include "window/forms/win32/Native.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using windowtest::pixelsOf;
+
+class Win32Forms : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application = std::make_unique<forms::TApplication>();
+        form = std::make_unique<forms::TForm>();
+        form->SetBounds(0, 0, 337, 268);
+        form->SetFont(forms::classicFont(), forms::clWindowText);
+        grid = new forms::TStringGrid(form.get());
+        grid->SetBounds(12, 8, 305, 161);
+        grid->SetColCount(1);
+        grid->SetRowCount(4);
+        grid->SetColor(forms::clSilver);
+        button = new forms::TBitBtn(form.get());
+        button->SetBounds(12, 192, 305, 25);
+        button->SetCaption("Разбить текстовый файл на фрагменты");
+        button->SetFont(forms::classicFont(), forms::clBlack);
+        button->SetKind(forms::bkOK);
+        windowtest::showForm(*form);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        application.reset();
+    }
+
+    HWND list() const { return forms::win32::handleOf(*grid); }
+    int selectedItem() const
+    {
+        return static_cast<int>(SendMessageW(list(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    }
+
+    std::unique_ptr<forms::TApplication> application;
+    std::unique_ptr<forms::TForm> form;
+    forms::TStringGrid* grid = nullptr;
+    forms::TBitBtn* button = nullptr;
+};
+
+TEST_F(Win32Forms, theButtonDrawsItsCaptionInItsColourOnlyWhileEnabled)
+{
+    const struct {
+        forms::TColor colour;
+        bool enabled;
+        bool redCaption;
+        bool greenGlyph;
+    } cases[] = {
+        { forms::clBlack, true, false, true },
+        { forms::clRed, true, true, true },
+        { forms::clRed, false, false, false }, // greyed, glyph and caption
+        { forms::clBlack, false, false, false },
+    };
+    for (const auto& c : cases) {
+        button->SetFontColor(c.colour);
+        button->SetEnabled(c.enabled);
+        EXPECT_EQ(pixelsOf(*button, 0xFF0000) > 20, c.redCaption) << c.colour << " enabled " << c.enabled;
+        EXPECT_EQ(windowtest::hasGlyph(*button), c.greenGlyph) << c.colour << " enabled " << c.enabled;
+    }
+}
+
+TEST_F(Win32Forms, theFocusedButtonShowsAFocusRectangle)
+{
+    SetFocus(forms::win32::handleOf(*grid));
+    const int withoutFocus = pixelsOf(*button, 0x000000);
+    windowtest::pressKey(*grid, forms::Key::Tab);
+    ASSERT_TRUE(button->Focused());
+    EXPECT_GT(pixelsOf(*button, 0x000000), withoutFocus + 50);
+}
+
+TEST_F(Win32Forms, theWindowAndTheListHaveTheirSettings)
+{
+    const auto style = static_cast<DWORD>(GetWindowLongW(forms::win32::handleOf(*form), GWL_STYLE));
+    EXPECT_EQ(style & (WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX),
+        static_cast<DWORD>(WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    const auto listStyle = static_cast<DWORD>(GetWindowLongW(list(), GWL_STYLE));
+    EXPECT_EQ(listStyle & LVS_TYPEMASK, static_cast<DWORD>(LVS_REPORT));
+    EXPECT_NE(listStyle & LVS_SINGLESEL, 0u);
+    EXPECT_EQ(listStyle & LVS_EDITLABELS, 0u);
+    const auto extended = static_cast<DWORD>(SendMessageW(list(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+    EXPECT_NE(extended & LVS_EX_FULLROWSELECT, 0u);
+    EXPECT_NE(extended & LVS_EX_GRIDLINES, 0u);
+    EXPECT_EQ(static_cast<COLORREF>(SendMessageW(list(), LVM_GETBKCOLOR, 0, 0)), RGB(192, 192, 192));
+    EXPECT_EQ(GetNextDlgTabItem(forms::win32::handleOf(*form), nullptr, FALSE), list());
+}
+
+TEST_F(Win32Forms, controlAndTheWheelMoveTheSelectedRow)
+{
+    ASSERT_EQ(grid->Row(), 1);
+    windowtest::pressKey(*grid, forms::Key::Down, forms::Control);
+    EXPECT_EQ(grid->Row(), 2);
+    EXPECT_EQ(selectedItem(), 1);
+    windowtest::pressKey(*grid, forms::Key::End, forms::Control);
+    EXPECT_EQ(grid->Row(), 3);
+    EXPECT_EQ(selectedItem(), 2);
+    windowtest::pressKey(*grid, forms::Key::Space, forms::Control); // no way to select nothing
+    EXPECT_EQ(selectedItem(), 2);
+
+    const auto turn = [&](int delta) {
+        SendMessageW(list(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(delta))), 0);
+    };
+    turn(WHEEL_DELTA); // away from the user: up
+    EXPECT_EQ(grid->Row(), 2);
+    turn(3 * WHEEL_DELTA);
+    EXPECT_EQ(grid->Row(), 1);
+    turn(-2 * WHEEL_DELTA);
+    EXPECT_EQ(grid->Row(), 3);
+    EXPECT_EQ(selectedItem(), 2);
+}
+
+TEST_F(Win32Forms, theManifestBringsCommonControlsSix)
+{
+    // The list-view's window procedure lies in the module that made the list: common controls 6
+    // live in the side-by-side store under their version, the older ones in the system folder.
+    const auto procedure = reinterpret_cast<LPCWSTR>(GetClassLongPtrW(list(), GCLP_WNDPROC));
+    HMODULE module = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, procedure, &module));
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(module, path, MAX_PATH), 0u);
+    const std::wstring file(path);
+    EXPECT_NE(file.find(L"common-controls"), std::wstring::npos) << forms::win32::utf8(file);
+    EXPECT_NE(file.find(L"_6.0."), std::wstring::npos) << forms::win32::utf8(file);
+}
+
+} // namespace

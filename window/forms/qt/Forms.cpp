@@ -1,0 +1,404 @@
+// The application object, the form and the controls' common part on Qt Widgets.
+
+#include "window/forms/qt/Native.h"
+
+#include "window/forms/Buttons.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMargins>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace forms {
+
+namespace {
+
+constexpr const char* controlProperty = "formsControl";
+
+// The form's window. The design size is the outer size, so the window is placed once Qt knows
+// the frame, and again if a window manager tells a different frame only after mapping.
+class FormWidget final : public QWidget {
+public:
+    explicit FormWidget(TForm& form)
+        : m_form(form)
+    {
+    }
+
+    void setDesignBounds(const QRect& bounds)
+    {
+        m_designBounds = bounds;
+        place();
+    }
+
+    void setPosition(TPosition position)
+    {
+        m_position = position;
+        place();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        if (!m_shownOnce) {
+            m_shownOnce = true;
+            place();
+            // The control first in the tab order holds the focus when the window opens.
+            if (focusWidget() == nullptr) {
+                focusNextChild();
+            }
+        }
+    }
+
+    void moveEvent(QMoveEvent* event) override
+    {
+        QWidget::moveEvent(event);
+        // An X11 window manager tells the frame only after the window is mapped.
+        if (m_shownOnce && !m_frameFitted && windowHandle() != nullptr
+            && windowHandle()->frameMargins() != m_placedWithFrame) {
+            m_frameFitted = true;
+            place();
+        }
+    }
+
+    // Enter without Shift, Ctrl or Alt clicks the default button, wherever it was pressed on the
+    // form; the grid and the button pass it on to here.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        if ((event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != 0) {
+            return;
+        }
+        for (TControl* control : m_form.Controls()) {
+            auto* button = dynamic_cast<TBitBtn*>(control);
+            if (button != nullptr && button->Default() && button->Enabled() && qt::widgetOf(*button)->isVisible()) {
+                button->Click();
+                return;
+            }
+        }
+    }
+
+    void closeEvent(QCloseEvent* event) override
+    {
+        QWidget::closeEvent(event);
+        if (Application != nullptr && Application->MainForm() == &m_form) {
+            QCoreApplication::exit(0);
+        }
+    }
+
+private:
+    void place()
+    {
+        if (m_designBounds.isEmpty()) {
+            return; // no design size given: Qt's own
+        }
+        const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+        const QSize outer(qt::scaled(*this, m_designBounds.width()), qt::scaled(*this, m_designBounds.height()));
+        resize(outer.shrunkBy(frame));
+        QPoint topLeft(qt::scaled(*this, m_designBounds.left()), qt::scaled(*this, m_designBounds.top()));
+        if (m_position == poDesktopCenter && screen() != nullptr) {
+            const QRect desktop = screen()->geometry();
+            topLeft = QPoint(desktop.left() + (desktop.width() - outer.width()) / 2,
+                desktop.top() + (desktop.height() - outer.height()) / 2);
+        }
+        move(topLeft); // a window's position is that of its frame
+        m_placedWithFrame = frame;
+    }
+
+    TForm& m_form;
+    QRect m_designBounds;
+    TPosition m_position = poDesigned;
+    QMargins m_placedWithFrame;
+    bool m_frameFitted = false;
+    bool m_shownOnce = false;
+};
+
+FormWidget& formWidget(const TForm& form)
+{
+    return static_cast<FormWidget&>(*qt::widgetOf(form));
+}
+
+struct CommandLine {
+    int* argc = nullptr;
+    char** argv = nullptr;
+};
+
+CommandLine& commandLine()
+{
+    static CommandLine line;
+    return line;
+}
+
+} // namespace
+
+namespace qt {
+
+QWidget* widgetOf(const TControl& control)
+{
+    return control.impl().widget.data();
+}
+
+TControl* controlOf(const QWidget* widget)
+{
+    return widget == nullptr ? nullptr : static_cast<TControl*>(widget->property(controlProperty).value<void*>());
+}
+
+QColor toQColor(TColor color)
+{
+    switch (color) {
+    case clWindowText: return QApplication::palette().color(QPalette::WindowText);
+    case clBtnFace: return QApplication::palette().color(QPalette::Button);
+    default: break;
+    }
+    const auto value = static_cast<std::uint32_t>(color);
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+        static_cast<int>((value >> 16) & 0xFF));
+}
+
+QFont toQFont(const TFont& font)
+{
+    const double pointSize = std::abs(font.height) * 72.0 / 96.0;
+    const QString family = toQString(font.name);
+    QFont result = QFontDatabase::families().contains(family) ? QFont(family)
+                                                              : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    result.setPointSizeF(pointSize);
+    return result;
+}
+
+int scaled(const QWidget& widget, int designPixels)
+{
+    return static_cast<int>(std::lround(designPixels * widget.logicalDpiY() / 96.0));
+}
+
+void setCommandLine(int& argc, char** argv)
+{
+    commandLine() = CommandLine { &argc, argv };
+}
+
+} // namespace qt
+
+TControl::TControl(TForm* owner)
+    : m_owner(owner)
+{
+    if (owner != nullptr) {
+        owner->m_controls.push_back(this);
+    }
+}
+
+TControl::~TControl()
+{
+    if (m_owner != nullptr) {
+        auto& controls = m_owner->m_controls;
+        controls.erase(std::remove(controls.begin(), controls.end(), this), controls.end());
+    }
+}
+
+void TControl::setImpl(std::unique_ptr<Impl> impl)
+{
+    m_impl = std::move(impl);
+    m_impl->widget->setProperty(controlProperty, QVariant::fromValue(static_cast<void*>(this)));
+}
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    if (m_owner == nullptr) {
+        formWidget(static_cast<TForm&>(*this)).setDesignBounds(QRect(left, top, width, height));
+        return;
+    }
+    QWidget& widget = *m_impl->widget;
+    widget.setGeometry(qt::scaled(widget, left), qt::scaled(widget, top), qt::scaled(widget, width),
+        qt::scaled(widget, height));
+}
+
+int TControl::Scaled(int designPixels) const
+{
+    return qt::scaled(*m_impl->widget, designPixels);
+}
+
+bool TControl::Enabled() const
+{
+    return m_impl->widget->isEnabled();
+}
+
+void TControl::SetEnabled(bool enabled)
+{
+    m_impl->widget->setEnabled(enabled);
+}
+
+bool TControl::Focused() const
+{
+    return m_impl->widget->hasFocus();
+}
+
+TForm::TForm()
+    : TControl(nullptr)
+{
+    setImpl(std::make_unique<Impl>(new FormWidget(*this)));
+}
+
+TForm::~TForm()
+{
+    // The controls first: each takes its widget out of the form's before the form's goes.
+    while (!m_controls.empty()) {
+        delete m_controls.back();
+    }
+}
+
+std::string TForm::Caption() const
+{
+    return qt::fromQString(qt::widgetOf(*this)->windowTitle());
+}
+
+void TForm::SetCaption(const std::string& caption)
+{
+    qt::widgetOf(*this)->setWindowTitle(qt::toQString(caption));
+}
+
+void TForm::SetPosition(TPosition position)
+{
+    formWidget(*this).setPosition(position);
+}
+
+void TForm::SetColor(TColor color)
+{
+    QWidget& widget = *qt::widgetOf(*this);
+    QPalette colours = widget.palette();
+    colours.setColor(QPalette::Window, qt::toQColor(color));
+    widget.setPalette(colours);
+    widget.setAutoFillBackground(true);
+}
+
+void TForm::SetFont(const TFont& font, TColor color)
+{
+    QWidget& widget = *qt::widgetOf(*this);
+    widget.setFont(qt::toQFont(font));
+    QPalette colours = widget.palette();
+    colours.setColor(QPalette::WindowText, qt::toQColor(color));
+    widget.setPalette(colours);
+}
+
+void TForm::Show()
+{
+    qt::widgetOf(*this)->show();
+}
+
+bool TForm::Visible() const
+{
+    return qt::widgetOf(*this)->isVisible();
+}
+
+void TForm::Close()
+{
+    qt::widgetOf(*this)->close();
+}
+
+WaitCursor::WaitCursor()
+{
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+WaitCursor::~WaitCursor()
+{
+    QGuiApplication::restoreOverrideCursor();
+}
+
+// A close that the system asks for while the work goes on would pull the window away under
+// it; refused, the window stays as it is, as it does while a modal box is up.
+class BusyWindows::Impl final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && watched->isWidgetType()
+            && dynamic_cast<TForm*>(qt::controlOf(static_cast<QWidget*>(watched))) != nullptr) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+};
+
+BusyWindows::BusyWindows()
+    : m_impl(std::make_unique<Impl>())
+{
+    QCoreApplication::instance()->installEventFilter(m_impl.get());
+}
+
+BusyWindows::~BusyWindows()
+{
+    QCoreApplication::instance()->removeEventFilter(m_impl.get());
+}
+
+void BusyWindows::ProcessPaintMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+TApplication::TApplication()
+    : m_impl(std::make_unique<Impl>())
+{
+    if (Application != nullptr) {
+        throw std::logic_error("one application object at a time");
+    }
+    if (QApplication::instance() == nullptr) {
+        static int noArguments = 0;
+        CommandLine line = commandLine();
+        if (line.argc == nullptr) {
+            line.argc = &noArguments;
+        }
+        m_impl->ownQtApplication = std::make_unique<QApplication>(*line.argc, line.argv);
+    }
+    m_title = titleFromExecutable(qt::fromQString(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    destroyForms();
+    Application = nullptr;
+}
+
+int TApplication::Run()
+{
+    if (!m_terminated && !m_forms.empty()) {
+        m_forms.front().form->Show();
+        QApplication::exec();
+    }
+    destroyForms();
+    return 0;
+}
+
+void TApplication::Terminate()
+{
+    m_terminated = true;
+    for (const CreatedForm& created : m_forms) {
+        qt::widgetOf(*created.form)->hide();
+    }
+    QCoreApplication::exit(0);
+}
+
+std::vector<std::filesystem::path> TApplication::Arguments() const
+{
+    std::vector<std::filesystem::path> arguments;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        const QByteArray name = QFile::encodeName(all[i]);
+        arguments.emplace_back(std::string(name.constData(), static_cast<std::size_t>(name.size())));
+    }
+    return arguments;
+}
+
+} // namespace forms

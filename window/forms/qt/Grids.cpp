@@ -1,0 +1,244 @@
+// The string grid on a QTableView. Row 0 is the header, which Qt shows as the horizontal header;
+// grid row r is model row r - 1.
+
+#include "window/forms/Grids.h"
+
+#include "window/forms/qt/Native.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTableView>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace forms {
+
+namespace {
+
+constexpr int fixedRows = TStringGrid::fixedRows;
+
+// Shows the grid's cells; the counts it has told its views are its own, so that a change of the
+// grid's counts becomes the rows and columns inserted or removed.
+class CellModel final : public QAbstractTableModel {
+public:
+    CellModel(const TStringGrid& grid, QObject* parent)
+        : QAbstractTableModel(parent)
+        , m_grid(grid)
+        , m_rows(grid.RowCount() - fixedRows)
+        , m_cols(grid.ColCount())
+    {
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_cols;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid()) {
+            return {};
+        }
+        switch (role) {
+        case Qt::DisplayRole: return qt::displayName(m_grid.CellAt(index.column(), index.row() + fixedRows));
+        case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        default: return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal) {
+            return {};
+        }
+        switch (role) {
+        case Qt::DisplayRole: return qt::displayName(m_grid.CellAt(section, 0));
+        case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        default: return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    void cellChanged(int col, int row)
+    {
+        if (row < fixedRows) {
+            emit headerDataChanged(Qt::Horizontal, col, col);
+        } else {
+            const QModelIndex changed = index(row - fixedRows, col);
+            emit dataChanged(changed, changed);
+        }
+    }
+
+    void sync()
+    {
+        const int rows = m_grid.RowCount() - fixedRows;
+        if (rows > m_rows) {
+            beginInsertRows(QModelIndex(), m_rows, rows - 1);
+            m_rows = rows;
+            endInsertRows();
+        } else if (rows < m_rows) {
+            beginRemoveRows(QModelIndex(), rows, m_rows - 1);
+            m_rows = rows;
+            endRemoveRows();
+        }
+        const int cols = m_grid.ColCount();
+        if (cols > m_cols) {
+            beginInsertColumns(QModelIndex(), m_cols, cols - 1);
+            m_cols = cols;
+            endInsertColumns();
+        } else if (cols < m_cols) {
+            beginRemoveColumns(QModelIndex(), cols, m_cols - 1);
+            m_cols = cols;
+            endRemoveColumns();
+        }
+    }
+
+private:
+    const TStringGrid& m_grid;
+    int m_rows;
+    int m_cols;
+};
+
+class GridView final : public QTableView {
+public:
+    GridView(const TStringGrid& grid, QWidget* parent)
+        : QTableView(parent)
+        , m_cells(new CellModel(grid, this))
+    {
+        setModel(m_cells);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setSelectionBehavior(QAbstractItemView::SelectRows);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setTabKeyNavigation(false); // Tab goes on to the next control, as in the original grid
+        setShowGrid(true);
+        setWordWrap(false);
+        setTextElideMode(Qt::ElideNone); // a long name is cut at the cell's edge, as it was
+
+        verticalHeader()->hide(); // no fixed column
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        verticalHeader()->setMinimumSectionSize(1);
+
+        QHeaderView* header = horizontalHeader(); // the fixed row 0
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setStretchLastSection(false);
+        header->setSectionsClickable(false);
+        header->setHighlightSections(false);
+        header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        header->setMinimumSectionSize(1);
+        header->setDefaultSectionSize(qt::scaled(*this, 64));
+
+        connect(m_cells, &QAbstractItemModel::rowsInserted, this, &GridView::keepCurrentRow);
+        connect(m_cells, &QAbstractItemModel::rowsRemoved, this, &GridView::keepCurrentRow);
+        connect(m_cells, &QAbstractItemModel::columnsRemoved, this, &GridView::keepCurrentRow);
+        keepCurrentRow();
+    }
+
+    CellModel& cells() const { return *m_cells; }
+
+protected:
+    // The left button picks a row; the header row is no row one can pick, nor is the empty
+    // space below the last row.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !indexAt(event->position().toPoint()).isValid()) {
+            setFocus(Qt::MouseFocusReason);
+            event->accept();
+            return;
+        }
+        QTableView::mousePressEvent(event);
+    }
+
+    // The wheel moves the current row, as it did in the original grid, instead of scrolling.
+    void wheelEvent(QWheelEvent* event) override
+    {
+        constexpr int notch = 120;
+        m_wheelAngle += event->angleDelta().y();
+        const int notches = m_wheelAngle / notch;
+        m_wheelAngle -= notches * notch;
+        if (notches != 0) {
+            const int target = std::clamp(currentIndex().row() - notches, 0, m_cells->rowCount() - 1);
+            setCurrentIndex(m_cells->index(target, std::max(currentIndex().column(), 0)));
+        }
+        event->accept();
+    }
+
+    // The current row is always the one selected row.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent*) const override
+    {
+        return index.isValid() ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                               : QItemSelectionModel::NoUpdate;
+    }
+
+private:
+    void keepCurrentRow()
+    {
+        if (currentIndex().isValid() || m_cells->rowCount() == 0) {
+            return;
+        }
+        // The rows below the current one went away: the last row becomes current.
+        setCurrentIndex(m_cells->index(m_cells->rowCount() - 1, 0));
+    }
+
+    CellModel* m_cells;
+    int m_wheelAngle = 0;
+};
+
+GridView& view(const TStringGrid& grid)
+{
+    return static_cast<GridView&>(*qt::widgetOf(grid));
+}
+
+} // namespace
+
+TStringGrid::TStringGrid(TForm* owner)
+    : TControl(owner)
+{
+    setImpl(std::make_unique<Impl>(new GridView(*this, qt::widgetOf(*owner))));
+    SetDefaultRowHeight(24);
+}
+
+TStringGrid::~TStringGrid() = default;
+
+int TStringGrid::Row() const
+{
+    return std::max(view(*this).currentIndex().row(), 0) + fixedRows;
+}
+
+void TStringGrid::SetColWidth(int col, int width)
+{
+    view(*this).horizontalHeader()->resizeSection(col, Scaled(width));
+}
+
+void TStringGrid::SetDefaultRowHeight(int height)
+{
+    const int pixels = Scaled(height);
+    view(*this).verticalHeader()->setDefaultSectionSize(pixels);
+    view(*this).horizontalHeader()->setFixedHeight(pixels);
+}
+
+void TStringGrid::SetColor(TColor color)
+{
+    GridView& grid = view(*this);
+    QPalette colours = grid.palette();
+    colours.setColor(QPalette::Base, qt::toQColor(color));
+    grid.setPalette(colours);
+}
+
+void TStringGrid::cellChanged(int col, int row)
+{
+    view(*this).cells().cellChanged(col, row);
+}
+
+void TStringGrid::sizeChanged(int, int)
+{
+    view(*this).cells().sync();
+}
+
+} // namespace forms

@@ -1,0 +1,100 @@
+#pragma once
+
+// The Qt backend's side of the layer: each control's widget, and the conversions between the
+// layer's values and Qt's. Only the backend and its tests include this.
+
+#include "window/forms/Forms.h"
+#include "window/forms/Graphics.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <filesystem>
+#include <string>
+
+class QApplication;
+
+namespace forms {
+
+class TControl::Impl {
+public:
+    explicit Impl(QWidget* widget)
+        : widget(widget)
+    {
+    }
+    virtual ~Impl() { delete widget.data(); }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    QPointer<QWidget> widget;
+};
+
+class TApplication::Impl {
+public:
+    std::unique_ptr<QApplication> ownQtApplication;
+};
+
+namespace qt {
+
+QWidget* widgetOf(const TControl& control);
+// The control whose widget this is, if any.
+TControl* controlOf(const QWidget* widget);
+
+inline QString toQString(const std::string& utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+inline std::string fromQString(const QString& text)
+{
+    return text.toStdString();
+}
+
+// A file name as the system spells it, shown: bytes on Linux as UTF-8 with U+FFFD for every
+// byte that does not decode, UTF-16 on Windows. The overload is chosen by the type of
+// std::filesystem::path::native(), so no platform test is written out.
+inline QString displayName(const std::string& native)
+{
+    return QString::fromUtf8(native.data(), static_cast<qsizetype>(native.size()));
+}
+
+inline QString displayName(const std::wstring& native)
+{
+    return QString::fromStdWString(native);
+}
+
+inline QString displayName(const std::filesystem::path& name)
+{
+    return displayName(name.native());
+}
+
+QColor toQColor(TColor color);
+
+// The layer's font where the system has its family, and the system's sans-serif at the same
+// size otherwise.
+QFont toQFont(const TFont& font);
+
+// Design pixels at 96 pixels per inch for this widget's screen. Qt already scales logical
+// pixels by the screen's device pixel ratio; what remains is the part of the screen's setting
+// that Qt leaves to the font size (its logical DPI), by which the original library scaled forms.
+int scaled(const QWidget& widget, int designPixels);
+
+// The program's command line, for the QApplication that TApplication makes; set by the entry
+// point before ProgramMain().
+void setCommandLine(int& argc, char** argv);
+
+} // namespace qt
+
+} // namespace forms
+
+class QDialog;
+
+namespace forms::qt {
+
+// The dialog behind a box that the test seam hands over.
+QDialog* dialogOf(ModalBox& box);
+
+} // namespace forms::qt

@@ -1,0 +1,568 @@
+// The application object, the form and the controls' common part on the Win32 API, wide calls
+// only. The form is a plain top-level window that acts as a dialog: its message loop routes the
+// keys through IsDialogMessageW, and it answers DM_GETDEFID with its default button, since an
+// owner-drawn button cannot itself be the default push button.
+
+#include "window/forms/win32/Native.h"
+
+#include "window/forms/Buttons.h"
+#include "window/forms/Grids.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace forms {
+
+// Backend functions the form's window procedure hands messages to (win32/Grids.cpp,
+// win32/Buttons.cpp).
+namespace win32 {
+bool gridNotify(TStringGrid& grid, NMHDR& header, LRESULT& result);
+void drawButton(TBitBtn& button, const DRAWITEMSTRUCT& item);
+int waitDepth();
+int busyDepth();
+} // namespace win32
+
+namespace {
+
+constexpr wchar_t formClass[] = L"TForm";
+constexpr wchar_t controlProperty[] = L"formsControl";
+
+int screenDpi()
+{
+    static const int dpi = [] {
+        HDC screen = GetDC(nullptr);
+        const int value = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        return value > 0 ? value : 96;
+    }();
+    return dpi;
+}
+
+int scaledPixels(int designPixels)
+{
+    return MulDiv(designPixels, screenDpi(), 96);
+}
+
+class FormImpl final : public TControl::Impl {
+public:
+    RECT design {};
+    bool hasDesign = false;
+    TPosition position = poDesigned;
+    TColor color = clBtnFace;
+    HBRUSH brush = nullptr; // for a colour that is no system colour
+    HFONT font = nullptr;
+    bool shownOnce = false;
+
+    ~FormImpl() override
+    {
+        if (brush != nullptr) {
+            DeleteObject(brush);
+        }
+    }
+};
+
+FormImpl& formImpl(const TForm& form)
+{
+    return static_cast<FormImpl&>(form.impl());
+}
+
+TBitBtn* defaultButton(const TForm& form)
+{
+    for (TControl* control : form.Controls()) {
+        auto* button = dynamic_cast<TBitBtn*>(control);
+        if (button != nullptr && button->Default()) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+void placeForm(TForm& form)
+{
+    FormImpl& impl = formImpl(form);
+    if (!impl.hasDesign) {
+        return;
+    }
+    const int width = scaledPixels(impl.design.right);
+    const int height = scaledPixels(impl.design.bottom);
+    int left = scaledPixels(impl.design.left);
+    int top = scaledPixels(impl.design.top);
+    if (impl.position == poDesktopCenter) {
+        left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+        top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    }
+    SetWindowPos(impl.hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (form == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    switch (message) {
+    case DM_GETDEFID:
+        if (TBitBtn* button = defaultButton(*form)) {
+            return MAKELRESULT(GetDlgCtrlID(win32::handleOf(*button)), DC_HASDEFID);
+        }
+        return 0;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED && lParam != 0) {
+            if (auto* button = dynamic_cast<TBitBtn*>(win32::controlOf(reinterpret_cast<HWND>(lParam)))) {
+                button->Click();
+            }
+        }
+        return 0; // Esc (IDCANCEL) and Enter without a default button do nothing
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (auto* grid = dynamic_cast<TStringGrid*>(win32::controlOf(header->hwndFrom))) {
+            LRESULT result = 0;
+            if (win32::gridNotify(*grid, *header, result)) {
+                return result;
+            }
+        }
+        break;
+    }
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (auto* button = dynamic_cast<TBitBtn*>(win32::controlOf(item->hwndItem))) {
+            win32::drawButton(*button, *item);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_ERASEBKGND: {
+        RECT client;
+        GetClientRect(window, &client);
+        const FormImpl& impl = formImpl(*form);
+        FillRect(reinterpret_cast<HDC>(wParam), &client,
+            impl.brush != nullptr ? impl.brush : GetSysColorBrush(COLOR_BTNFACE));
+        return TRUE;
+    }
+    case WM_SETFONT:
+        formImpl(*form).font = reinterpret_cast<HFONT>(wParam);
+        return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(formImpl(*form).font);
+    case WM_SETCURSOR:
+        if (win32::waitDepth() > 0) {
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    case WM_CLOSE:
+        if (win32::busyDepth() > 0) {
+            return 0; // refused while the work goes on, as while a modal box is up
+        }
+        // Closing asks no question; the main form's end is the end of the message loop, and the
+        // application object destroys the forms afterwards.
+        ShowWindow(window, SW_HIDE);
+        if (Application != nullptr && Application->MainForm() == form) {
+            PostQuitMessage(0);
+        }
+        return 0;
+    default: break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void registerFormClass()
+{
+    static const bool registered = [] {
+        WNDCLASSEXW windowClass {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = formProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = nullptr; // WM_ERASEBKGND paints the form's colour
+        windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+        windowClass.lpszClassName = formClass;
+        if (RegisterClassExW(&windowClass) == 0) {
+            throw std::runtime_error("cannot register the form's window class");
+        }
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace
+
+namespace win32 {
+
+std::wstring wide(const std::string& text)
+{
+    if (text.empty()) {
+        return {};
+    }
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), length);
+    return result;
+}
+
+std::string utf8(const wchar_t* text, int length)
+{
+    if (length <= 0) {
+        return {};
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, length, result.data(), size, nullptr, nullptr);
+    return result;
+}
+
+std::string utf8(const std::wstring& text)
+{
+    return utf8(text.data(), static_cast<int>(text.size()));
+}
+
+TControl* controlOf(HWND window)
+{
+    return window == nullptr ? nullptr : static_cast<TControl*>(GetPropW(window, controlProperty));
+}
+
+void dispatch(MSG& message)
+{
+    const bool enter = (message.message == WM_KEYDOWN || message.message == WM_KEYUP || message.message == WM_CHAR)
+        && (message.wParam == VK_RETURN || message.wParam == L'\r');
+    if (enter && (GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0)) {
+        return; // Enter with a modifier clicks nothing
+    }
+    HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (root != nullptr && dynamic_cast<TForm*>(controlOf(root)) != nullptr && IsDialogMessageW(root, &message)) {
+        return;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+void processPending()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam)); // for the loop that waits for it
+            return;
+        }
+        dispatch(message);
+    }
+}
+
+COLORREF colorRef(TColor color)
+{
+    switch (color) {
+    case clWindowText: return GetSysColor(COLOR_WINDOWTEXT);
+    case clBtnFace: return GetSysColor(COLOR_BTNFACE);
+    default: return static_cast<COLORREF>(color & 0xFFFFFF); // 0x00BBGGRR, as COLORREF is
+    }
+}
+
+HFONT fontHandle(const TFont& font)
+{
+    static std::map<std::pair<std::string, int>, HFONT> fonts;
+    const auto key = std::make_pair(font.name, font.height);
+    const auto found = fonts.find(key);
+    if (found != fonts.end()) {
+        return found->second;
+    }
+    const std::wstring face = wide(font.name);
+    HFONT handle = CreateFontW(-scaledPixels(std::abs(font.height)), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+        face.c_str());
+    fonts.emplace(key, handle);
+    return handle;
+}
+
+} // namespace win32
+
+TControl::TControl(TForm* owner)
+    : m_owner(owner)
+{
+    if (owner != nullptr) {
+        owner->m_controls.push_back(this);
+    }
+}
+
+TControl::~TControl()
+{
+    if (m_impl != nullptr && m_impl->hwnd != nullptr) {
+        RemovePropW(m_impl->hwnd, controlProperty);
+    }
+    if (m_owner != nullptr) {
+        auto& controls = m_owner->m_controls;
+        controls.erase(std::remove(controls.begin(), controls.end(), this), controls.end());
+    }
+}
+
+void TControl::setImpl(std::unique_ptr<Impl> impl)
+{
+    m_impl = std::move(impl);
+    SetPropW(m_impl->hwnd, controlProperty, this);
+}
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    if (m_owner == nullptr) {
+        FormImpl& impl = formImpl(static_cast<TForm&>(*this));
+        impl.design = RECT { left, top, width, height };
+        impl.hasDesign = true;
+        placeForm(static_cast<TForm&>(*this));
+        return;
+    }
+    SetWindowPos(m_impl->hwnd, nullptr, scaledPixels(left), scaledPixels(top), scaledPixels(width),
+        scaledPixels(height), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int TControl::Scaled(int designPixels) const
+{
+    return scaledPixels(designPixels);
+}
+
+bool TControl::Enabled() const
+{
+    return IsWindowEnabled(m_impl->hwnd) != FALSE;
+}
+
+void TControl::SetEnabled(bool enabled)
+{
+    const bool hadFocus = GetFocus() == m_impl->hwnd;
+    EnableWindow(m_impl->hwnd, enabled ? TRUE : FALSE);
+    if (!enabled && hadFocus && m_owner != nullptr) {
+        // A disabled window cannot keep the focus; the form keeps it, to give it back.
+        SetFocus(win32::handleOf(*m_owner));
+    }
+}
+
+bool TControl::Focused() const
+{
+    return GetFocus() == m_impl->hwnd;
+}
+
+TForm::TForm()
+    : TControl(nullptr)
+{
+    registerFormClass();
+    auto impl = std::make_unique<FormImpl>();
+    // A sizeable border with the system menu, minimise and maximise buttons.
+    impl->hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, formClass, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    if (impl->hwnd == nullptr) {
+        throw std::runtime_error("cannot create the form's window");
+    }
+    setImpl(std::move(impl));
+}
+
+TForm::~TForm()
+{
+    // The controls first: each destroys its window before the form's goes.
+    while (!m_controls.empty()) {
+        delete m_controls.back();
+    }
+    SetWindowLongPtrW(win32::handleOf(*this), GWLP_USERDATA, 0);
+}
+
+std::string TForm::Caption() const
+{
+    HWND window = win32::handleOf(*this);
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+    return win32::utf8(text.data(), length);
+}
+
+void TForm::SetCaption(const std::string& caption)
+{
+    SetWindowTextW(win32::handleOf(*this), win32::wide(caption).c_str());
+}
+
+void TForm::SetPosition(TPosition position)
+{
+    formImpl(*this).position = position;
+    placeForm(*this);
+}
+
+void TForm::SetColor(TColor color)
+{
+    FormImpl& impl = formImpl(*this);
+    impl.color = color;
+    if (impl.brush != nullptr) {
+        DeleteObject(impl.brush);
+        impl.brush = nullptr;
+    }
+    if (color != clBtnFace) {
+        impl.brush = CreateSolidBrush(win32::colorRef(color));
+    }
+    InvalidateRect(impl.hwnd, nullptr, TRUE);
+}
+
+void TForm::SetFont(const TFont& font, TColor /*color: the controls draw their own text*/)
+{
+    SendMessageW(win32::handleOf(*this), WM_SETFONT, reinterpret_cast<WPARAM>(win32::fontHandle(font)), TRUE);
+}
+
+void TForm::Show()
+{
+    FormImpl& impl = formImpl(*this);
+    if (!impl.shownOnce) {
+        impl.shownOnce = true;
+        placeForm(*this);
+    }
+    ShowWindow(impl.hwnd, SW_SHOWNORMAL);
+    UpdateWindow(impl.hwnd);
+    SetForegroundWindow(impl.hwnd);
+    // The control first in the tab order holds the focus when the window opens.
+    HWND focus = GetFocus();
+    if (focus == nullptr || !IsChild(impl.hwnd, focus)) {
+        HWND first = GetNextDlgTabItem(impl.hwnd, nullptr, FALSE);
+        SetFocus(first != nullptr ? first : impl.hwnd);
+    }
+}
+
+bool TForm::Visible() const
+{
+    return IsWindowVisible(win32::handleOf(*this)) != FALSE;
+}
+
+void TForm::Close()
+{
+    SendMessageW(win32::handleOf(*this), WM_CLOSE, 0, 0);
+}
+
+namespace {
+int waits = 0;
+HCURSOR cursorBeforeWait = nullptr;
+} // namespace
+
+int win32::waitDepth()
+{
+    return waits;
+}
+
+WaitCursor::WaitCursor()
+{
+    if (waits++ == 0) {
+        cursorBeforeWait = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    }
+}
+
+WaitCursor::~WaitCursor()
+{
+    if (--waits == 0) {
+        SetCursor(cursorBeforeWait != nullptr ? cursorBeforeWait : LoadCursorW(nullptr, IDC_ARROW));
+    }
+}
+
+namespace {
+int busy = 0;
+} // namespace
+
+int win32::busyDepth()
+{
+    return busy;
+}
+
+class BusyWindows::Impl {};
+
+BusyWindows::BusyWindows()
+{
+    ++busy;
+}
+
+BusyWindows::~BusyWindows()
+{
+    --busy;
+}
+
+void BusyWindows::ProcessPaintMessages()
+{
+    // Paint and timer messages only: input stays in the queue until the work is over. Reading the
+    // queue at all is what keeps the system from greying the window out as not responding. The
+    // rounds are bounded, should a window keep asking to be painted.
+    MSG message;
+    for (int round = 0; round < 64 && PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++round) {
+        DispatchMessageW(&message);
+    }
+    for (int round = 0; round < 64 && PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE); ++round) {
+        DispatchMessageW(&message);
+    }
+}
+
+TApplication::TApplication()
+    : m_impl(std::make_unique<Impl>())
+{
+    if (Application != nullptr) {
+        throw std::logic_error("one application object at a time");
+    }
+    m_impl->instance = GetModuleHandleW(nullptr);
+    INITCOMMONCONTROLSEX controls { sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES };
+    InitCommonControlsEx(&controls);
+    // An end asked for by an earlier application object of this thread is no end of this one.
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    m_title = titleFromExecutable(win32::utf8(path));
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    destroyForms();
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    Application = nullptr;
+}
+
+int TApplication::Run()
+{
+    if (!m_terminated && !m_forms.empty()) {
+        m_forms.front().form->Show();
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            win32::dispatch(message);
+        }
+    }
+    destroyForms();
+    return 0;
+}
+
+void TApplication::Terminate()
+{
+    m_terminated = true;
+    for (const CreatedForm& created : m_forms) {
+        ShowWindow(win32::handleOf(*created.form), SW_HIDE);
+    }
+    PostQuitMessage(0);
+}
+
+std::vector<std::filesystem::path> TApplication::Arguments() const
+{
+    std::vector<std::filesystem::path> arguments;
+    int count = 0;
+    wchar_t** all = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (all != nullptr) {
+        for (int i = 1; i < count; ++i) {
+            arguments.emplace_back(std::wstring(all[i]));
+        }
+        LocalFree(all);
+    }
+    return arguments;
+}
+
+} // namespace forms

@@ -1,0 +1,317 @@
+// The string grid on a list-view in report view, one column per grid column, its header as the
+// fixed row 0. The list holds no texts of its own (LVS_OWNERDATA): it asks the grid's cells for
+// each row it draws, so that a name is shown exactly as the directory search returned it.
+
+#include "window/forms/Grids.h"
+
+#include "window/forms/win32/Native.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace forms {
+
+namespace {
+
+constexpr int fixedRows = TStringGrid::fixedRows;
+constexpr UINT_PTR subclassId = 1;
+
+class GridImpl final : public TControl::Impl {
+public:
+    HIMAGELIST rowSizer = nullptr; // an empty image list whose height sets the rows' height
+    int rowHeight = 24;
+    int shownRows = 0;
+    int shownCols = 0;
+    std::wstring displayText; // the text handed to the list for the row it draws
+
+    ~GridImpl() override
+    {
+        if (hwnd != nullptr && IsWindow(hwnd)) {
+            DestroyWindow(hwnd);
+            hwnd = nullptr;
+        }
+        if (rowSizer != nullptr) {
+            ImageList_Destroy(rowSizer);
+        }
+    }
+};
+
+GridImpl& gridImpl(const TStringGrid& grid)
+{
+    return static_cast<GridImpl&>(grid.impl());
+}
+
+HWND headerOf(HWND list)
+{
+    return reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+}
+
+int currentItem(HWND list)
+{
+    return static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+}
+
+void selectItem(HWND list, int item)
+{
+    LVITEMW state {};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&state));
+    SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(item), FALSE);
+}
+
+// The header row has the rows' height.
+LRESULT CALLBACK headerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+{
+    if (message == HDM_LAYOUT) {
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        auto* layout = reinterpret_cast<HDLAYOUT*>(lParam);
+        const int height = *reinterpret_cast<const int*>(data);
+        layout->pwpos->cy = height;
+        layout->prc->top = layout->pwpos->y + height;
+        return result;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+// The list's own ways with the mouse, where they differ from the original grid's: a click picks
+// a row and never takes the selection away (a click below the rows only gives the focus), the
+// wheel moves the current row instead of scrolling.
+LRESULT CALLBACK listProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+{
+    auto* impl = reinterpret_cast<GridImpl*>(data);
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        LVHITTESTINFO hit {};
+        hit.pt = POINT { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
+        const int item = static_cast<int>(SendMessageW(window, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+        SetFocus(window);
+        if (item >= 0) {
+            selectItem(window, item);
+        }
+        return 0;
+    }
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+        SetFocus(window);
+        return 0;
+    case WM_KEYDOWN:
+        // With Ctrl a list-view moves its focus without the selection, and Ctrl+Space takes the
+        // selection away; the grid's current row is its one selected row, so Ctrl changes nothing.
+        if (GetKeyState(VK_CONTROL) < 0) {
+            if (wParam == VK_SPACE) {
+                return 0;
+            }
+            if (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_PRIOR || wParam == VK_NEXT || wParam == VK_HOME
+                || wParam == VK_END) {
+                BYTE keys[256];
+                GetKeyboardState(keys);
+                BYTE withoutControl[256];
+                std::copy_n(keys, 256, withoutControl);
+                withoutControl[VK_CONTROL] = withoutControl[VK_LCONTROL] = withoutControl[VK_RCONTROL] = 0;
+                SetKeyboardState(withoutControl);
+                const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+                SetKeyboardState(keys);
+                return result;
+            }
+        }
+        break;
+    case WM_NOTIFY: {
+        const auto* notice = reinterpret_cast<const NMHDR*>(lParam);
+        if (notice->code == HDN_BEGINTRACKW || notice->code == HDN_BEGINTRACKA || notice->code == HDN_DIVIDERDBLCLICKW) {
+            return TRUE; // the column widths are the form's
+        }
+        break;
+    }
+    case WM_MOUSEWHEEL: {
+        static int angle = 0;
+        angle += GET_WHEEL_DELTA_WPARAM(wParam);
+        const int notches = angle / WHEEL_DELTA;
+        angle -= notches * WHEEL_DELTA;
+        const int count = impl->shownRows;
+        if (notches != 0 && count > 0) {
+            selectItem(window, std::clamp(currentItem(window) - notches, 0, count - 1));
+        }
+        return 0;
+    }
+    default: break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+void applyRowHeight(TStringGrid& grid)
+{
+    GridImpl& impl = gridImpl(grid);
+    if (impl.rowSizer != nullptr) {
+        ImageList_Destroy(impl.rowSizer);
+    }
+    impl.rowSizer = ImageList_Create(1, grid.Scaled(impl.rowHeight), ILC_COLOR, 1, 0);
+    SendMessageW(impl.hwnd, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(impl.rowSizer));
+    // The header lays itself out again at its new height.
+    RECT bounds;
+    GetWindowRect(impl.hwnd, &bounds);
+    SetWindowPos(impl.hwnd, nullptr, 0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top + 1,
+        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(impl.hwnd, nullptr, 0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top,
+        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void setHeaderText(const TStringGrid& grid, int col)
+{
+    std::wstring text = grid.CellAt(col, 0).wstring();
+    LVCOLUMNW column {};
+    column.mask = LVCF_TEXT;
+    column.pszText = text.data();
+    SendMessageW(gridImpl(grid).hwnd, LVM_SETCOLUMNW, static_cast<WPARAM>(col), reinterpret_cast<LPARAM>(&column));
+}
+
+} // namespace
+
+namespace win32 {
+
+bool gridNotify(TStringGrid& grid, NMHDR& header, LRESULT& result)
+{
+    GridImpl& impl = gridImpl(grid);
+    switch (header.code) {
+    case LVN_GETDISPINFOW: {
+        auto& info = reinterpret_cast<NMLVDISPINFOW&>(header);
+        if ((info.item.mask & LVIF_TEXT) != 0 && info.item.pszText != nullptr && info.item.cchTextMax > 0) {
+            impl.displayText = grid.CellAt(info.item.iSubItem, info.item.iItem + fixedRows).wstring();
+            const std::size_t room = static_cast<std::size_t>(info.item.cchTextMax) - 1;
+            const std::size_t length = std::min(room, impl.displayText.size());
+            std::copy_n(impl.displayText.data(), length, info.item.pszText);
+            info.item.pszText[length] = L'\0';
+        }
+        result = 0;
+        return true;
+    }
+    case LVN_ITEMCHANGED: {
+        // The current row is always the one selected row: a selection taken away by the list's
+        // own keys (Ctrl+Space) is given back.
+        const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+        if ((change.uChanged & LVIF_STATE) != 0 && (change.uOldState & LVIS_SELECTED) != 0
+            && (change.uNewState & LVIS_SELECTED) == 0 && change.iItem >= 0 && change.iItem == currentItem(impl.hwnd)) {
+            LVITEMW state {};
+            state.stateMask = LVIS_SELECTED;
+            state.state = LVIS_SELECTED;
+            SendMessageW(impl.hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(change.iItem), reinterpret_cast<LPARAM>(&state));
+        }
+        return false;
+    }
+    case LVN_BEGINLABELEDITW:
+        result = TRUE; // no editing
+        return true;
+    default: return false;
+    }
+}
+
+} // namespace win32
+
+TStringGrid::TStringGrid(TForm* owner)
+    : TControl(owner)
+{
+    auto impl = std::make_unique<GridImpl>();
+    impl->hwnd = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDATA
+            | LVS_NOSORTHEADER,
+        0, 0, 0, 0, win32::handleOf(*owner), nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (impl->hwnd == nullptr) {
+        throw std::runtime_error("cannot create the grid's window");
+    }
+    GridImpl* raw = impl.get();
+    SendMessageW(raw->hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    SetWindowSubclass(raw->hwnd, listProc, subclassId, reinterpret_cast<DWORD_PTR>(raw));
+    SetWindowSubclass(headerOf(raw->hwnd), headerProc, subclassId, reinterpret_cast<DWORD_PTR>(&raw->rowHeight));
+    // The window's font, as the original grid took its form's.
+    const auto font = SendMessageW(win32::handleOf(*owner), WM_GETFONT, 0, 0);
+    if (font != 0) {
+        SendMessageW(raw->hwnd, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+    } else {
+        SendMessageW(raw->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(win32::fontHandle(classicFont())), TRUE);
+    }
+    setImpl(std::move(impl));
+    sizeChanged(0, 0);
+    applyRowHeight(*this);
+}
+
+TStringGrid::~TStringGrid()
+{
+    HWND list = gridImpl(*this).hwnd;
+    if (list != nullptr && IsWindow(list)) {
+        RemoveWindowSubclass(headerOf(list), headerProc, subclassId);
+        RemoveWindowSubclass(list, listProc, subclassId);
+    }
+}
+
+int TStringGrid::Row() const
+{
+    HWND list = gridImpl(*this).hwnd;
+    int item = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    if (item < 0) {
+        item = currentItem(list);
+    }
+    return std::max(item, 0) + fixedRows;
+}
+
+void TStringGrid::SetColWidth(int col, int width)
+{
+    SendMessageW(gridImpl(*this).hwnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(col), MAKELPARAM(Scaled(width), 0));
+}
+
+void TStringGrid::SetDefaultRowHeight(int height)
+{
+    gridImpl(*this).rowHeight = height;
+    applyRowHeight(*this);
+}
+
+void TStringGrid::SetColor(TColor color)
+{
+    HWND list = gridImpl(*this).hwnd;
+    SendMessageW(list, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(win32::colorRef(color)));
+    SendMessageW(list, LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(win32::colorRef(color)));
+    InvalidateRect(list, nullptr, TRUE);
+}
+
+void TStringGrid::cellChanged(int col, int row)
+{
+    GridImpl& impl = gridImpl(*this);
+    if (row < fixedRows) {
+        setHeaderText(*this, col);
+    } else {
+        SendMessageW(impl.hwnd, LVM_REDRAWITEMS, static_cast<WPARAM>(row - fixedRows), row - fixedRows);
+    }
+}
+
+void TStringGrid::sizeChanged(int, int)
+{
+    GridImpl& impl = gridImpl(*this);
+    while (impl.shownCols < m_colCount) {
+        LVCOLUMNW column {};
+        column.mask = LVCF_WIDTH | LVCF_FMT;
+        column.fmt = LVCFMT_LEFT;
+        column.cx = Scaled(64); // the original grid's default column width
+        SendMessageW(impl.hwnd, LVM_INSERTCOLUMNW, static_cast<WPARAM>(impl.shownCols), reinterpret_cast<LPARAM>(&column));
+        setHeaderText(*this, impl.shownCols);
+        ++impl.shownCols;
+    }
+    while (impl.shownCols > m_colCount) {
+        --impl.shownCols;
+        SendMessageW(impl.hwnd, LVM_DELETECOLUMN, static_cast<WPARAM>(impl.shownCols), 0);
+    }
+    const int rows = m_rowCount - fixedRows;
+    if (rows != impl.shownRows) {
+        const int current = currentItem(impl.hwnd);
+        impl.shownRows = rows;
+        SendMessageW(impl.hwnd, LVM_SETITEMCOUNT, static_cast<WPARAM>(rows), LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
+        InvalidateRect(impl.hwnd, nullptr, TRUE);
+        // The current row stays; when the rows below it went away, the last row becomes current.
+        selectItem(impl.hwnd, current < 0 ? 0 : std::min(current, rows - 1));
+    }
+}
+
+} // namespace forms
