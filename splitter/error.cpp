@@ -51,6 +51,11 @@ FragmentReplacedError::FragmentReplacedError(const std::string& workingName, con
 {
 }
 
+LinkedFileError::LinkedFileError(const std::filesystem::path& workingName, const std::string& reason)
+    : Error(nameForMessage(workingName) + " " + reason, reason, FileOperation::create, workingName)
+{
+}
+
 SourceError::SourceError(const std::filesystem::path& source, const std::string& message,
     const std::string& reason)
     : Error(message, reason, FileOperation::split, source)

@@ -108,9 +108,10 @@ public:
 
 // A file under a working name that the run could not remove has other names too (hard links)
 // or is the source itself; emptying it would empty the file under those names as well.
+// The message is "WORKING-NAME REASON".
 class LinkedFileError : public Error {
 public:
-    using Error::Error;
+    LinkedFileError(const std::filesystem::path& workingName, const std::string& reason);
 };
 
 namespace ioerror {

@@ -104,21 +104,20 @@ SplitSummary SplitRun::run()
         throw SourceRefusedError(m_sourceName,
             "the split writes its pieces as output<N>.txt and would destroy it; rename the file first");
     }
-    std::optional<platform::NativeFile> input;
-    if (m_options.sourceIsStandardInput) {
-        input = concerning(FileOperation::open, m_sourceName, platform::standardInput);
-    }
     // Two runs in one directory would recreate and rename each other's fragments.
     const platform::DirectoryLock lock;
     // The source is opened first, so that a source that cannot be read leaves the directory
     // as it was.
     const std::size_t bufferSize
         = m_options.readBufferSize != 0 ? m_options.readBufferSize : TextReader::defaultBufferSize;
-    TextReader source = input ? TextReader(std::move(*input), m_sourceName, bufferSize)
-                              : TextReader(m_sourceName, bufferSize);
+    std::optional<platform::NativeFile> input;
+    if (m_options.sourceIsStandardInput) {
+        input = concerning(FileOperation::open, m_sourceName, platform::standardInput);
+    }
+    TextReader source
+        = input ? TextReader(std::move(*input), m_sourceName, bufferSize) : TextReader(m_sourceName, bufferSize);
     m_source = source.identity();
     createFragment();
-
     source.beforeRefill([this] { m_fragment.writeOutSlice(); });
     if (m_options.progress) {
         reportProgressOf(source);

@@ -52,12 +52,12 @@ using ProgressObserver = std::function<void(const ReadProgress&)>;
 struct SplitOptions {
     RenameFailureNotice notice;
     FragmentObserver observer;
-    // Meant for tests and fuzzing: the size in bytes of the source reader's buffer, so that
-    // small sources meet refills (and markers split across them) too. 0: the default.
-    std::size_t readBufferSize = 0;
     ProgressObserver progress = {};
     // Read the source from the standard input; the source's name then only names it in errors.
     bool sourceIsStandardInput = false;
+    // Meant for tests and fuzzing: the size in bytes of the source reader's buffer, so that
+    // small sources meet refills (and markers split across them) too. 0: the default.
+    std::size_t readBufferSize = 0;
 };
 
 // Cuts the source, a file in the current directory, into one fragment per document, written

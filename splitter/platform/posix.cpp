@@ -103,12 +103,6 @@ int openRetrying(const std::filesystem::path& name, int flags, mode_t mode)
     return fd;
 }
 
-std::string displayName(const std::filesystem::path& name)
-{
-    const std::u8string utf8 = name.u8string();
-    return {utf8.begin(), utf8.end()};
-}
-
 FileIdentity identityFromStatus(const struct stat& st) noexcept
 {
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -232,10 +226,10 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
         raise(EACCES);
     }
     if (keep && *keep == identityFromStatus(st)) {
-        throw LinkedFileError(displayName(name) + " is the file being split; it is not emptied");
+        throw LinkedFileError(name, "is the file being split; it is not emptied");
     }
     if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
-        throw LinkedFileError(displayName(name) + " has other names (hard links) and cannot be removed;"
+        throw LinkedFileError(name, "has other names (hard links) and cannot be removed;"
             " it is not emptied, since that would empty it under its other names too: remove it first");
     }
     if (S_ISREG(st.st_mode)) {

@@ -68,12 +68,6 @@ HANDLE tryOpenFragment(const std::filesystem::path& name, DWORD disposition)
     return handle;
 }
 
-std::string displayName(const std::filesystem::path& name)
-{
-    const std::u8string utf8 = name.u8string();
-    return {utf8.begin(), utf8.end()};
-}
-
 std::optional<FileIdentity> identityOfHandle(HANDLE handle)
 {
     BY_HANDLE_FILE_INFORMATION info {};
@@ -171,13 +165,13 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
             const FileIdentity identity{info.dwVolumeSerialNumber,
                 (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
             if (keep && *keep == identity) {
-                throw LinkedFileError(displayName(name) + " is the file being split; it is not emptied");
+                throw LinkedFileError(name, "is the file being split; it is not emptied");
             }
             // A read-only, hidden or system file is refused by the create itself, as everywhere.
             constexpr DWORD refusedAnyway = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY
                 | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
             if ((info.dwFileAttributes & refusedAnyway) == 0 && info.nNumberOfLinks > 1) {
-                throw LinkedFileError(displayName(name) + " has other names (hard links) and cannot be removed;"
+                throw LinkedFileError(name, "has other names (hard links) and cannot be removed;"
                     " it is not emptied, since that would empty it under its other names too: remove it first");
             }
         }

@@ -134,8 +134,7 @@ TEST(Cli, NamesInFailedRenamesAreQuotedWhole)
     };
     const Case cases[] = {
         {"Cyrillic", cp1251("Закон о налогах"), finalName(2, "Закон о налогах"), true},
-        // Control characters are refused in final names, so these renames fail whatever the
-        // directory holds.
+        // Control characters are refused in names on every system, as Windows refuses them.
         {"ESC", "a\x1b[31mb", finalName(2, "a\x1b[31mb"), false},
         {"TAB", "a\tb", finalName(2, "a\tb"), false},
         {"LF", "a\nb", finalName(2, "a\nb"), false},
