@@ -88,6 +88,22 @@ TEST_F(Win32Forms, theFocusedButtonShowsAFocusRectangle)
     EXPECT_GT(pixelsOf(*button, 0x000000), withoutFocus + 50);
 }
 
+TEST_F(Win32Forms, aButtonThatDisablesItselfWhileItWorksKeepsTheFocus)
+{
+    button->OnClick = [this](forms::TObject*) {
+        button->SetEnabled(false);
+        button->SetCaption("ГОТОВО!");
+        button->SetEnabled(true);
+    };
+    windowtest::pressKey(*grid, forms::Key::Tab);
+    ASSERT_TRUE(button->Focused());
+    windowtest::pressKey(*button, forms::Key::Space);
+    EXPECT_EQ(button->Caption(), "ГОТОВО!");
+    EXPECT_TRUE(button->Focused());
+    windowtest::pressKey(*button, forms::Key::Tab);
+    EXPECT_TRUE(grid->Focused());
+}
+
 TEST_F(Win32Forms, theWindowAndTheListHaveTheirSettings)
 {
     const auto style = static_cast<DWORD>(GetWindowLongW(forms::win32::handleOf(*form), GWL_STYLE));

@@ -56,6 +56,7 @@ public:
     TColor color = clBtnFace;
     HBRUSH brush = nullptr; // for a colour that is no system colour
     HFONT font = nullptr;
+    HWND focusLentBy = nullptr; // the disabled control whose focus the form holds
     bool shownOnce = false;
 
     ~FormImpl() override
@@ -335,9 +336,20 @@ void TControl::SetEnabled(bool enabled)
 {
     const bool hadFocus = GetFocus() == m_impl->hwnd;
     EnableWindow(m_impl->hwnd, enabled ? TRUE : FALSE);
-    if (!enabled && hadFocus && m_owner != nullptr) {
-        // A disabled window cannot keep the focus; the form keeps it, to give it back.
-        SetFocus(win32::handleOf(*m_owner));
+    if (m_owner == nullptr) {
+        return;
+    }
+    HWND form = win32::handleOf(*m_owner);
+    if (!enabled && hadFocus) {
+        // A disabled window cannot keep the focus; the form keeps it meanwhile, so that the
+        // button that disables itself while it works has it back when it is enabled again.
+        SetFocus(form);
+        formImpl(*m_owner).focusLentBy = m_impl->hwnd;
+    } else if (enabled && GetFocus() == form && formImpl(*m_owner).focusLentBy == m_impl->hwnd) {
+        SetFocus(m_impl->hwnd);
+    }
+    if (enabled) {
+        formImpl(*m_owner).focusLentBy = nullptr;
     }
 }
 
