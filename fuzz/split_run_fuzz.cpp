@@ -119,8 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RunRecord record;
     std::string problem;
     try {
-        const splitter::SplitSummary summary = splitter::splitRun(sourceName,
-            splitter::SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
+        splitter::SplitOptions options;
+        options.notice = record.notice();
+        options.observer = record.observer();
+        options.readBufferSize = bufferSize;
+        const splitter::SplitSummary summary = splitter::splitRun(sourceName, options);
         problem = splitter::testing::checkFinishedRun(source, before, record, summary);
     } catch (const splitter::Error& error) {
         // Only what the directory was given may stop a run.

@@ -117,11 +117,12 @@ SplitSummary SplitRun::run()
     TextReader source
         = input ? TextReader(std::move(*input), m_sourceName, bufferSize) : TextReader(m_sourceName, bufferSize);
     m_source = source.identity();
-    createFragment();
-    source.beforeRefill([this] { m_fragment.writeOutSlice(); });
     if (m_options.progress) {
         reportProgressOf(source);
     }
+    createFragment();
+    source.beforeRefill([this] { m_fragment.writeOutSlice(); });
+
     MarkerInText date(dateMarker);
     MarkerInText title(titleMarker);
     MarkerInText sourceLine(sourceMarker);

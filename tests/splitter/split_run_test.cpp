@@ -536,8 +536,11 @@ TEST(SplitRun, FragmentsHoldEverySourceLineOnce)
         writeFile(sourceName, source);
         const testing::Snapshot before = testing::snapshot();
         testing::RunRecord record;
-        const SplitSummary summary = splitRun(sourceName,
-            SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
+        SplitOptions options;
+        options.notice = record.notice();
+        options.observer = record.observer();
+        options.readBufferSize = bufferSize;
+        const SplitSummary summary = splitRun(sourceName, options);
         if (testing::runningUnderWine()
             && std::any_of(record.fragments.begin(), record.fragments.end(),
                 [](const testing::RunRecord::Fragment& fragment) { return testing::nameOf(fragment.name).size() > 255; })) {

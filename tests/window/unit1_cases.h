@@ -313,7 +313,6 @@ inline void aListedDirectoryShowsFileAccessDenied()
     pressKey(*Form1->StringGrid1, forms::Key::Return);
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
     CHECK_EQ(recorder.boxes.front().text, std::string("File access denied."));
-    // The source is opened before anything is created, so the directory stays as it was.
     CHECK(!std::filesystem::exists("output1.txt"));
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
 }
