@@ -5,6 +5,8 @@
 #   scripts/setup.sh test         that, and what the whole test suite needs
 #   scripts/setup.sh screenshot   that, and what scripts/screenshot.sh and
 #                                 scripts/screenshot-windows.sh need
+#   scripts/setup.sh package      that, and what scripts/package.sh and its checks need
+#   scripts/setup.sh icons        what scripts/make-icons.sh needs
 set -euo pipefail
 
 run_packages=(build-essential cmake qt6-base-dev libgl-dev)
@@ -19,21 +21,27 @@ windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64 xvfb xdotool x11-
   fonts-dejavu-core)
 # ImageMagick takes the picture; Openbox draws the window's frame and caption.
 screenshot_packages=(xvfb xauth xdotool imagemagick openbox)
+# The Debian package and the Windows zip, and the checks of what they hold.
+package_packages=(dpkg-dev fakeroot file lintian desktop-file-utils appstream zip unzip)
+icons_packages=(librsvg2-bin icoutils)
 
 case "${1:-test}" in
   -h|--help)
     cat <<'USAGE'
-Usage: scripts/setup.sh [run|test|screenshot]
+Usage: scripts/setup.sh [run|test|screenshot|package|icons]
 Install, from Debian 12's packages with apt-get (through sudo unless root), what
 building and starting the tool needs (run), that and what the whole test suite
-needs (test, the default), or that and what scripts/screenshot.sh and
-scripts/screenshot-windows.sh need (screenshot). Does nothing when all of it is
-installed already.
+needs (test, the default), that and what scripts/screenshot.sh and
+scripts/screenshot-windows.sh need (screenshot), that and what
+scripts/package.sh needs (package), or what scripts/make-icons.sh needs
+(icons). Does nothing when all of it is installed already.
 USAGE
     exit 0 ;;
   run) packages=("${run_packages[@]}") ;;
-  test) packages=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${package_packages[@]}") ;;
   screenshot) packages=("${run_packages[@]}" "${screenshot_packages[@]}" "${windows_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${windows_packages[@]}" "${package_packages[@]}") ;;
+  icons) packages=("${icons_packages[@]}") ;;
   *) echo "setup.sh: unknown set of packages '$1'" >&2; echo "Try 'scripts/setup.sh --help' for more information." >&2; exit 2 ;;
 esac
 

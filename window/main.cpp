@@ -1,11 +1,25 @@
 // docsplitter: the window of the document splitter. The system's own entry point is the forms
 // layer's; it calls this once the system's start-up is done.
 
+#include "window/Start.h"
 #include "window/Unit1.h"
+
+#include <cstdio>
 
 int forms::ProgramMain()
 {
     TApplication application;
+    window::StartPlace place;
+    try {
+        place = window::startPlace(Application->Arguments());
+        window::enter(place);
+    } catch (const window::StartError& error) {
+        // A terminal gets the line; whoever started the window from a desktop gets the box.
+        std::fprintf(stderr, "docsplitter: %s\n", window::forTerminal(error.what()).c_str());
+        Application->ShowException(error.what());
+        return 2;
+    }
     Application->CreateForm(Form1);
+    window::selectRowOf(*Form1->StringGrid1, place.selected);
     return Application->Run();
 }

@@ -5,7 +5,8 @@
 set -uo pipefail
 root=$1
 scripts=(run.sh test.sh bench/run.sh scripts/fuzz-build.sh scripts/fuzz-campaign.sh scripts/screenshot.sh
-  scripts/screenshot-windows.sh scripts/setup.sh scripts/test-fuzz.sh scripts/test-windows.sh scripts/wine-run.sh)
+  scripts/screenshot-windows.sh scripts/setup.sh scripts/test-fuzz.sh scripts/test-windows.sh scripts/wine-run.sh
+  scripts/package.sh scripts/make-icons.sh)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0

@@ -50,9 +50,12 @@ public:
     int ColCount() const noexcept { return m_colCount; }
     void SetColCount(int colCount);
 
-    // The current row, always between 1 and RowCount - 1; the user moves it, the program only
-    // reads it.
+    // The current row, always between 1 and RowCount - 1; the user moves it. The program reads
+    // it, and sets it only at start, to the row of the file it was started with.
     int Row() const;
+    // Makes the row, held between 1 and RowCount - 1, the current and selected one, scrolled
+    // into view.
+    void SetRow(int row);
 
     void SetColWidth(int col, int width);
     void SetDefaultRowHeight(int height);

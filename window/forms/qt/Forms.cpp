@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 namespace forms {
 
@@ -393,10 +394,27 @@ void TApplication::Terminate()
 std::vector<std::filesystem::path> TApplication::Arguments() const
 {
     std::vector<std::filesystem::path> arguments;
+    if constexpr (std::is_same_v<std::filesystem::path::value_type, char>) {
+        // Names are bytes here. QCoreApplication::arguments() decodes them as UTF-8 and loses
+        // every byte that is none (a Windows-1251 name); argv as QApplication left it, with
+        // Qt's own options taken out, holds them exactly.
+        const CommandLine line = commandLine();
+        if (m_impl->ownQtApplication && line.argc != nullptr && line.argv != nullptr) {
+            for (int i = 1; i < *line.argc; ++i) {
+                arguments.emplace_back(std::string(line.argv[i]));
+            }
+            return arguments;
+        }
+    }
+    // On Windows Qt builds this list from the wide command line, so every name is whole.
     const QStringList all = QCoreApplication::arguments();
     for (qsizetype i = 1; i < all.size(); ++i) {
-        const QByteArray name = QFile::encodeName(all[i]);
-        arguments.emplace_back(std::string(name.constData(), static_cast<std::size_t>(name.size())));
+        if constexpr (std::is_same_v<std::filesystem::path::value_type, char>) {
+            const QByteArray name = QFile::encodeName(all[i]);
+            arguments.emplace_back(std::string(name.constData(), static_cast<std::size_t>(name.size())));
+        } else {
+            arguments.emplace_back(all[i].toStdWString());
+        }
     }
     return arguments;
 }

@@ -211,6 +211,18 @@ int TStringGrid::Row() const
     return std::max(view(*this).currentIndex().row(), 0) + fixedRows;
 }
 
+void TStringGrid::SetRow(int row)
+{
+    GridView& grid = view(*this);
+    const int rows = grid.cells().rowCount();
+    if (rows == 0) {
+        return;
+    }
+    const QModelIndex index = grid.cells().index(std::clamp(row - fixedRows, 0, rows - 1), 0);
+    grid.setCurrentIndex(index);
+    grid.scrollTo(index);
+}
+
 void TStringGrid::SetColWidth(int col, int width)
 {
     view(*this).horizontalHeader()->resizeSection(col, Scaled(width));

@@ -1,0 +1,149 @@
+#pragma once
+
+// The window started with a PATH, as a file manager's "Open with" starts it: the cases written
+// once for every backend and driven as a user would through driver.h. The harness defines
+// CHECK(condition) and CHECK_EQ(actual, expected) and runs each case in a fresh current
+// directory with a fresh application object.
+
+#include "driver.h"
+#include "window_test_support.h"
+
+#include "window/Start.h"
+#include "window/Unit1.h"
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace startcases {
+
+using namespace windowtest;
+
+// exports/ holding a.txt, b.txt and c.txt (documents "A", "B", "C") and notes.md, and a.txt
+// and -dash.txt in the starting directory.
+inline void writeFixture()
+{
+    std::filesystem::create_directory("exports");
+    for (const char* title : { "A", "B", "C" }) {
+        const std::string name = std::string(1, static_cast<char>(title[0] - 'A' + 'a')) + ".txt";
+        writeFile(std::filesystem::path("exports") / name, document(title));
+    }
+    writeFile("exports/notes.md", "not an export");
+    writeFile("a.txt", document("Z"));
+    writeFile("-dash.txt", document("D"));
+}
+
+// Program entry, as window/main.cpp does it, up to the message loop.
+inline void startWith(const std::vector<std::filesystem::path>& arguments)
+{
+    const window::StartPlace place = window::startPlace(arguments);
+    window::enter(place);
+    forms::Application->CreateForm(Form1);
+    window::selectRowOf(*Form1->StringGrid1, place.selected);
+    showForm(*Form1);
+}
+
+inline std::set<std::string> listedNames()
+{
+    std::set<std::string> names;
+    for (int row = 1; row < Form1->StringGrid1->RowCount(); ++row) {
+        names.insert(utf8Of(Form1->StringGrid1->Cells(0, row)));
+    }
+    return names;
+}
+
+inline void theArgumentsNameThePlaceOrAreRefused()
+{
+    writeFixture();
+    struct Case {
+        std::vector<std::filesystem::path> arguments;
+        std::optional<window::StartPlace> place; // empty: refused with a StartError
+    };
+    using P = std::filesystem::path;
+    const std::vector<Case> cases = {
+        { {}, window::StartPlace {} },
+        { { "exports" }, window::StartPlace { "exports", {} } },
+        { { "exports/" }, window::StartPlace { "exports/", {} } },
+        { { "exports/b.txt" }, window::StartPlace { "exports", "b.txt" } },
+        { { "exports/notes.md" }, window::StartPlace { "exports", "notes.md" } },
+        { { "a.txt" }, window::StartPlace { {}, "a.txt" } },
+        { { "--", "-dash.txt" }, window::StartPlace { {}, "-dash.txt" } },
+        { { "--" }, window::StartPlace {} },
+        { { "-dash.txt" }, std::nullopt }, // an option, not a name, without "--" before it
+        { { "--help" }, std::nullopt },
+        { { "a.txt", "exports" }, std::nullopt },
+        { { "missing.txt" }, std::nullopt },
+        { { "exports/missing/b.txt" }, std::nullopt },
+        { { "a.txt/b.txt" }, std::nullopt }, // a file taken for a directory
+        { { P() }, std::nullopt },
+    };
+    for (const Case& test : cases) {
+        std::optional<window::StartPlace> place;
+        try {
+            place = window::startPlace(test.arguments);
+        } catch (const window::StartError&) {
+        }
+        CHECK_EQ(place.has_value(), test.place.has_value());
+        if (place) {
+            CHECK_EQ(utf8Of(place->directory), utf8Of(test.place->directory));
+            CHECK_EQ(utf8Of(place->selected), utf8Of(test.place->selected));
+        }
+    }
+    // Nothing was entered on the way.
+    CHECK(std::filesystem::exists("exports"));
+}
+
+// Whichever row the directory search gives each file, the file named is the one selected and
+// the one the button splits, in its own directory. Each start has a fixture of its own, so that
+// no fragment's name is taken already.
+inline void aFileListsItsDirectoryAndIsTheSelectedRow()
+{
+    const std::filesystem::path top = std::filesystem::current_path();
+    for (const char* title : { "A", "B", "C" }) {
+        const std::string name = std::string(1, static_cast<char>(title[0] - 'A' + 'a')) + ".txt";
+        const std::filesystem::path start = top / ("start-" + name);
+        std::filesystem::create_directory(start);
+        std::filesystem::current_path(start);
+        writeFixture();
+        startWith({ std::filesystem::path("exports") / name });
+        CHECK_EQ(listedNames(), (std::set<std::string> { "a.txt", "b.txt", "c.txt" }));
+        CHECK_EQ(utf8Of(Form1->StringGrid1->Cells(0, Form1->StringGrid1->Row())), name);
+        pressKey(*Form1->StringGrid1, forms::Key::Return);
+        CHECK_EQ(readFile(start / "exports" / finalName(2, title)), document(title));
+        CHECK(!std::filesystem::exists(start / finalName(2, title)));
+        runSoon([] { Form1->Close(); });
+        CHECK_EQ(forms::Application->Run(), 0);
+    }
+}
+
+inline void aDirectoryIsListedAsIfStartedThere()
+{
+    writeFixture();
+    startWith({ "exports" });
+    CHECK_EQ(listedNames(), (std::set<std::string> { "a.txt", "b.txt", "c.txt" }));
+    CHECK_EQ(Form1->StringGrid1->Row(), 1);
+    const std::string first = utf8Of(Form1->StringGrid1->Cells(0, 1));
+    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    const std::string title(1, static_cast<char>(first[0] - 'a' + 'A'));
+    CHECK_EQ(readFile(finalName(2, title)), document(title));
+    CHECK(!std::filesystem::exists("a.txt") || readFile("a.txt") == document("A"));
+}
+
+// notes.md is no row of the list: the start is as in that directory without a PATH.
+inline void aFileThatIsNotListedLeavesTheFirstRowSelected()
+{
+    writeFixture();
+    startWith({ "exports/notes.md" });
+    CHECK_EQ(listedNames(), (std::set<std::string> { "a.txt", "b.txt", "c.txt" }));
+    CHECK_EQ(Form1->StringGrid1->Row(), 1);
+}
+
+#define START_CASES(X)                                                                                         \
+    X(theArgumentsNameThePlaceOrAreRefused)                                                                    \
+    X(aFileListsItsDirectoryAndIsTheSelectedRow)                                                               \
+    X(aDirectoryIsListedAsIfStartedThere)                                                                      \
+    X(aFileThatIsNotListedLeavesTheFirstRowSelected)
+
+} // namespace startcases

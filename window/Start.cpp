@@ -1,0 +1,98 @@
+#include "window/Start.h"
+
+#include <system_error>
+
+namespace window {
+
+namespace {
+
+// A name as UTF-8 text inside a message, the way the window shows texts.
+std::string shown(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return "\"" + std::string(text.begin(), text.end()) + "\"";
+}
+
+bool looksLikeOption(const std::filesystem::path& argument)
+{
+    const auto& native = argument.native();
+    return native.size() > 1 && native.front() == '-';
+}
+
+} // namespace
+
+StartPlace startPlace(const std::vector<std::filesystem::path>& arguments)
+{
+    std::vector<std::filesystem::path> operands;
+    bool optionsEnded = false;
+    for (const std::filesystem::path& argument : arguments) {
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && looksLikeOption(argument)) {
+            throw StartError("Unknown option " + shown(argument) + "; usage: docsplitter [--] [PATH]");
+        } else {
+            operands.push_back(argument);
+        }
+    }
+    if (operands.empty()) {
+        return {};
+    }
+    if (operands.size() > 1) {
+        throw StartError("One PATH only, a file or a directory; usage: docsplitter [--] [PATH]");
+    }
+    const std::filesystem::path& path = operands.front();
+    if (path.empty()) {
+        throw StartError("An empty PATH names no file or directory");
+    }
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        throw StartError(shown(path) + ": no such file or directory");
+    }
+    if (error) {
+        throw StartError(shown(path) + ": " + error.message());
+    }
+    if (std::filesystem::is_directory(status)) {
+        return { path, {} };
+    }
+    // A file anywhere else: its directory as written, so "exports/a.txt" lists "exports".
+    return { path.parent_path(), path.filename() };
+}
+
+void enter(const StartPlace& place)
+{
+    if (place.directory.empty()) {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::current_path(place.directory, error);
+    if (error) {
+        throw StartError(shown(place.directory) + ": " + error.message());
+    }
+}
+
+void selectRowOf(forms::TStringGrid& grid, const std::filesystem::path& name)
+{
+    if (name.empty()) {
+        return;
+    }
+    for (int row = forms::TStringGrid::fixedRows; row < grid.RowCount(); ++row) {
+        if (grid.CellAt(0, row) == name) {
+            grid.SetRow(row);
+            return;
+        }
+    }
+}
+
+std::string forTerminal(std::string message)
+{
+    for (char& c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = '?';
+        }
+    }
+    return message;
+}
+
+} // namespace window
