@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Times docsplitter-cli against GNU csplit doing the same cut and against cat copying the
 # bytes, on four generated exports, and prints a table of medians, ratios and peak memory.
-#   bench/run.sh [--runs N] [--shrink K]
-#     --runs N     timed runs per tool and export (default 7)
-#     --shrink K   divide every export's size and document count by K, for a quick look
+#   bench/run.sh [--runs N] [--shrink K] [--compare NAME=CLI]... [--only LETTERS]
+#     --runs N            timed runs per tool and export (default 7)
+#     --shrink K          divide every export's size and document count by K, for a quick look
+#     --compare NAME=CLI  also time another docsplitter-cli (say, a build of an older commit) in
+#                         turn with the others; the table then has a row per build
+#     --only LETTERS      only the exports named, e.g. "ac"
 # Needs hyperfine, GNU csplit and GNU time; installs what is missing from Debian's packages.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 runs=7
 shrink=1
+compared=()
+declare -A compare_cli=()
+only=abcd
 usage_error() {
   echo "bench/run.sh: $1" >&2
   echo "Try 'bench/run.sh --help' for more information." >&2
@@ -19,20 +25,39 @@ while [ $# -gt 0 ]; do
   case "$1" in
     -h|--help)
       cat <<'USAGE'
-Usage: bench/run.sh [--runs N] [--shrink K]
+Usage: bench/run.sh [--runs N] [--shrink K] [--compare NAME=CLI]... [--only LETTERS]
 Time docsplitter-cli against GNU csplit doing the same cut and against cat
 copying the bytes, on four generated exports, and print a table of medians,
 ratios and peak memory. Needs hyperfine, GNU csplit and GNU time, and installs
 what is missing from Debian's packages.
 
-  --runs N     timed runs per tool and export (default 7)
-  --shrink K   divide every export's size and document count by K, for a quick look
+  --runs N            timed runs per tool and export (default 7)
+  --shrink K          divide every export's size and document count by K, for a quick look
+  --compare NAME=CLI  also time another docsplitter-cli (say, a build of an older
+                      commit) in turn with the others; the table then has a row per command
+  --only LETTERS      only the exports named, e.g. "ac"
 USAGE
       exit 0 ;;
     --runs|--shrink)
       [ $# -ge 2 ] || usage_error "option '$1' requires an argument"
       [[ $2 =~ ^[1-9][0-9]*$ ]] || usage_error "invalid argument '$2' for '$1'"
       if [ "$1" = --runs ]; then runs=$2; else shrink=$2; fi
+      shift 2 ;;
+    --compare)
+      [ $# -ge 2 ] || usage_error "option '$1' requires an argument"
+      compare_name=${2%%=*}
+      compare_path=${2#*=}
+      if [ "$compare_name" = "$2" ] || [ -z "$compare_name" ] || [ ! -x "$compare_path" ] \
+        || [ -n "${compare_cli[$compare_name]:-}" ]; then
+        usage_error "invalid argument '$2' for '--compare': NAME=CLI, an executable under a new name"
+      fi
+      compared+=("$compare_name")
+      compare_cli[$compare_name]=$(realpath "$compare_path")
+      shift 2 ;;
+    --only)
+      [ $# -ge 2 ] || usage_error "option '$1' requires an argument"
+      [[ $2 =~ ^[abcd]+$ ]] || usage_error "invalid argument '$2' for '--only'"
+      only=$2
       shift 2 ;;
     *) usage_error "unrecognized argument '$1'" ;;
   esac
@@ -93,9 +118,14 @@ peak_kib() { # peak resident memory of one run in a fresh directory
   cat "$work/rss"
 }
 
+tools=(docsplitter)
+for name in "${compared[@]}"; do tools+=("build:$name"); done
+tools+=(csplit cat)
+loads=()
 rows=()
 for shape in "${shapes[@]}"; do
   read -r name bytes documents extra <<<"$shape"
+  case "$only" in *"$name"*) ;; *) continue ;; esac
   bytes=$((bytes / shrink))
   documents=$((documents / shrink))
   source="$work/export-$name.bin"
@@ -108,8 +138,9 @@ for shape in "${shapes[@]}"; do
     [csplit]="\"$work/csplit-at-date\" \"$source\""
     [cat]="cat \"$source\" > copy"
   )
+  for other in "${compared[@]}"; do cmd[build:$other]="\"${compare_cli[$other]}\" \"$source\""; done
   declare -A result=() rss=()
-  tools=(docsplitter csplit cat)
+  loads+=("($name) $(cut -d' ' -f1-3 /proc/loadavg)")
   for tool in "${tools[@]}"; do : >"$work/$tool.times"; done
   # The tools take turns, run by run, so that a change in the machine's load meets all three
   # alike. A fresh directory for every run, and the data written before synced out of the way,
@@ -133,6 +164,20 @@ for shape in "${shapes[@]}"; do
   read -r ds_med ds_min ds_max <<<"${result[docsplitter]}"
   read -r cs_med cs_min cs_max <<<"${result[csplit]}"
   read -r cat_med cat_min cat_max <<<"${result[cat]}"
+  if [ ${#compared[@]} -gt 0 ]; then
+    for tool in "${tools[@]}"; do
+      read -r med min max <<<"${result[$tool]}"
+      label=${tool#build:}
+      [ "$tool" != docsplitter ] || label="this build"
+      rows+=("$(awk -v n="$name" -v size="$size" -v docs="$documents" -v tool="$label" \
+        -v m="$med" -v l="$min" -v h="$max" -v dm="$ds_med" -v cm="$cs_med" -v km="$cat_med" -v r="${rss[$tool]}" 'BEGIN {
+          printf "| (%s) %.1f MB, %s docs | %s | %.3f (%.3f-%.3f) | %.2fx | %.2fx | %.2fx | %.1f |",
+            n, size / 1e6, docs, tool, m, l, h, m / dm, m / cm, m / km, r / 1024
+        }')")
+    done
+    unset cmd result rss
+    continue
+  fi
   rows+=("$(awk -v n="$name" -v size="$size" -v docs="$documents" \
     -v dm="$ds_med" -v dl="$ds_min" -v dh="$ds_max" -v cm="$cs_med" -v cl="$cs_min" -v ch="$cs_max" \
     -v km="$cat_med" -v kl="$cat_min" -v kh="$cat_max" \
@@ -145,7 +190,14 @@ done
 
 echo
 echo "$(nproc) cores; $runs runs per cell; seconds as median (min-max); peak RSS in MiB."
+echo "Load average (1, 5, 15 min) as each export started: ${loads[*]}."
 echo
-echo "| export | docsplitter-cli | csplit | cat | docsplitter/csplit | docsplitter/cat | peak RSS docsplitter / csplit / cat |"
+if [ ${#compared[@]} -gt 0 ]; then
+  for name in "${compared[@]}"; do echo "$name: ${compare_cli[$name]}"; done
+  echo
+  echo "| export | command | seconds | /this build | /csplit | /cat | peak RSS (MiB) |"
+else
+  echo "| export | docsplitter-cli | csplit | cat | docsplitter/csplit | docsplitter/cat | peak RSS docsplitter / csplit / cat (MiB) |"
+fi
 echo "|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"

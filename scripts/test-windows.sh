@@ -31,8 +31,9 @@ fi
 cmake --build "$native" -j "$jobs" --target docsplitter-cli
 native_cli=$(cd "$native" && pwd)/bin/docsplitter-cli
 
+# The window is named explicitly: an older cache that had it off would drop its tests unseen.
 cmake -S . -B "$build" --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDOCSPLITTER_WERROR=ON -DDOCSPLITTER_NATIVE_CLI="$native_cli"
+  -DDOCSPLITTER_WERROR=ON -DDOCSPLITTER_WINDOW=ON -DDOCSPLITTER_NATIVE_CLI="$native_cli"
 cmake --build "$build" -j "$jobs"
 # Made once before the tests start in parallel.
 scripts/wine-run.sh "$(cd "$build" && pwd)/wine-prefix"

@@ -45,6 +45,9 @@ public:
 
     const std::string& text() const noexcept { return m_text; }
 
+    // True once nothing appended can change the name any more.
+    bool saturated() const noexcept { return m_saturated; }
+
 private:
     void fold();
 

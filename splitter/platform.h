@@ -27,11 +27,18 @@ public:
 
     NativeFile() noexcept = default;
     explicit NativeFile(Handle handle) noexcept : m_handle(handle) {}
-    NativeFile(NativeFile&& other) noexcept : m_handle(other.release()) {}
+    // For a backend that has just asked the system what the file is, so that identity() need
+    // not ask again.
+    NativeFile(Handle handle, const FileIdentity& identity) noexcept : m_handle(handle), m_identity(identity) {}
+    NativeFile(NativeFile&& other) noexcept : m_handle(other.m_handle), m_identity(other.m_identity)
+    {
+        other.release();
+    }
     NativeFile& operator=(NativeFile&& other) noexcept
     {
         if (this != &other) {
             closeQuietly();
+            m_identity = other.m_identity;
             m_handle = other.release();
         }
         return *this;
@@ -59,12 +66,14 @@ private:
     {
         const Handle handle = m_handle;
         m_handle = invalidHandle;
+        m_identity.reset();
         return handle;
     }
     // For the destructor and move assignment, which have nobody to report to.
     void closeQuietly() noexcept;
 
     Handle m_handle = invalidHandle;
+    std::optional<FileIdentity> m_identity; // known from the open, when the backend asked
 };
 
 // Opens an existing file with read access; a directory cannot be opened (code 5).

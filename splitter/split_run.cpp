@@ -6,6 +6,7 @@
 #include "splitter/platform.h"
 #include "splitter/text_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -42,13 +43,22 @@ public:
         if (line.empty() || before(line.data(), buffered.text.data()) || before(bufferEnd, lineEnd)) {
             return m_marker.foundIn(line);
         }
-        if (buffered.fill != m_fill || before(line.data(), m_searchedFrom)
-            || (m_next != nullptr && before(m_next, line.data()))) {
+        const char* const next = nextFrom(line.data(), buffered);
+        return next != bufferEnd && !before(lineEnd, next + m_marker.size());
+    }
+
+    // The first occurrence that begins at `from`, a place in the buffer, or after it; the end
+    // of the buffer when there is none.
+    const char* nextFrom(const char* from, const TextReader::Buffered& buffered) noexcept
+    {
+        const std::less<const char*> before;
+        const char* const bufferEnd = buffered.text.data() + buffered.text.size();
+        if (buffered.fill != m_fill || before(from, m_searchedFrom) || (m_next != nullptr && before(m_next, from))) {
             m_fill = buffered.fill;
-            m_searchedFrom = line.data();
-            m_next = m_marker.find({line.data(), static_cast<std::size_t>(bufferEnd - line.data())});
+            m_searchedFrom = from;
+            m_next = m_marker.find({from, static_cast<std::size_t>(bufferEnd - from)});
         }
-        return m_next != nullptr && !before(lineEnd, m_next + m_marker.size());
+        return m_next != nullptr ? m_next : bufferEnd;
     }
 
 private:
@@ -57,6 +67,8 @@ private:
     const char* m_searchedFrom = nullptr;
     const char* m_next = nullptr; // nullptr: none from m_searchedFrom to the end of the fill
 };
+
+constexpr std::string_view lineEnd = "\r\n";
 
 class SplitRun {
 public:
@@ -71,6 +83,7 @@ public:
 private:
     void createFragment();
     void finishFragment();
+    void copyLine(std::string_view line, const TextReader& source);
     void reportProgressOf(TextReader& source) const;
 
     const std::filesystem::path& m_sourceName;
@@ -108,12 +121,21 @@ SplitSummary SplitRun::run()
         reportProgressOf(source);
     }
     createFragment();
+    source.beforeRefill([this] { m_fragment.writeOutSlice(); });
 
     MarkerInText date(dateMarker);
     MarkerInText title(titleMarker);
     MarkerInText sourceLine(sourceMarker);
 
     while (!source.atEnd()) {
+        // The lines before the next date or title marker are copied as they stand, all at once.
+        const char* const nextMarker
+            = std::min(date.nextFrom(source.position(), source.buffered()), title.nextFrom(source.position(), source.buffered()),
+                std::less<const char*>());
+        if (const std::string_view lines = source.readCrLfLinesBefore(nextMarker); !lines.empty()) {
+            m_fragment.writeSlice(lines);
+            continue;
+        }
         std::string_view line = source.readLine();
         if (date.foundIn(line, source.buffered())) {
             finishFragment();
@@ -123,20 +145,29 @@ SplitSummary SplitRun::run()
             }
             ++m_fragmentNumber;
             createFragment();
-            m_fragment.writeLine(line);
+            copyLine(line, source);
         } else if (title.foundIn(line, source.buffered())) {
             m_title.restart(m_fragmentNumber);
-            m_fragment.writeLine(line);
+            copyLine(line, source);
             // The view dies at the next read, so the test is made before it.
             bool titleComplete = sourceLine.foundIn(line, source.buffered());
             while (!titleComplete && !source.atEnd()) {
+                // A title that runs on after its name is complete needs only the end.
+                if (m_title.saturated()) {
+                    const std::string_view lines
+                        = source.readCrLfLinesBefore(sourceLine.nextFrom(source.position(), source.buffered()));
+                    if (!lines.empty()) {
+                        m_fragment.writeSlice(lines);
+                        continue;
+                    }
+                }
                 line = source.readLine();
-                m_fragment.writeLine(line);
+                copyLine(line, source);
                 m_title.append(line);
                 titleComplete = sourceLine.foundIn(line, source.buffered());
             }
         } else {
-            m_fragment.writeLine(line);
+            copyLine(line, source);
         }
     }
 
@@ -144,6 +175,17 @@ SplitSummary SplitRun::run()
     finishFragment();
     m_summary.fragments = m_fragmentNumber;
     return m_summary;
+}
+
+// Most lines end in CR LF and stand in the reader's buffer just as the fragment needs them, so
+// they go out from there; the writer copies only lines whose line end it has to make.
+void SplitRun::copyLine(std::string_view line, const TextReader& source)
+{
+    if (source.lineEndsInCrLf()) {
+        m_fragment.writeSlice({line.data(), line.size() + lineEnd.size()});
+    } else {
+        m_fragment.writeLine(line);
+    }
 }
 
 void SplitRun::reportProgressOf(TextReader& source) const

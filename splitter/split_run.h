@@ -52,7 +52,7 @@ using ProgressObserver = std::function<void(const ReadProgress&)>;
 struct SplitOptions {
     RenameFailureNotice notice;
     FragmentObserver observer;
-    ProgressObserver progress;
+    ProgressObserver progress = {};
     // Read the source from the standard input; the source's name then only names it in errors.
     bool sourceIsStandardInput = false;
     // Meant for tests and fuzzing: the size in bytes of the source reader's buffer, so that

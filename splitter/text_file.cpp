@@ -3,8 +3,14 @@
 #include "splitter/error.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace splitter {
 
@@ -27,6 +33,62 @@ std::size_t writerCapacity(std::size_t requested)
     return std::max(requested, lineEnd.size());
 }
 
+// A pending slice up to this size is copied into the writer's buffer when another line has to
+// follow it there: a write call costs about as much as copying some tens of KiB, and a source
+// that mixes line ends would otherwise cost a call per line.
+constexpr std::size_t sliceCopyLimit = 32 << 10;
+
+struct CrScan {
+    const char* stop; // the first CR not followed by LF before `end`, or `end`
+    const char* lastCr; // the last CR before `stop`, or nullptr
+};
+
+// One pass over the bytes from `begin` to `end`, exclusive; a CR in the last place counts as
+// not followed by LF.
+CrScan scanCarriageReturns(const char* begin, const char* end) noexcept
+{
+    CrScan scan{end, nullptr};
+    const char* p = begin;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Sixty-four places at a time: a CR at each, and an LF one place further on.
+    const __m128i cr = _mm_set1_epi8(carriageReturn);
+    const __m128i lf = _mm_set1_epi8(lineFeed);
+    constexpr int block = 64;
+    while (end - p > block) {
+        std::uint64_t crs = 0;
+        std::uint64_t lfsAfter = 0;
+        for (int k = 0; k < block; k += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 1));
+            crs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, cr)))) << k;
+            lfsAfter |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)))) << k;
+        }
+        if (const std::uint64_t lone = crs & ~lfsAfter; lone != 0) {
+            const int at = std::countr_zero(lone);
+            scan.stop = p + at;
+            if (const std::uint64_t before = crs & ((std::uint64_t{1} << at) - 1); before != 0) {
+                scan.lastCr = p + (std::bit_width(before) - 1);
+            }
+            return scan;
+        }
+        if (crs != 0) {
+            scan.lastCr = p + (std::bit_width(crs) - 1);
+        }
+        p += block;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == carriageReturn) {
+            if (p + 1 == end || p[1] != lineFeed) {
+                scan.stop = p;
+                return scan;
+            }
+            scan.lastCr = p;
+        }
+    }
+    return scan;
+}
+
 } // namespace
 
 TextReader::TextReader(const std::filesystem::path& name, std::size_t bufferSize)
@@ -43,35 +105,48 @@ TextReader::TextReader(platform::NativeFile file, const std::filesystem::path& n
 {
 }
 
+// The unconsumed rest of the buffer moves to its front and the read goes on after it, so that a
+// line cut by the end of one fill stands whole in the next, ready to be copied as it stands.
 bool TextReader::fill()
 {
     while (!m_textEnded) {
+        if (m_beforeRefill) {
+            m_beforeRefill();
+        }
+        const std::size_t kept = m_end - m_begin;
+        if (kept > 0 && m_begin > 0) {
+            std::memmove(m_buffer.get(), m_buffer.get() + m_begin, kept);
+        }
         m_begin = 0;
-        m_end = concerning(FileOperation::read, m_name, [&] { return m_file.read(m_buffer.get(), m_capacity); });
+        m_end = kept;
+        const std::size_t added = concerning(FileOperation::read, m_name,
+            [&] { return m_file.read(m_buffer.get() + kept, m_capacity - kept); });
         ++m_fills;
-        m_bytesRead += m_end;
+        m_bytesRead += added;
         if (m_onRefill) {
             m_onRefill(m_bytesRead);
         }
-        if (m_end == 0) {
+        if (added == 0) {
             m_textEnded = true;
             break;
         }
+        std::size_t fresh = kept;
+        m_end = kept + added;
+        // Set only once everything before has been consumed, so nothing is kept then.
         if (m_skipLineFeed) {
             m_skipLineFeed = false;
-            if (m_buffer[0] == lineFeed) {
-                m_begin = 1;
+            if (m_buffer[kept] == lineFeed) {
+                m_begin = fresh = kept + 1;
             }
         }
-        if (const void* eot = std::memchr(m_buffer.get() + m_begin, endOfText, m_end - m_begin)) {
+        if (const void* eot = std::memchr(m_buffer.get() + fresh, endOfText, m_end - fresh)) {
             m_end = static_cast<std::size_t>(static_cast<const char*>(eot) - m_buffer.get());
             m_textEnded = true;
         }
-        if (m_begin < m_end) {
+        if (m_end - m_begin > kept) {
             return true;
         }
     }
-    m_begin = m_end = 0;
     return false;
 }
 
@@ -104,19 +179,66 @@ void TextReader::skipLineFeedAfterCarriageReturn()
 
 std::string_view TextReader::readLine()
 {
+    m_lineEndsInCrLf = false;
     if (atEnd()) {
         return {};
     }
-    const char* start = m_buffer.get() + m_begin;
-    std::size_t available = m_end - m_begin;
-    if (const void* cr = std::memchr(start, carriageReturn, available)) {
-        return {start, consumeThrough(static_cast<const char*>(cr))};
+    std::size_t searched = m_begin; // no CR stands before this place
+    for (;;) {
+        const char* const data = m_buffer.get();
+        if (const void* found = std::memchr(data + searched, carriageReturn, m_end - searched)) {
+            const char* cr = static_cast<const char*>(found);
+            const bool nextByteRead = cr + 1 < data + m_end;
+            // A CR that ends the buffer may be half of a CR LF pair: read on, if there is room.
+            if (nextByteRead || m_textEnded || m_end - m_begin == m_capacity) {
+                m_lineEndsInCrLf = nextByteRead && cr[1] == lineFeed;
+                return {data + m_begin, consumeThrough(cr)};
+            }
+            searched = static_cast<std::size_t>(cr - data);
+        } else {
+            searched = m_end;
+        }
+        if (m_textEnded) {
+            const std::string_view line(data + m_begin, m_end - m_begin);
+            m_begin = m_end;
+            return line;
+        }
+        if (m_end - m_begin == m_capacity) {
+            return readLongLine();
+        }
+        const std::size_t moved = m_begin;
+        fill();
+        searched -= moved;
     }
-    m_longLine.assign(start, available);
+}
+
+std::string_view TextReader::readCrLfLinesBefore(const char* limit) noexcept
+{
+    const char* const begin = m_buffer.get() + m_begin;
+    const char* const readable = m_buffer.get() + m_end;
+    if (limit > readable) {
+        limit = readable;
+    }
+    if (limit <= begin) {
+        return {};
+    }
+    const CrScan scan = scanCarriageReturns(begin, limit);
+    if (scan.lastCr == nullptr) {
+        return {};
+    }
+    const auto size = static_cast<std::size_t>(scan.lastCr + lineEnd.size() - begin);
+    m_begin += size;
+    return {begin, size};
+}
+
+// A line longer than the buffer, which fills it and has not ended yet.
+std::string_view TextReader::readLongLine()
+{
+    m_longLine.assign(m_buffer.get() + m_begin, m_end - m_begin);
     m_begin = m_end;
     while (fill()) {
-        start = m_buffer.get() + m_begin;
-        available = m_end - m_begin;
+        const char* start = m_buffer.get() + m_begin;
+        const std::size_t available = m_end - m_begin;
         if (const void* cr = std::memchr(start, carriageReturn, available)) {
             m_longLine.append(start, consumeThrough(static_cast<const char*>(cr)));
             break;
@@ -145,6 +267,7 @@ void TextWriter::create(const std::filesystem::path& name, const std::optional<p
         throw IoError(ioerror::wrongMode);
     }
     m_size = 0;
+    m_sliceSize = 0;
     m_name = name;
     m_file = concerning(FileOperation::create, name, [&] { return platform::createForWriting(name, keep); });
 }
@@ -160,6 +283,7 @@ bool TextWriter::createNew(const std::filesystem::path& name)
         return false;
     }
     m_size = 0;
+    m_sliceSize = 0;
     m_name = name;
     m_file = std::move(*file);
     return true;
@@ -177,14 +301,61 @@ void TextWriter::write(const char* data, std::size_t size)
     concerning(FileOperation::write, m_name, [&] { m_file.write(data, size); });
 }
 
+void TextWriter::writeOutAll()
+{
+    if (m_size > 0) {
+        writeBuffered();
+    }
+    const std::size_t size = m_sliceSize;
+    m_sliceSize = 0;
+    if (size > 0) {
+        write(m_slice, size);
+    }
+}
+
+void TextWriter::writeOutSlice()
+{
+    if (m_sliceSize == 0) {
+        return;
+    }
+    if (m_sliceSize <= sliceCopyLimit && m_sliceSize <= m_capacity - m_size) {
+        std::memcpy(m_buffer.get() + m_size, m_slice, m_sliceSize);
+        m_size += m_sliceSize;
+        m_sliceSize = 0;
+    } else {
+        writeOutAll();
+    }
+}
+
+void TextWriter::writeSlice(std::string_view bytes)
+{
+    if (!m_file.isOpen()) {
+        throw IoError(ioerror::notOpenForOutput);
+    }
+    if (m_sliceSize > 0) {
+        if (m_slice + m_sliceSize == bytes.data()) {
+            m_sliceSize += bytes.size();
+            return;
+        }
+        writeOutSlice();
+    }
+    m_slice = bytes.data();
+    m_sliceSize = bytes.size();
+}
+
 void TextWriter::flush()
 {
     if (!m_file.isOpen()) {
         throw IoError(ioerror::fileNotOpen);
     }
-    if (m_size > 0) {
+    if (m_size > 0 || m_sliceSize > 0) {
         try {
-            writeBuffered();
+            // A slice alone goes out from where it stands; after buffered bytes it joins them
+            // when it is small.
+            if (m_size > 0) {
+                writeOutSlice();
+            }
+            writeOutAll();
         } catch (...) {
             const platform::NativeFile released = std::move(m_file);
             throw;
@@ -197,6 +368,7 @@ void TextWriter::writeLine(std::string_view line)
     if (!m_file.isOpen()) {
         throw IoError(ioerror::notOpenForOutput);
     }
+    writeOutSlice();
     if (line.size() + lineEnd.size() > m_capacity - m_size) {
         writeBuffered();
         if (line.size() + lineEnd.size() > m_capacity) {

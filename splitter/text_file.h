@@ -33,13 +33,32 @@ public:
     // valid until the next call of readLine() or atEnd().
     std::string_view readLine();
 
+    // Where the next line begins in the buffer (see buffered()).
+    const char* position() const noexcept { return m_buffer.get() + m_begin; }
+
+    // Consumes, in one piece, the lines from position() on that end in CR LF and lie wholly
+    // before `limit`, a place in the buffer, up to the first line that ends otherwise; returns
+    // them with their line ends, or nothing. Never reads: the view lives until the next fill.
+    std::string_view readCrLfLinesBefore(const char* limit) noexcept;
+
+    // True when the line that readLine() returned last stands in the buffer followed by CR LF,
+    // so that the line with its line end can be copied from there as it is. False for a line
+    // longer than the buffer, one that ends in a lone CR or ends the text without a line end,
+    // and one whose CR LF pair the end of a full buffer cuts.
+    bool lineEndsInCrLf() const noexcept { return m_lineEndsInCrLf; }
+
+    // Called before a fill overwrites the buffer, so that a writer still holding slices of it
+    // (TextWriter::writeSlice) can write them out first. An exception from it leaves the
+    // reader as it was.
+    void beforeRefill(std::function<void()> release) { m_beforeRefill = std::move(release); }
+
     void close();
 
     std::optional<platform::FileIdentity> identity() const { return m_file.identity(); }
 
-    // What one fill of the buffer holds, and a number that changes with every fill. A line
-    // that readLine() returned lies inside the text unless it ran across fills; a caller can
-    // thus search the text read ahead once instead of line by line.
+    // What the buffer holds, and a number that changes with every fill. A line that readLine()
+    // returned lies inside the text unless it was longer than the buffer; a caller can thus
+    // search the text read ahead once instead of line by line.
     struct Buffered {
         std::string_view text;
         std::uint64_t fill;
@@ -55,6 +74,7 @@ public:
 
 private:
     bool fill();
+    std::string_view readLongLine();
     // Consumes the rest of a line up to the CR at the given place in the buffer, and the CR
     // with its LF; returns the length of what stood before the CR.
     std::size_t consumeThrough(const char* carriageReturnAt);
@@ -71,11 +91,15 @@ private:
     RefillListener m_onRefill;
     bool m_textEnded = false;  // end of file or 0x1A seen: nothing more is read
     bool m_skipLineFeed = false; // the last buffer ended in a CR, so a leading LF belongs to it
-    std::string m_longLine;    // a line that runs across buffer boundaries
+    bool m_lineEndsInCrLf = false;
+    std::string m_longLine;    // a line longer than the buffer
+    std::function<void()> m_beforeRefill;
 };
 
 // Writes lines, each followed by CR LF, through a large buffer. One writer serves every
-// fragment of a run in turn, so that the buffer is allocated once.
+// fragment of a run in turn, so that the buffer is allocated once. Lines that already stand
+// with their CR LF in a reader's buffer are passed as slices of it instead: consecutive slices
+// are joined and written from where they stand, without a copy into the writer's buffer.
 class TextWriter {
 public:
     explicit TextWriter(std::size_t bufferSize = defaultBufferSize);
@@ -89,7 +113,15 @@ public:
 
     void writeLine(std::string_view line);
 
-    // Passes the buffered bytes to the system, keeping the file open. When that fails the
+    // Bytes that already end in CR LF, written as they are after everything written before.
+    // They must stay where they are until writeOutSlice() or close(); a slice that begins
+    // where the previous one ended is joined to it.
+    void writeSlice(std::string_view bytes);
+
+    // Writes out the pending slice, so that the memory it lies in may change.
+    void writeOutSlice();
+
+    // Passes the buffered bytes and the pending slice to the system, keeping the file open. When that fails the
     // handle is released, the buffered bytes are lost and the error raised, as by close().
     void flush();
 
@@ -108,6 +140,7 @@ public:
 
 private:
     void writeBuffered();
+    void writeOutAll();
     void write(const char* data, std::size_t size);
 
     std::filesystem::path m_name; // of the file open now, for the errors it raises
@@ -115,6 +148,9 @@ private:
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity;
     std::size_t m_size = 0;
+    // The pending slice, which comes after the buffered bytes.
+    const char* m_slice = nullptr;
+    std::size_t m_sliceSize = 0;
 };
 
 } // namespace splitter

@@ -103,12 +103,10 @@ int openRetrying(const std::filesystem::path& name, int flags, mode_t mode)
     return fd;
 }
 
-#if DOCSPLITTER_LINUX_CALLS
-bool sameFile(const struct stat& a, const struct stat& b) noexcept
+FileIdentity identityFromStatus(const struct stat& st) noexcept
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
-#endif
 
 struct OpenedFile {
     NativeFile file;
@@ -139,8 +137,7 @@ OpenedFile openNonBlocking(const std::filesystem::path& name, int flags, mode_t 
 void NativeFile::closeQuietly() noexcept
 {
     if (isOpen()) {
-        ::close(handleOf(m_handle));
-        m_handle = invalidHandle;
+        ::close(handleOf(release()));
     }
 }
 
@@ -196,10 +193,16 @@ void NativeFile::close()
 std::optional<FileIdentity> NativeFile::identity() const
 {
     struct stat st {};
-    if (!isOpen() || ::fstat(handleOf(m_handle), &st) != 0) {
+    if (!isOpen()) {
         return std::nullopt;
     }
-    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    if (m_identity) {
+        return m_identity;
+    }
+    if (::fstat(handleOf(m_handle), &st) != 0) {
+        return std::nullopt;
+    }
+    return identityFromStatus(st);
 }
 
 NativeFile openForReading(const std::filesystem::path& name)
@@ -222,7 +225,7 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     if (isReadOnlyFile(st)) {
         raise(EACCES);
     }
-    if (keep && *keep == FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}) {
+    if (keep && *keep == identityFromStatus(st)) {
         throw LinkedFileError(name, "is the file being split; it is not emptied");
     }
     if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
@@ -263,10 +266,17 @@ std::optional<NativeFile> createNew(const std::filesystem::path& name)
     if (fd < 0) {
         return std::nullopt;
     }
-    NativeFile file(fd);
     // A umask without write permission makes even a new file read-only, which
-    // createForWriting refuses.
-    if (isReadOnlyFile(statOf(fd))) {
+    // createForWriting refuses. What the call tells is kept: the run asks for the fragment's
+    // identity twice more before it is closed.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        raise(error);
+    }
+    NativeFile file(fd, identityFromStatus(st));
+    if (isReadOnlyFile(st)) {
         raise(EACCES);
     }
     return file;
@@ -328,9 +338,12 @@ bool renameOpenFile(const NativeFile& file, const std::filesystem::path& from, c
         }
         raise(error);
     }
-    const struct stat held = statOf(fd);
+    const std::optional<FileIdentity> held = file.identity();
+    if (!held) {
+        raiseErrno();
+    }
     struct stat named {};
-    if (::lstat(from.c_str(), &named) == 0 && sameFile(named, held) && ::unlink(from.c_str()) != 0) {
+    if (::lstat(from.c_str(), &named) == 0 && identityFromStatus(named) == *held && ::unlink(from.c_str()) != 0) {
         const int error = errno;
         ::unlink(to.c_str());
         raise(error);
@@ -374,7 +387,7 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& name)
     if (::stat(name.c_str(), &st) != 0) {
         return std::nullopt;
     }
-    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return identityFromStatus(st);
 }
 
 std::filesystem::path nativeFileName(std::string_view cp1251Name)

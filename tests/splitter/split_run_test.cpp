@@ -350,6 +350,50 @@ TEST(SplitRun, ASourceLinkedUnderTheFirstWorkingNameSurvives)
     EXPECT_EQ(readFile(sourceName), "a\r\n");
 }
 
+struct MixedSource {
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const MixedSource& mixed, std::ostream* out)
+{
+    *out << mixed.name;
+}
+
+class SmallReadBuffers : public ::testing::TestWithParam<MixedSource> {};
+
+// Fills that cut lines, line ends and markers anywhere give the files of the default buffer,
+// and those hold the source's lines as the plain line model reads them.
+TEST_P(SmallReadBuffers, GiveTheFilesOfTheDefaultBuffer)
+{
+    const auto run = [](std::size_t bufferSize) {
+        ScratchDir dir;
+        writeFile(sourceName, GetParam().bytes);
+        const testing::Snapshot before = testing::snapshot();
+        testing::RunRecord record;
+        const SplitSummary summary = splitRun(sourceName,
+            SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
+        EXPECT_EQ(testing::checkFinishedRun(GetParam().bytes, before, record, summary), "")
+            << "buffer of " << bufferSize;
+        return std::pair(filesIn(), record.notices);
+    };
+    const auto expected = run(0);
+    for (std::size_t bufferSize : {1, 2, 3, 4, 5, 7, 11, 16, 64}) {
+        EXPECT_EQ(run(bufferSize), expected) << "buffer of " << bufferSize;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SmallReadBuffers,
+    ::testing::Values(
+        MixedSource{"CrLfWithLoneCrAndLf",
+            crlf({"pre", dateLine, titleLine, "a\rb" + sourceMarker, "body\nmore"}) + dateLine + "\r" + titleLine
+                + "\r\n" + "T" + sourceMarker + "\r\n\r\r\nlast"},
+        MixedSource{"EndOfTextAfterTheTitle",
+            crlf({dateLine, titleLine, "A" + sourceMarker, "x"}) + dateLine + "\r\n" + titleLine + "\r\x1A\n"
+                + crlf({"after", dateLine})},
+        MixedSource{"TitleRunsToAnUnterminatedEnd", crlf({"p", dateLine, titleLine, "a", "b\r\nc"}) + "d\n"}),
+    [](const auto& info) { return info.param.name; });
+
 // Two runs into one directory would recreate and rename each other's fragments: while one
 // holds the directory, another stops at once, before it creates or opens anything.
 TEST(SplitRun, SecondRunIntoTheSameDirectoryStopsBeforeTouchingAnything)

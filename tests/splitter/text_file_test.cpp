@@ -2,6 +2,7 @@
 
 #include "splitter/error.h"
 
+#include "no_loss.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,115 @@ TEST(TextWriter, ClosingTwiceIsTheFileNotOpenError)
         EXPECT_STREQ(error.what(), "I/O error 103");
     }
 }
+
+enum class Copy {
+    lineByLine,  // every line through the writer's own buffer
+    slices,      // lines that stand in the reader's buffer with their CR LF as slices of it
+    runsOfLines, // as many lines as end in CR LF before a moving limit at once, as slices
+};
+
+// Copies a file as a split run copies a fragment.
+std::string copyOf(const std::filesystem::path& name, std::size_t readerBuffer, std::size_t writerBuffer, Copy how)
+{
+    TextReader reader(name, readerBuffer);
+    TextWriter writer(writerBuffer);
+    writer.create("copy.txt");
+    reader.beforeRefill([&] { writer.writeOutSlice(); });
+    std::size_t step = 0;
+    while (!reader.atEnd()) {
+        if (how == Copy::runsOfLines) {
+            // Limits anywhere, up to past the end of the buffer.
+            step = (step * 7 + 3) % 101;
+            const std::string_view lines = reader.readCrLfLinesBefore(reader.position() + step * step);
+            if (!lines.empty()) {
+                EXPECT_TRUE(lines.ends_with("\r\n"));
+                writer.writeSlice(lines);
+                continue;
+            }
+        }
+        const std::string_view line = reader.readLine();
+        if (how != Copy::lineByLine && reader.lineEndsInCrLf()) {
+            writer.writeSlice({line.data(), line.size() + 2});
+        } else {
+            writer.writeLine(line);
+        }
+    }
+    writer.close();
+    reader.close();
+    return readFile("copy.txt");
+}
+
+struct MixedExport {
+    const char* name;
+    std::string bytes;
+    // Small enough that fills cut every kind of line end, and the default size.
+    std::vector<std::size_t> readerBuffers = {1, 2, 3, 4, 5, 6, 7, 9, 16, 1 << 20};
+};
+
+void PrintTo(const MixedExport& mixed, std::ostream* out)
+{
+    *out << mixed.name;
+}
+
+class SliceCopy : public ::testing::TestWithParam<MixedExport> {
+protected:
+    ScratchDir dir;
+};
+
+// Slices of the read buffer, single lines or runs of them, and the writer's own line ends give
+// the same bytes, whichever kind of line end a fill cuts, and whichever way the writer's buffer
+// and the slices interleave.
+TEST_P(SliceCopy, GivesTheBytesOfTheLineByLineCopy)
+{
+    const std::string& source = GetParam().bytes;
+    writeFile("in.txt", source);
+    const std::string expected = testing::referenceText(source);
+    for (std::size_t readerBuffer : GetParam().readerBuffers) {
+        for (std::size_t writerBuffer : {0, 3, 5, 8, 64, 1 << 20}) {
+            for (const Copy how : {Copy::lineByLine, Copy::slices, Copy::runsOfLines}) {
+                ASSERT_EQ(copyOf("in.txt", readerBuffer, writerBuffer, how), expected)
+                    << "copy " << static_cast<int>(how) << ", reader " << readerBuffer << ", writer " << writerBuffer;
+            }
+        }
+    }
+}
+
+std::string crLfLines(std::size_t count, std::size_t length)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += std::to_string(i) + std::string(length, 'x') + "\r\n";
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, SliceCopy,
+    ::testing::Values(
+        MixedExport{"EveryKindOfLineEnd", "ab\r\ncd\ref\ngh\r\n\r\n\r\r\nij\n\rkl\r\nmn"},
+        MixedExport{"EndOfTextAfterCrLf", "ab\r\ncd\r\n\x1A" "ef\r\n"},
+        MixedExport{"EndOfTextBetweenCrAndLf", "ab\r\ncd\r\x1A\nef\r\n"},
+        MixedExport{"EndOfTextMidLine", "ab\r\ncd\x1A\r\n"},
+        MixedExport{"LoneCrAfterCrLfLines", "a\r\nb\r\nc\r\nd\re\r\nf\r\ng\rh\r\n"},
+        MixedExport{"LfOnly", "ab\ncd\nef\n"},
+        MixedExport{"UnterminatedAfterCrLf", "ab\r\n\r\ncd"},
+        MixedExport{"HighAndNulBytes", std::string("\xC4\0\r\n\xFF\r\0\n\r\n", 11)},
+        // Slices larger than the writer copies, before and after lines it ends itself.
+        // Every kind of line end at every place of a sixteen-byte block.
+        MixedExport{"LineEndsAtEveryOffset",
+            [] {
+                std::string text;
+                for (int length = 0; length < 40; ++length) {
+                    for (const char* end : {"\r\n", "\r", "\n", "\r\r\n", "\n\r"}) {
+                        text += std::string(static_cast<std::size_t>(length), 'a') + end;
+                    }
+                }
+                return text + "tail";
+            }(),
+            {1, 7, 16, 17, 33, 4096, 1 << 20}},
+        MixedExport{"LongCrLfRunsBetweenLoneCrs",
+            crLfLines(3000, 20) + "lone\r" + crLfLines(3000, 20) + "\n\r" + crLfLines(10, 5) + "end",
+            {7, 4093, 1 << 16, 1 << 20}}),
+    [](const auto& info) { return info.param.name; });
 
 #ifndef _WIN32
 // /dev/full takes no byte, for any user: a failed flush, whether a fragment is finished with
