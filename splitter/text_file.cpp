@@ -1,5 +1,6 @@
 #include "splitter/text_file.h"
 
+#include "splitter/crlf_scan.h"
 #include "splitter/error.h"
 
 #include <algorithm>
@@ -8,9 +9,6 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 
 namespace splitter {
 
@@ -37,57 +35,6 @@ std::size_t writerCapacity(std::size_t requested)
 // follow it there: a write call costs about as much as copying some tens of KiB, and a source
 // that mixes line ends would otherwise cost a call per line.
 constexpr std::size_t sliceCopyLimit = 32 << 10;
-
-struct CrScan {
-    const char* stop; // the first CR not followed by LF before `end`, or `end`
-    const char* lastCr; // the last CR before `stop`, or nullptr
-};
-
-// One pass over the bytes from `begin` to `end`, exclusive; a CR in the last place counts as
-// not followed by LF.
-CrScan scanCarriageReturns(const char* begin, const char* end) noexcept
-{
-    CrScan scan{end, nullptr};
-    const char* p = begin;
-#if defined(__SSE2__) || defined(_M_X64)
-    // Sixty-four places at a time: a CR at each, and an LF one place further on.
-    const __m128i cr = _mm_set1_epi8(carriageReturn);
-    const __m128i lf = _mm_set1_epi8(lineFeed);
-    constexpr int block = 64;
-    while (end - p > block) {
-        std::uint64_t crs = 0;
-        std::uint64_t lfsAfter = 0;
-        for (int k = 0; k < block; k += 16) {
-            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 1));
-            crs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, cr)))) << k;
-            lfsAfter |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)))) << k;
-        }
-        if (const std::uint64_t lone = crs & ~lfsAfter; lone != 0) {
-            const int at = std::countr_zero(lone);
-            scan.stop = p + at;
-            if (const std::uint64_t before = crs & ((std::uint64_t{1} << at) - 1); before != 0) {
-                scan.lastCr = p + (std::bit_width(before) - 1);
-            }
-            return scan;
-        }
-        if (crs != 0) {
-            scan.lastCr = p + (std::bit_width(crs) - 1);
-        }
-        p += block;
-    }
-#endif
-    for (; p < end; ++p) {
-        if (*p == carriageReturn) {
-            if (p + 1 == end || p[1] != lineFeed) {
-                scan.stop = p;
-                return scan;
-            }
-            scan.lastCr = p;
-        }
-    }
-    return scan;
-}
 
 } // namespace
 

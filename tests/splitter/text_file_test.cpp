@@ -1,5 +1,6 @@
 #include "splitter/text_file.h"
 
+#include "splitter/crlf_scan.h"
 #include "splitter/error.h"
 
 #include "no_loss.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -282,6 +284,91 @@ TEST(TextWriter, FullDeviceRaisesDiskFullAndReleasesTheFile)
     }
 }
 #endif
+
+
+// The wide scans must agree with the byte-by-byte one wherever the text starts and ends:
+// a CR or LF on either side of a 16- or 64-byte step, a lone CR in the last place of a step,
+// a CR in the last place of the text.
+class CrLfScanWidth : public ::testing::TestWithParam<ScanWidth> {};
+
+TEST_P(CrLfScanWidth, FindsWhatTheByteByByteScanFinds)
+{
+    if (!available(GetParam())) {
+        GTEST_SKIP() << "this build or processor has no such scan";
+    }
+    // CR LF pairs and lines of text, with a lone CR or LF now and then, from a fixed seed.
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 24;
+    };
+    std::string bytes;
+    while (bytes.size() < 700) {
+        const unsigned pick = next() % 16;
+        bytes += pick < 6 ? "\r\n" : pick == 6 ? "\r" : pick == 7 ? "\n" : std::string(next() % 70, '\xC4');
+    }
+    // A lone CR in every place of a block in turn, in otherwise regular text.
+    const std::string regular = [] {
+        std::string text;
+        while (text.size() < 200) {
+            text += "abcdefghi\r\n";
+        }
+        return text;
+    }();
+    std::vector<std::string> texts{"", "\r", "\r\n", "\n\r", bytes};
+    for (std::size_t at = 60; at < 140; ++at) {
+        std::string text = regular;
+        text[at] = '\r';
+        text[at + 1] = 'x';
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        const char* const data = text.data();
+        for (std::size_t begin = 0; begin <= text.size() && begin < 70; ++begin) {
+            for (std::size_t end = begin; end <= text.size(); ++end) {
+                const CrScan expected = scanCarriageReturns(data + begin, data + end, ScanWidth::oneByte);
+                const CrScan found = scanCarriageReturns(data + begin, data + end, GetParam());
+                ASSERT_EQ(found.stop - data, expected.stop - data) << "text of " << text.size() << " bytes, " << begin << " to " << end;
+                ASSERT_EQ(found.lastCr == nullptr ? -1 : found.lastCr - data, expected.lastCr == nullptr ? -1 : expected.lastCr - data)
+                    << "text of " << text.size() << " bytes, " << begin << " to " << end;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, CrLfScanWidth, ::testing::Values(ScanWidth::sse2, ScanWidth::avx2),
+    [](const ::testing::TestParamInfo<ScanWidth>& info) { return info.param == ScanWidth::sse2 ? "Sse2" : "Avx2"; });
+
+TEST(CrLfScan, StopsAtTheFirstLoneCrAndGivesTheLastCrLfBeforeIt)
+{
+    struct Case {
+        std::string text;
+        std::ptrdiff_t stop; // -1: at the end
+        std::ptrdiff_t lastCr; // -1: none
+    };
+    const std::vector<Case> cases{
+        {"", -1, -1},
+        {"ab", -1, -1},
+        {"a\r\nb\r\n", -1, 4},
+        {"a\r\nb\rc\r\n", 4, 1},
+        {"\rb\r\n", 0, -1},
+        {"a\r\nb\r", 4, 1},
+        {"a\nb\n\r\n", -1, 4},
+    };
+    for (const Case& c : cases) {
+        for (const ScanWidth width : {ScanWidth::oneByte, ScanWidth::sse2, ScanWidth::avx2}) {
+            if (!available(width)) {
+                continue;
+            }
+            // Padded on the right so that the wide steps run too.
+            const std::string text = c.text + std::string(200, 'x');
+            const CrScan scan = scanCarriageReturns(text.data(), text.data() + text.size(), width);
+            const std::ptrdiff_t stop = scan.stop == text.data() + text.size() ? -1 : scan.stop - text.data();
+            EXPECT_EQ(stop, c.stop) << ::testing::PrintToString(c.text);
+            EXPECT_EQ(scan.lastCr == nullptr ? -1 : scan.lastCr - text.data(), c.lastCr) << ::testing::PrintToString(c.text);
+        }
+    }
+}
 
 } // namespace
 } // namespace splitter
