@@ -296,7 +296,8 @@ TEST_P(CrLfScanWidth, FindsWhatTheByteByByteScanFinds)
     if (!available(GetParam())) {
         GTEST_SKIP() << "this build or processor has no such scan";
     }
-    // CR LF pairs and lines of text, with a lone CR or LF now and then, from a fixed seed.
+    // CR LF pairs and lines of text, with a lone CR or LF now and then; the generator starts
+    // from a fixed value, so every run sees the same bytes.
     std::uint32_t state = 12345;
     const auto next = [&state] {
         state = state * 1664525u + 1013904223u;
