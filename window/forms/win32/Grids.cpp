@@ -258,6 +258,17 @@ int TStringGrid::Row() const
     return std::max(item, 0) + fixedRows;
 }
 
+// The row becomes the focused and the one selected item, scrolled into view, as a click would
+// leave it.
+void TStringGrid::SetRow(int row)
+{
+    const int rows = RowCount() - fixedRows;
+    if (rows <= 0) {
+        return;
+    }
+    selectItem(gridImpl(*this).hwnd, std::clamp(row - fixedRows, 0, rows - 1));
+}
+
 void TStringGrid::SetColWidth(int col, int width)
 {
     SendMessageW(gridImpl(*this).hwnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(col), MAKELPARAM(Scaled(width), 0));
