@@ -60,17 +60,14 @@ endif()
 # time stamp out, so that the same sources give the same package.
 configure_file(${packaging_source}/data/changelog.in ${packaging_binary}/changelog @ONLY)
 set(compressed)
-foreach(source IN ITEMS man/docsplitter-cli.1 man/docsplitter.1 README.md)
+foreach(source IN ITEMS ${packaging_source}/man/docsplitter-cli.1 ${packaging_source}/man/docsplitter.1
+    ${packaging_source}/README.md ${packaging_binary}/changelog)
   get_filename_component(name ${source} NAME)
   add_custom_command(OUTPUT ${packaging_binary}/${name}.gz
-    COMMAND ${DOCSPLITTER_GZIP} -9n -c ${packaging_source}/${source} > ${packaging_binary}/${name}.gz
-    DEPENDS ${packaging_source}/${source} VERBATIM)
+    COMMAND ${DOCSPLITTER_GZIP} -9n -c ${source} > ${packaging_binary}/${name}.gz
+    DEPENDS ${source} VERBATIM)
   list(APPEND compressed ${packaging_binary}/${name}.gz)
 endforeach()
-add_custom_command(OUTPUT ${packaging_binary}/changelog.gz
-  COMMAND ${DOCSPLITTER_GZIP} -9n -c ${packaging_binary}/changelog > ${packaging_binary}/changelog.gz
-  DEPENDS ${packaging_binary}/changelog VERBATIM)
-list(APPEND compressed ${packaging_binary}/changelog.gz)
 add_custom_target(packaging-files ALL DEPENDS ${compressed})
 
 install(FILES ${packaging_binary}/docsplitter-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

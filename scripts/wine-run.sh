@@ -28,6 +28,8 @@ prefix=$1
 shift
 
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(dirname "$wine")/wineserver
+[ -x "$wineserver" ] || wineserver=wineserver
 export WINEPREFIX="$prefix" WINEDEBUG=-all
 # A fresh prefix would otherwise offer to install Mono and Gecko, which no program here needs.
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -60,10 +62,8 @@ if [ ! -e "$prefix/system.reg" ] || ! grep -qsF "$driver_set" "$prefix/user.reg"
         if ! grep -qsF "\"Graphics\"=\"$1\"" "$WINEPREFIX/user.reg"; then
             "$0" reg add "HKCU\\Software\\Wine\\Drivers" /v Graphics /d "$1" /f >/dev/null 2>&1
             # The registry reaches user.reg only when the wine server writes it out.
-            wineserver=$(dirname "$0")/wineserver
-            [ -x "$wineserver" ] || wineserver=wineserver
-            "$wineserver" -w
-        fi' "$wine" "$graphics"
+            "$2" -w
+        fi' "$wine" "$graphics" "$wineserver"
 fi
 # One wine server for the programs that follow each other, as ctest runs them: it stays 30 s
 # after the last one ends instead of 3 s, and a program that finds it running starts in half the
@@ -75,8 +75,6 @@ session_running() {
     ls -d "${TMPDIR:-/tmp}"/wine-*/"$id"/socket /tmp/wine-*/"$id"/socket /tmp/.wine-*/"$id"/socket >/dev/null 2>&1
 }
 if ! session_running; then
-    wineserver=$(dirname "$wine")/wineserver
-    [ -x "$wineserver" ] || wineserver=wineserver
     $as_user "$wineserver" -p30 </dev/null >/dev/null 2>&1 || true
     $as_user "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
 fi
