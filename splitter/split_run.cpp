@@ -250,13 +250,12 @@ void SplitRun::finishFragment()
         failure = error.code();
     }
     bool renamed = false;
-    bool attempted = false;
+    bool renameByName = false; // the system cannot rename what the run holds open
     if (nativeName) {
         try {
             renamed = platform::renameOpenFile(m_fragment.file(), m_workingName, *nativeName);
-            attempted = renamed;
+            renameByName = !renamed;
         } catch (const IoError& error) {
-            attempted = true;
             failure = error.code();
         }
     }
@@ -268,7 +267,7 @@ void SplitRun::finishFragment()
             " and the fragment could not take its final name; the text of fragment "
             + std::to_string(m_fragmentNumber) + " is lost and the split stopped");
     }
-    if (nativeName && !attempted) {
+    if (renameByName) {
         try {
             platform::renameNoReplace(m_workingName, *nativeName);
             renamed = true;

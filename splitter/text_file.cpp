@@ -4,11 +4,8 @@
 #include "splitter/error.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 #include <string_view>
-
 
 namespace splitter {
 

@@ -121,15 +121,16 @@ public:
     // Writes out the pending slice, so that the memory it lies in may change.
     void writeOutSlice();
 
-    // Passes the buffered bytes and the pending slice to the system, keeping the file open. When that fails the
-    // handle is released, the buffered bytes are lost and the error raised, as by close().
+    // Passes the buffered bytes and the pending slice to the system, keeping the file open.
+    // When that fails the handle is released, the bytes not written are lost and the error
+    // raised, as by close().
     void flush();
 
     // The open file, for what is done to it as a whole (a rename by handle).
     const platform::NativeFile& file() const noexcept { return m_file; }
 
-    // Passes the buffered bytes to the system and closes. The handle is released even when
-    // the final write fails; the buffered bytes are then lost and the error raised.
+    // flush(), then closes. The handle is released even when the final write fails; the bytes
+    // not written are then lost and the error raised.
     void close();
 
     bool isOpen() const noexcept { return m_file.isOpen(); }

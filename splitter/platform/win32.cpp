@@ -68,14 +68,19 @@ HANDLE tryOpenFragment(const std::filesystem::path& name, DWORD disposition)
     return handle;
 }
 
+FileIdentity identityFromInformation(const BY_HANDLE_FILE_INFORMATION& info) noexcept
+{
+    return FileIdentity{info.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 std::optional<FileIdentity> identityOfHandle(HANDLE handle)
 {
     BY_HANDLE_FILE_INFORMATION info {};
     if (!::GetFileInformationByHandle(handle, &info)) {
         return std::nullopt;
     }
-    return FileIdentity{info.dwVolumeSerialNumber,
-        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return identityFromInformation(info);
 }
 
 // One ReadFile or WriteFile moves at most a DWORD's worth of bytes.
@@ -162,9 +167,7 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
         const NativeFile queried(handleValue(query));
         BY_HANDLE_FILE_INFORMATION info {};
         if (::GetFileInformationByHandle(query, &info)) {
-            const FileIdentity identity{info.dwVolumeSerialNumber,
-                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-            if (keep && *keep == identity) {
+            if (keep && *keep == identityFromInformation(info)) {
                 throw LinkedFileError(name, "is the file being split; it is not emptied");
             }
             // A read-only, hidden or system file is refused by the create itself, as everywhere.

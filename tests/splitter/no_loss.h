@@ -214,9 +214,9 @@ inline bool startsWithDateLine(std::string_view fragment)
 
 // Each reported fragment against the reference split: the same lines (so no cut missed or
 // made up), and the name due, or the notice of that name when it kept its working name.
-inline std::string checkAgainstReference(std::string_view source, const RunRecord& record, const Snapshot& after)
+inline std::string checkAgainstReference(
+    const std::vector<ReferenceFragment>& expected, const RunRecord& record, const Snapshot& after)
 {
-    const std::vector<ReferenceFragment> expected = referenceSplit(source);
     std::size_t notice = 0;
     for (const RunRecord::Fragment& fragment : record.fragments) {
         const std::string number = std::to_string(fragment.number);
@@ -249,8 +249,8 @@ inline std::string checkAgainstReference(std::string_view source, const RunRecor
 }
 
 // Checks what finished and stopped runs share, and gives the fragments' bytes joined in order.
-inline std::string checkCommon(std::string_view source, const Snapshot& before, const RunRecord& record,
-    std::int32_t recreatedUpTo, std::string& joined)
+inline std::string checkCommon(const std::vector<ReferenceFragment>& reference, const Snapshot& before,
+    const RunRecord& record, std::int32_t recreatedUpTo, std::string& joined)
 {
     std::set<std::string> recreated;
     for (std::int32_t n = 1; n <= recreatedUpTo; ++n) {
@@ -293,7 +293,7 @@ inline std::string checkCommon(std::string_view source, const Snapshot& before, 
         return std::to_string(record.notices.size()) + " rename failures were reported for "
             + std::to_string(keptWorkingNames) + " fragments under their working names";
     }
-    if (std::string problem = checkAgainstReference(source, record, after); !problem.empty()) {
+    if (std::string problem = checkAgainstReference(reference, record, after); !problem.empty()) {
         return problem;
     }
     for (const auto& [name, state] : before) {
@@ -333,13 +333,14 @@ inline std::string checkFinishedRun(std::string_view source, const Snapshot& bef
             + std::to_string(record.notices.size());
     }
     std::string joined;
-    if (std::string problem = detail::checkCommon(source, before, record, summary.fragments, joined); !problem.empty()) {
+    const std::vector<ReferenceFragment> reference = referenceSplit(source);
+    if (std::string problem = detail::checkCommon(reference, before, record, summary.fragments, joined); !problem.empty()) {
         return problem;
     }
     const std::string expected = referenceText(source);
-    if (summary.fragments != static_cast<std::int32_t>(referenceSplit(source).size())) {
+    if (summary.fragments != static_cast<std::int32_t>(reference.size())) {
         return "the run made " + std::to_string(summary.fragments) + " fragments where the source holds "
-            + std::to_string(referenceSplit(source).size());
+            + std::to_string(reference.size());
     }
     if (joined != expected) {
         std::size_t at = 0;
@@ -360,7 +361,8 @@ inline std::string checkStoppedRun(std::string_view source, const Snapshot& befo
 {
     std::string joined;
     const auto inProgress = static_cast<std::int32_t>(record.fragments.size() + 1);
-    if (std::string problem = detail::checkCommon(source, before, record, inProgress, joined); !problem.empty()) {
+    if (std::string problem = detail::checkCommon(referenceSplit(source), before, record, inProgress, joined);
+        !problem.empty()) {
         return problem;
     }
     if (record.fragments.empty()) {
