@@ -319,25 +319,13 @@ void renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
     }
 }
 
-bool renameOpenFile(const NativeFile& file, const std::filesystem::path& from, const std::filesystem::path& to)
-{
 #if DOCSPLITTER_LINUX_CALLS
-    if (!file.isOpen()) {
-        throw IoError(ioerror::fileNotOpen);
-    }
-    const int fd = handleOf(file.nativeHandle());
-    // AT_EMPTY_PATH would link the descriptor itself but needs a privilege; the descriptor's
-    // entry under /proc, followed, reaches the same open file for anybody.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        const int error = errno;
-        // No /proc mounted, or a file system without hard links: nothing was changed.
-        if ((error == ENOENT && ::access("/proc/self/fd", F_OK) != 0) || error == EPERM || error == EOPNOTSUPP
-            || error == ENOSYS || error == EXDEV) {
-            return false;
-        }
-        raise(error);
-    }
+namespace {
+
+// After the open file got its new name: the old one goes only while it still leads to that
+// file. Should it fail to go, the new name is taken back, so that the file keeps one name.
+bool removeOldNameOf(const NativeFile& file, const std::filesystem::path& from, const std::filesystem::path& to)
+{
     const std::optional<FileIdentity> held = file.identity();
     if (!held) {
         raiseErrno();
@@ -349,6 +337,39 @@ bool renameOpenFile(const NativeFile& file, const std::filesystem::path& from, c
         raise(error);
     }
     return true;
+}
+
+} // namespace
+#endif
+
+bool renameOpenFile(const NativeFile& file, const std::filesystem::path& from, const std::filesystem::path& to)
+{
+#if DOCSPLITTER_LINUX_CALLS
+    if (!file.isOpen()) {
+        throw IoError(ioerror::fileNotOpen);
+    }
+    const int fd = handleOf(file.nativeHandle());
+    // The descriptor itself is linked where the kernel lets its opener do so (Linux 6.10 on,
+    // or a privileged process), which spares a walk through /proc of about a tenth of what a
+    // fragment costs. Older kernels refuse with ENOENT; then the descriptor's entry under
+    // /proc, followed, reaches the same open file for anybody. A file that has lost its last
+    // name is refused by both, with ENOENT.
+    int error = ::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+    if (error == ENOENT) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        error = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+        if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+            return false; // no /proc mounted: nothing was changed
+        }
+    }
+    // A file system without hard links: nothing was changed.
+    if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EXDEV) {
+        return false;
+    }
+    if (error != 0) {
+        raise(error);
+    }
+    return removeOldNameOf(file, from, to);
 #else
     (void)file;
     (void)from;

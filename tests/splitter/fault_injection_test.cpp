@@ -52,6 +52,10 @@ struct RaceHooks {
     std::function<void(std::string_view name)> afterUnlink;
     // Before a file is given a new name, by rename or by link.
     std::function<void(std::string_view newName)> beforeNaming;
+    // Links of a descriptor itself refused, as kernels before 6.10 refuse them to anybody
+    // without a privilege; counted.
+    bool refuseLinkingDescriptors = false;
+    int refusedDescriptorLinks = 0;
 };
 
 RaceHooks raceHooks;
@@ -100,6 +104,11 @@ extern "C" int unlink(const char* name) noexcept
 
 extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept
 {
+    if ((flags & AT_EMPTY_PATH) != 0 && raceHooks.refuseLinkingDescriptors) {
+        ++raceHooks.refusedDescriptorLinks;
+        errno = ENOENT;
+        return -1;
+    }
     runHook(raceHooks.beforeNaming, std::string_view(to));
     return systemCallResult(::syscall(SYS_linkat, fromDir, from, toDir, to, flags));
 }
@@ -870,39 +879,70 @@ INSTANTIATE_TEST_SUITE_P(Names, CannotBeErased,
 // its last name, so the run stops and says so.
 class PlantedBeforeTheRename : public Planted {};
 
-TEST_P(PlantedBeforeTheRename, NeverTakesTheFinalName)
+// The same where the kernel links a descriptor only through /proc.
+class PlantedBeforeTheRenameOnAnOlderKernel : public Planted {};
+
+void expectNeverTakesTheFinalName(const PlantCase& plantCase, bool olderKernel)
 {
     const std::string finalName = "2T" + sourceMarker + ".txt";
     const fs::path nativeFinal = platform::nativeFileName(finalName);
-    const Snapshot before = testing::snapshot();
     const Hooked hooked({.beforeUnlink = {}, .afterUnlink = {}, .beforeNaming = [&](std::string_view name) {
         if (name == nativeFinal.native()) {
-            GetParam().plant();
+            plantCase.plant();
         }
-    }});
+    }, .refuseLinkingDescriptors = olderKernel});
     RunRecord record;
     std::optional<SplitSummary> summary;
     std::string message;
-    EXPECT_EQ(splitAndTell("export.txt", record, summary, message), GetParam().ends) << message;
+    EXPECT_EQ(splitAndTell("export.txt", record, summary, message), plantCase.ends) << message;
     EXPECT_NE(message.find("output2.txt"), std::string::npos) << message;
     EXPECT_FALSE(fs::exists(fs::symlink_status(nativeFinal)));
     EXPECT_EQ(record.fragments.size(), 1U);
+    EXPECT_EQ(raceHooks.refusedDescriptorLinks, olderKernel ? 2 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Intruders, PlantedBeforeTheRename,
-    ::testing::Values(
-        PlantCase{"FileRenamedOverIt", [] {
-                      writeFile("intruder.tmp", "another program's file");
-                      fs::rename("intruder.tmp", "output2.txt");
-                  },
-            Ends::fragmentReplaced},
-        PlantCase{"LinkRenamedOverIt", [] {
-                      fs::create_symlink("../outside/victim.txt", "intruder.tmp");
-                      fs::rename("intruder.tmp", "output2.txt");
-                  },
-            Ends::fragmentReplaced},
-        PlantCase{"Removed", [] { fs::remove("output2.txt"); }, Ends::fragmentReplaced}),
+TEST_P(PlantedBeforeTheRename, NeverTakesTheFinalName)
+{
+    expectNeverTakesTheFinalName(GetParam(), false);
+}
+
+TEST_P(PlantedBeforeTheRenameOnAnOlderKernel, NeverTakesTheFinalName)
+{
+    expectNeverTakesTheFinalName(GetParam(), true);
+}
+
+const auto intruders = ::testing::Values(
+    PlantCase{"FileRenamedOverIt", [] {
+                  writeFile("intruder.tmp", "another program's file");
+                  fs::rename("intruder.tmp", "output2.txt");
+              },
+        Ends::fragmentReplaced},
+    PlantCase{"LinkRenamedOverIt", [] {
+                  fs::create_symlink("../outside/victim.txt", "intruder.tmp");
+                  fs::rename("intruder.tmp", "output2.txt");
+              },
+        Ends::fragmentReplaced},
+    PlantCase{"Removed", [] { fs::remove("output2.txt"); }, Ends::fragmentReplaced});
+
+INSTANTIATE_TEST_SUITE_P(Intruders, PlantedBeforeTheRename, intruders,
     [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Intruders, PlantedBeforeTheRenameOnAnOlderKernel, intruders,
+    [](const auto& info) { return info.param.name; });
+
+// Kernels before 6.10 let nobody but a privileged process link a descriptor itself; the run
+// then links it through /proc, with the same outcome.
+TEST(OlderKernel, FragmentsTakeTheirNamesThroughProc)
+{
+    ScratchDir dir;
+    const std::string source = crlf({"pre", dateLine, titleMarker, "T" + sourceMarker, dateLine, "third"});
+    writeFile("export.txt", source);
+    const Snapshot before = testing::snapshot();
+    const Hooked hooked({.beforeUnlink = {}, .afterUnlink = {}, .beforeNaming = {}, .refuseLinkingDescriptors = true});
+    RunRecord record;
+    const SplitSummary summary = splitRun("export.txt", record.notice(), record.observer());
+    EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "");
+    EXPECT_EQ(raceHooks.refusedDescriptorLinks, 3);
+}
 
 // --- Read-only file system ---------------------------------------------------------------
 
