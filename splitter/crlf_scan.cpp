@@ -1,14 +1,18 @@
 #include "splitter/crlf_scan.h"
 
 #include <bit>
-#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
+#define SPLITTER_SCAN_SSE2 1
 #endif
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(SPLITTER_SCAN_SSE2) && defined(__GNUC__) && defined(__x86_64__)
+// Most machines have AVX2, which takes a step in half the instructions; the build does not
+// assume it.
 #include <immintrin.h>
+#define SPLITTER_SCAN_AVX2 1
 #endif
 
 namespace splitter {
@@ -17,120 +21,159 @@ namespace {
 
 constexpr char carriageReturn = '\r';
 constexpr char lineFeed = '\n';
+constexpr char endOfText = '\x1A';
 
-#if defined(__SSE2__) || defined(_M_X64)
-#define SPLITTER_SCAN_BLOCKS 1
-#endif
-#if defined(SPLITTER_SCAN_BLOCKS) && defined(__GNUC__) && defined(__x86_64__)
-// Most machines have AVX2, which takes a block in half the steps; the build does not assume it.
-#define SPLITTER_SCAN_AVX2 1
-#endif
-
-#ifdef SPLITTER_SCAN_BLOCKS
-// The scan goes sixty-four places at a time, with a mask of the CRs and one of the LFs among
-// them, each byte loaded once. The LF after the last place is the byte after the block, which
-// the scan reads only while it lies before `end`.
-constexpr std::ptrdiff_t block = 64;
-
-class BlockScan {
-public:
-    explicit BlockScan(const char* end) noexcept
-        : m_stop(end)
-    {
-    }
-
-    // False when the block holds a CR without its LF, after which the scan is over.
-    bool take(const char* p, std::uint64_t crs, std::uint64_t lfs) noexcept
-    {
-        const std::uint64_t lfsAfter = (lfs >> 1) | (static_cast<std::uint64_t>(p[block] == lineFeed) << (block - 1));
-        if (const std::uint64_t lone = crs & ~lfsAfter; lone != 0) {
-            const int at = std::countr_zero(lone);
-            m_stop = p + at;
-            if (const std::uint64_t before = crs & ((std::uint64_t{1} << at) - 1); before != 0) {
-                m_lastCrBlock = p;
-                m_lastCrs = before;
-            }
-            return false;
-        }
-        if (crs != 0) {
-            // Where in the block the last CR stands is worked out once, at the end.
-            m_lastCrBlock = p;
-            m_lastCrs = crs;
-        }
-        return true;
-    }
-
-    const char* stop() const noexcept { return m_stop; }
-
-    CrScan result() const noexcept
-    {
-        return {m_stop, m_lastCrBlock != nullptr ? m_lastCrBlock + (std::bit_width(m_lastCrs) - 1) : nullptr};
-    }
-
-private:
-    const char* m_stop;
-    const char* m_lastCrBlock = nullptr;
-    std::uint64_t m_lastCrs = 0;
-};
-#endif
-
-// The places that the blocks left, one by one.
-CrScan scanRest(const char* p, const char* end, CrScan scan) noexcept
+// The places from `p` on, one by one.
+const char* findStopBytewise(const char* p, const char* end, const ScanStops& stops) noexcept
 {
     for (; p < end; ++p) {
         if (*p == carriageReturn) {
             if (p + 1 == end || p[1] != lineFeed) {
-                scan.stop = p;
-                return scan;
+                return p;
             }
-            scan.lastCr = p;
+        } else if (*p == endOfText) {
+            return p;
+        } else if (end - p >= static_cast<std::ptrdiff_t>(ScanStops::length)) {
+            for (const ScanStops::Sequence& sequence : stops.sequences()) {
+                if (std::memcmp(p, sequence.data(), sequence.size()) == 0) {
+                    return p;
+                }
+            }
         }
     }
-    return scan;
+    return end;
 }
+
+// A wide step looks at `step` places and at the two bytes after them, so it runs only while
+// they lie before `end`; the rest goes byte by byte.
+constexpr std::ptrdiff_t lookAhead = ScanStops::length - 1;
+
+// A wide step first asks of each place only whether it holds a CR without its LF, the end of
+// the text, or the first byte of a stop sequence, which is rare in running text; only a step
+// where one of the first bytes stands is looked at again, for the whole sequences.
 
 #ifdef SPLITTER_SCAN_AVX2
-__attribute__((target("avx2"))) CrScan scanCarriageReturnsAvx2(const char* p, const char* end) noexcept
+struct Avx2Stops {
+    __m256i cr;
+    __m256i lf;
+    __m256i endOfText;
+    __m256i bytes[ScanStops::capacity][ScanStops::length];
+};
+
+// Over 32 places: a byte of ones where a place may stop the scan, and where it does.
+__attribute__((target("avx2"), always_inline)) inline __m256i mayStopAvx2(const char* at, const Avx2Stops& k) noexcept
 {
-    const __m256i cr = _mm256_set1_epi8(carriageReturn);
-    const __m256i lf = _mm256_set1_epi8(lineFeed);
-    BlockScan scan(end);
-    for (; end - p > block; p += block) {
-        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-        const auto lowCrs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr)));
-        const auto highCrs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr)));
-        const auto lowLfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)));
-        const auto highLfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)));
-        if (!scan.take(p, lowCrs | std::uint64_t{highCrs} << 32, lowLfs | std::uint64_t{highLfs} << 32)) {
-            return scan.result();
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    const __m256i lone = _mm256_andnot_si256(_mm256_cmpeq_epi8(b1, k.lf), _mm256_cmpeq_epi8(b0, k.cr));
+    const __m256i first = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b0, k.bytes[0][0]), _mm256_cmpeq_epi8(b0, k.bytes[1][0])),
+        _mm256_cmpeq_epi8(b0, k.bytes[2][0]));
+    return _mm256_or_si256(_mm256_or_si256(lone, _mm256_cmpeq_epi8(b0, k.endOfText)), first);
+}
+
+__attribute__((target("avx2"), always_inline)) inline std::uint32_t stopsAvx2(const char* at, const Avx2Stops& k) noexcept
+{
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+    __m256i found = _mm256_or_si256(_mm256_andnot_si256(_mm256_cmpeq_epi8(b1, k.lf), _mm256_cmpeq_epi8(b0, k.cr)),
+        _mm256_cmpeq_epi8(b0, k.endOfText));
+    for (const auto& sequence : k.bytes) {
+        found = _mm256_or_si256(found,
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(b0, sequence[0]), _mm256_cmpeq_epi8(b1, sequence[1])),
+                _mm256_cmpeq_epi8(b2, sequence[2])));
+    }
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
+}
+
+__attribute__((target("avx2"))) const char* findStopAvx2(const char* p, const char* end, const ScanStops& stops) noexcept
+{
+    Avx2Stops k{_mm256_set1_epi8(carriageReturn), _mm256_set1_epi8(lineFeed), _mm256_set1_epi8(endOfText), {}};
+    for (std::size_t i = 0; i < ScanStops::capacity; ++i) {
+        for (std::size_t j = 0; j < ScanStops::length; ++j) {
+            k.bytes[i][j] = _mm256_set1_epi8(stops.sequences()[i][j]);
         }
     }
-    return scanRest(p, end, scan.result());
+    constexpr std::ptrdiff_t step = 64;
+    for (; end - p >= step + lookAhead; p += step) {
+        const __m256i any = _mm256_or_si256(mayStopAvx2(p, k), mayStopAvx2(p + 32, k));
+        if (!_mm256_testz_si256(any, any)) {
+            if (const std::uint64_t mask = stopsAvx2(p, k) | std::uint64_t{stopsAvx2(p + 32, k)} << 32; mask != 0) {
+                return p + std::countr_zero(mask);
+            }
+        }
+    }
+    return findStopBytewise(p, end, stops);
 }
 #endif
 
-#ifdef SPLITTER_SCAN_BLOCKS
-CrScan scanCarriageReturnsSse2(const char* p, const char* end) noexcept
+#ifdef SPLITTER_SCAN_SSE2
+struct Sse2Stops {
+    __m128i cr;
+    __m128i lf;
+    __m128i endOfText;
+    __m128i bytes[ScanStops::capacity][ScanStops::length];
+};
+
+// As mayStopAvx2 and stopsAvx2, over 16 places.
+inline __m128i mayStopSse2(const char* at, const Sse2Stops& k) noexcept
 {
-    const __m128i cr = _mm_set1_epi8(carriageReturn);
-    const __m128i lf = _mm_set1_epi8(lineFeed);
-    BlockScan scan(end);
-    for (; end - p > block; p += block) {
-        std::uint64_t crs = 0;
-        std::uint64_t lfs = 0;
-        for (int k = 0; k < block; k += 16) {
-            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-            crs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, cr)))) << k;
-            lfs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, lf)))) << k;
-        }
-        if (!scan.take(p, crs, lfs)) {
-            return scan.result();
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+    const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(b1, k.lf), _mm_cmpeq_epi8(b0, k.cr));
+    const __m128i first = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b0, k.bytes[0][0]), _mm_cmpeq_epi8(b0, k.bytes[1][0])),
+        _mm_cmpeq_epi8(b0, k.bytes[2][0]));
+    return _mm_or_si128(_mm_or_si128(lone, _mm_cmpeq_epi8(b0, k.endOfText)), first);
+}
+
+inline std::uint32_t stopsSse2(const char* at, const Sse2Stops& k) noexcept
+{
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+    const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2));
+    __m128i found
+        = _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(b1, k.lf), _mm_cmpeq_epi8(b0, k.cr)), _mm_cmpeq_epi8(b0, k.endOfText));
+    for (const auto& sequence : k.bytes) {
+        found = _mm_or_si128(found,
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(b0, sequence[0]), _mm_cmpeq_epi8(b1, sequence[1])),
+                _mm_cmpeq_epi8(b2, sequence[2])));
+    }
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(found));
+}
+
+const char* findStopSse2(const char* p, const char* end, const ScanStops& stops) noexcept
+{
+    Sse2Stops k{_mm_set1_epi8(carriageReturn), _mm_set1_epi8(lineFeed), _mm_set1_epi8(endOfText), {}};
+    for (std::size_t i = 0; i < ScanStops::capacity; ++i) {
+        for (std::size_t j = 0; j < ScanStops::length; ++j) {
+            k.bytes[i][j] = _mm_set1_epi8(stops.sequences()[i][j]);
         }
     }
-    return scanRest(p, end, scan.result());
+    constexpr std::ptrdiff_t step = 32;
+    for (; end - p >= step + lookAhead; p += step) {
+        const __m128i any = _mm_or_si128(mayStopSse2(p, k), mayStopSse2(p + 16, k));
+        if (_mm_movemask_epi8(any) != 0) {
+            if (const std::uint32_t mask = stopsSse2(p, k) | stopsSse2(p + 16, k) << 16; mask != 0) {
+                return p + std::countr_zero(mask);
+            }
+        }
+    }
+    return findStopBytewise(p, end, stops);
 }
 #endif
+
+// Every CR before the stop is followed by its LF, so the last line end before it is found
+// looking back from there, over what is most often a single line.
+const char* lastCarriageReturn(const char* begin, const char* stop) noexcept
+{
+    for (const char* p = stop; p != begin;) {
+        --p;
+        if (*p == carriageReturn) {
+            return p;
+        }
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -140,7 +183,7 @@ bool available(ScanWidth width) noexcept
     case ScanWidth::oneByte:
         return true;
     case ScanWidth::sse2:
-#ifdef SPLITTER_SCAN_BLOCKS
+#ifdef SPLITTER_SCAN_SSE2
         return true;
 #else
         return false;
@@ -158,27 +201,31 @@ bool available(ScanWidth width) noexcept
     return false;
 }
 
-CrScan scanCarriageReturns(const char* begin, const char* end, ScanWidth width) noexcept
+CrScan scanLines(const char* begin, const char* end, const ScanStops& stops, ScanWidth width) noexcept
 {
+    (void)width;
+    const char* stop = nullptr;
 #ifdef SPLITTER_SCAN_AVX2
     if (width == ScanWidth::avx2 && available(width)) {
-        return scanCarriageReturnsAvx2(begin, end);
+        stop = findStopAvx2(begin, end, stops);
     }
 #endif
-#ifdef SPLITTER_SCAN_BLOCKS
-    if (width != ScanWidth::oneByte) {
-        return scanCarriageReturnsSse2(begin, end);
+#ifdef SPLITTER_SCAN_SSE2
+    if (stop == nullptr && width != ScanWidth::oneByte) {
+        stop = findStopSse2(begin, end, stops);
     }
 #endif
-    (void)width;
-    return scanRest(begin, end, {end, nullptr});
+    if (stop == nullptr) {
+        stop = findStopBytewise(begin, end, stops);
+    }
+    return {stop, lastCarriageReturn(begin, stop)};
 }
 
-CrScan scanCarriageReturns(const char* begin, const char* end) noexcept
+CrScan scanLines(const char* begin, const char* end, const ScanStops& stops) noexcept
 {
     static const ScanWidth widest
         = available(ScanWidth::avx2) ? ScanWidth::avx2 : available(ScanWidth::sse2) ? ScanWidth::sse2 : ScanWidth::oneByte;
-    return scanCarriageReturns(begin, end, widest);
+    return scanLines(begin, end, stops, widest);
 }
 
 } // namespace splitter

@@ -1,9 +1,53 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <stdexcept>
+#include <string_view>
+
 namespace splitter {
 
+// Up to three byte sequences at which a scan of lines stops as it stops at a CR without its
+// LF, so that a caller can take the lines before them in one piece and look closer only at the
+// line that may hold what it seeks. A sequence stops the scan by its first three bytes, which
+// must hold no CR or LF; the bytes after them are for the caller to compare.
+class ScanStops {
+public:
+    static constexpr std::size_t length = 3;
+    static constexpr std::size_t capacity = 3;
+    using Sequence = std::array<char, length>;
+
+    constexpr ScanStops(std::initializer_list<std::string_view> beginnings)
+    {
+        // Unused places hold CR CR CR, which never stops a scan that a lone CR has not stopped
+        // already: the wide steps test every place alike, with no count to look at.
+        m_sequences.fill({'\r', '\r', '\r'});
+        std::size_t at = 0;
+        for (const std::string_view beginning : beginnings) {
+            if (at == capacity || beginning.size() < length) {
+                throw std::invalid_argument("scan stops: at most three sequences of three bytes or more");
+            }
+            for (std::size_t i = 0; i < length; ++i) {
+                if (beginning[i] == '\r' || beginning[i] == '\n') {
+                    throw std::invalid_argument("scan stops: a sequence begins with a CR or LF");
+                }
+                m_sequences[at][i] = beginning[i];
+            }
+            ++at;
+        }
+    }
+
+    const std::array<Sequence, capacity>& sequences() const noexcept { return m_sequences; }
+
+private:
+    std::array<Sequence, capacity> m_sequences{};
+};
+
 struct CrScan {
-    const char* stop; // the first CR not followed by LF before `end`, or `end`
+    // The first CR not followed by LF before `end`, the first byte 0x1A (which ends a text),
+    // the first place where a stop sequence begins and stands whole before `end`, or `end`.
+    const char* stop;
     const char* lastCr; // the last CR before `stop`, or nullptr
 };
 
@@ -16,7 +60,7 @@ bool available(ScanWidth width) noexcept;
 // One pass over the bytes from `begin` to `end`, exclusive, that finds where the lines ending in
 // CR LF stop; a CR in the last place counts as not followed by LF. The first form takes the
 // widest step available.
-CrScan scanCarriageReturns(const char* begin, const char* end) noexcept;
-CrScan scanCarriageReturns(const char* begin, const char* end, ScanWidth width) noexcept;
+CrScan scanLines(const char* begin, const char* end, const ScanStops& stops) noexcept;
+CrScan scanLines(const char* begin, const char* end, const ScanStops& stops, ScanWidth width) noexcept;
 
 } // namespace splitter

@@ -1,5 +1,6 @@
 #include "splitter/split_run.h"
 
+#include "splitter/crlf_scan.h"
 #include "splitter/error.h"
 #include "splitter/fragment_name.h"
 #include "splitter/marker.h"
@@ -25,48 +26,9 @@ constexpr std::string_view titleMarker
 constexpr std::string_view sourceMarker
     = "\xC8\xF1\xF2\xEE\xF7\xED\xE8\xEA\x20\xEF\xF3\xE1\xEB\xE8\xEA\xE0\xF6\xE8\xE8";
 
-// A marker looked for in the lines of one reader. For a line that lies in the reader's
-// buffer, the marker's next occurrence in the whole buffer is found once and kept, so that
-// most lines cost one comparison of pointers instead of a search of their own.
-class MarkerInText {
-public:
-    explicit MarkerInText(std::string_view text) noexcept
-        : m_marker(text)
-    {
-    }
-
-    bool foundIn(std::string_view line, const TextReader::Buffered& buffered) noexcept
-    {
-        const std::less<const char*> before;
-        const char* const bufferEnd = buffered.text.data() + buffered.text.size();
-        const char* const lineEnd = line.data() + line.size();
-        if (line.empty() || before(line.data(), buffered.text.data()) || before(bufferEnd, lineEnd)) {
-            return m_marker.foundIn(line);
-        }
-        const char* const next = nextFrom(line.data(), buffered);
-        return next != bufferEnd && !before(lineEnd, next + m_marker.size());
-    }
-
-    // The first occurrence that begins at `from`, a place in the buffer, or after it; the end
-    // of the buffer when there is none.
-    const char* nextFrom(const char* from, const TextReader::Buffered& buffered) noexcept
-    {
-        const std::less<const char*> before;
-        const char* const bufferEnd = buffered.text.data() + buffered.text.size();
-        if (buffered.fill != m_fill || before(from, m_searchedFrom) || (m_next != nullptr && before(m_next, from))) {
-            m_fill = buffered.fill;
-            m_searchedFrom = from;
-            m_next = m_marker.find({from, static_cast<std::size_t>(bufferEnd - from)});
-        }
-        return m_next != nullptr ? m_next : bufferEnd;
-    }
-
-private:
-    Marker m_marker;
-    std::uint64_t m_fill = 0;
-    const char* m_searchedFrom = nullptr;
-    const char* m_next = nullptr; // nullptr: none from m_searchedFrom to the end of the fill
-};
+// The scan of the source stops at the beginnings of all three markers, so that only the lines
+// that may hold one are looked at one by one; the others go out in runs, as they stand.
+constexpr ScanStops markerBeginnings{dateMarker, titleMarker, sourceMarker};
 
 constexpr std::string_view lineEnd = "\r\n";
 
@@ -123,21 +85,18 @@ SplitSummary SplitRun::run()
     createFragment();
     source.beforeRefill([this] { m_fragment.writeOutSlice(); });
 
-    MarkerInText date(dateMarker);
-    MarkerInText title(titleMarker);
-    MarkerInText sourceLine(sourceMarker);
+    const Marker date(dateMarker);
+    const Marker title(titleMarker);
+    const Marker sourceLine(sourceMarker);
 
     while (!source.atEnd()) {
-        // The lines before the next date or title marker are copied as they stand, all at once.
-        const char* const nextMarker
-            = std::min(date.nextFrom(source.position(), source.buffered()), title.nextFrom(source.position(), source.buffered()),
-                std::less<const char*>());
-        if (const std::string_view lines = source.readCrLfLinesBefore(nextMarker); !lines.empty()) {
+        // The lines before the next one that may hold a marker are copied as they stand, at once.
+        if (const std::string_view lines = source.readCrLfLines(markerBeginnings); !lines.empty()) {
             m_fragment.writeSlice(lines);
             continue;
         }
         std::string_view line = source.readLine();
-        if (date.foundIn(line, source.buffered())) {
+        if (date.foundIn(line)) {
             finishFragment();
             if (m_fragmentNumber == std::numeric_limits<std::int32_t>::max()) {
                 throw SourceError(m_sourceName, "The source holds more documents than a run can number",
@@ -146,17 +105,15 @@ SplitSummary SplitRun::run()
             ++m_fragmentNumber;
             createFragment();
             copyLine(line, source);
-        } else if (title.foundIn(line, source.buffered())) {
+        } else if (title.foundIn(line)) {
             m_title.restart(m_fragmentNumber);
             copyLine(line, source);
             // The view dies at the next read, so the test is made before it.
-            bool titleComplete = sourceLine.foundIn(line, source.buffered());
+            bool titleComplete = sourceLine.foundIn(line);
             while (!titleComplete && !source.atEnd()) {
                 // A title that runs on after its name is complete needs only the end.
                 if (m_title.saturated()) {
-                    const std::string_view lines
-                        = source.readCrLfLinesBefore(sourceLine.nextFrom(source.position(), source.buffered()));
-                    if (!lines.empty()) {
+                    if (const std::string_view lines = source.readCrLfLines(markerBeginnings); !lines.empty()) {
                         m_fragment.writeSlice(lines);
                         continue;
                     }
@@ -164,7 +121,7 @@ SplitSummary SplitRun::run()
                 line = source.readLine();
                 copyLine(line, source);
                 m_title.append(line);
-                titleComplete = sourceLine.foundIn(line, source.buffered());
+                titleComplete = sourceLine.foundIn(line);
             }
         } else {
             copyLine(line, source);

@@ -61,11 +61,11 @@ bool TextReader::fill()
         if (kept > 0 && m_begin > 0) {
             std::memmove(m_buffer.get(), m_buffer.get() + m_begin, kept);
         }
+        m_textChecked = m_textChecked > m_begin ? m_textChecked - m_begin : 0;
         m_begin = 0;
         m_end = kept;
         const std::size_t added = concerning(FileOperation::read, m_name,
             [&] { return m_file.read(m_buffer.get() + kept, m_capacity - kept); });
-        ++m_fills;
         m_bytesRead += added;
         if (m_onRefill) {
             m_onRefill(m_bytesRead);
@@ -74,18 +74,13 @@ bool TextReader::fill()
             m_textEnded = true;
             break;
         }
-        std::size_t fresh = kept;
         m_end = kept + added;
         // Set only once everything before has been consumed, so nothing is kept then.
         if (m_skipLineFeed) {
             m_skipLineFeed = false;
             if (m_buffer[kept] == lineFeed) {
-                m_begin = fresh = kept + 1;
+                m_begin = m_textChecked = kept + 1;
             }
-        }
-        if (const void* eot = std::memchr(m_buffer.get() + fresh, endOfText, m_end - fresh)) {
-            m_end = static_cast<std::size_t>(static_cast<const char*>(eot) - m_buffer.get());
-            m_textEnded = true;
         }
         if (m_end - m_begin > kept) {
             return true;
@@ -99,7 +94,42 @@ bool TextReader::atEnd()
     if (!m_file.isOpen()) {
         throw IoError(ioerror::notOpenForInput);
     }
-    return m_begin == m_end && !fill();
+    if (m_begin == m_end && !fill()) {
+        return true;
+    }
+    // The text may end right here.
+    endsTextBefore(m_begin + 1);
+    return m_begin == m_end;
+}
+
+bool TextReader::endsTextBefore(std::size_t limit) noexcept
+{
+    limit = std::min(limit, m_end);
+    if (limit <= m_textChecked) {
+        return false;
+    }
+    const char* const data = m_buffer.get();
+    if (const void* eot = std::memchr(data + m_textChecked, endOfText, limit - m_textChecked)) {
+        m_end = m_textChecked = static_cast<std::size_t>(static_cast<const char*>(eot) - data);
+        m_textEnded = true;
+        return true;
+    }
+    m_textChecked = limit;
+    return false;
+}
+
+const char* TextReader::nextCarriageReturn(std::size_t from)
+{
+    for (;;) {
+        const char* const data = m_buffer.get();
+        from = std::min(from, m_end);
+        const auto* cr = static_cast<const char*>(std::memchr(data + from, carriageReturn, m_end - from));
+        const std::size_t through = cr != nullptr ? static_cast<std::size_t>(cr - data) + lineEnd.size() : m_end;
+        // A text that ends before that place is searched again, up to its new end.
+        if (!endsTextBefore(through)) {
+            return cr;
+        }
+    }
 }
 
 std::size_t TextReader::consumeThrough(const char* carriageReturnAt)
@@ -130,8 +160,7 @@ std::string_view TextReader::readLine()
     std::size_t searched = m_begin; // no CR stands before this place
     for (;;) {
         const char* const data = m_buffer.get();
-        if (const void* found = std::memchr(data + searched, carriageReturn, m_end - searched)) {
-            const char* cr = static_cast<const char*>(found);
+        if (const char* cr = nextCarriageReturn(searched)) {
             const bool nextByteRead = cr + 1 < data + m_end;
             // A CR that ends the buffer may be half of a CR LF pair: read on, if there is room.
             if (nextByteRead || m_textEnded || m_end - m_begin == m_capacity) {
@@ -156,17 +185,13 @@ std::string_view TextReader::readLine()
     }
 }
 
-std::string_view TextReader::readCrLfLinesBefore(const char* limit) noexcept
+std::string_view TextReader::readCrLfLines(const ScanStops& stops) noexcept
 {
     const char* const begin = m_buffer.get() + m_begin;
-    const char* const readable = m_buffer.get() + m_end;
-    if (limit > readable) {
-        limit = readable;
-    }
-    if (limit <= begin) {
-        return {};
-    }
-    const CrScan scan = scanCarriageReturns(begin, limit);
+    const CrScan scan = scanLines(begin, m_buffer.get() + m_end, stops);
+    // The scan stops at a 0x1A too: none stands before where it stopped. One that stands there
+    // is for the next line read to find.
+    m_textChecked = std::max(m_textChecked, static_cast<std::size_t>(scan.stop - m_buffer.get()));
     if (scan.lastCr == nullptr) {
         return {};
     }
@@ -181,13 +206,12 @@ std::string_view TextReader::readLongLine()
     m_longLine.assign(m_buffer.get() + m_begin, m_end - m_begin);
     m_begin = m_end;
     while (fill()) {
-        const char* start = m_buffer.get() + m_begin;
-        const std::size_t available = m_end - m_begin;
-        if (const void* cr = std::memchr(start, carriageReturn, available)) {
-            m_longLine.append(start, consumeThrough(static_cast<const char*>(cr)));
+        const char* const start = m_buffer.get() + m_begin;
+        if (const char* cr = nextCarriageReturn(m_begin)) {
+            m_longLine.append(start, consumeThrough(cr));
             break;
         }
-        m_longLine.append(start, available);
+        m_longLine.append(start, m_end - m_begin);
         m_begin = m_end;
     }
     return m_longLine;
@@ -195,7 +219,7 @@ std::string_view TextReader::readLongLine()
 
 void TextReader::close()
 {
-    m_begin = m_end = 0;
+    m_begin = m_end = m_textChecked = 0;
     concerning(FileOperation::close, m_name, [&] { m_file.close(); });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "splitter/crlf_scan.h"
 #include "splitter/platform.h"
 
 #include <cstddef>
@@ -33,13 +34,11 @@ public:
     // valid until the next call of readLine() or atEnd().
     std::string_view readLine();
 
-    // Where the next line begins in the buffer (see buffered()).
-    const char* position() const noexcept { return m_buffer.get() + m_begin; }
-
-    // Consumes, in one piece, the lines from position() on that end in CR LF and lie wholly
-    // before `limit`, a place in the buffer, up to the first line that ends otherwise; returns
-    // them with their line ends, or nothing. Never reads: the view lives until the next fill.
-    std::string_view readCrLfLinesBefore(const char* limit) noexcept;
+    // Consumes, in one piece, the lines from the next one on that end in CR LF and lie wholly
+    // in the buffer, up to the first line that ends otherwise or holds the beginning of a stop
+    // sequence; returns them with their line ends, or nothing. Never reads: the view lives
+    // until the next fill.
+    std::string_view readCrLfLines(const ScanStops& stops) noexcept;
 
     // True when the line that readLine() returned last stands in the buffer followed by CR LF,
     // so that the line with its line end can be copied from there as it is. False for a line
@@ -56,15 +55,6 @@ public:
 
     std::optional<platform::FileIdentity> identity() const { return m_file.identity(); }
 
-    // What the buffer holds, and a number that changes with every fill. A line that readLine()
-    // returned lies inside the text unless it was longer than the buffer; a caller can thus
-    // search the text read ahead once instead of line by line.
-    struct Buffered {
-        std::string_view text;
-        std::uint64_t fill;
-    };
-    Buffered buffered() const noexcept { return {{m_buffer.get(), m_end}, m_fills}; }
-
     // Called after every read from the file with the number of bytes read from it so far, so
     // that a caller can show how far it has got at no cost per line.
     using RefillListener = std::function<void(std::uint64_t bytesRead)>;
@@ -79,6 +69,12 @@ private:
     // with its LF; returns the length of what stood before the CR.
     std::size_t consumeThrough(const char* carriageReturnAt);
     void skipLineFeedAfterCarriageReturn();
+    // The first CR from the place `from` on, or nullptr; the bytes up to the one after it (to
+    // the end of the buffer when there is none) have then been searched for 0x1A.
+    const char* nextCarriageReturn(std::size_t from);
+    // Searches the bytes before the place `limit` that no search has seen yet for 0x1A, and
+    // ends the text there if it is found; true then.
+    bool endsTextBefore(std::size_t limit) noexcept;
 
     std::filesystem::path m_name; // for the errors it raises
     platform::NativeFile m_file;
@@ -86,7 +82,9 @@ private:
     std::size_t m_capacity;
     std::size_t m_begin = 0;
     std::size_t m_end = 0;
-    std::uint64_t m_fills = 0;
+    // No 0x1A stands before this place. The bytes after it are searched as they are consumed,
+    // most of them in the same pass that finds their line ends.
+    std::size_t m_textChecked = 0;
     std::uint64_t m_bytesRead = 0;
     RefillListener m_onRefill;
     bool m_textEnded = false;  // end of file or 0x1A seen: nothing more is read

@@ -148,8 +148,11 @@ TEST(TextWriter, ClosingTwiceIsTheFileNotOpenError)
 enum class Copy {
     lineByLine,  // every line through the writer's own buffer
     slices,      // lines that stand in the reader's buffer with their CR LF as slices of it
-    runsOfLines, // as many lines as end in CR LF before a moving limit at once, as slices
+    runsOfLines, // as many lines as end in CR LF before a line that may hold a stop, as slices
 };
+
+// Sequences that the exports below hold here and there, so that runs end at many places.
+const ScanStops copyStops{"aaa", "99x", "one"};
 
 // Copies a file as a split run copies a fragment.
 std::string copyOf(const std::filesystem::path& name, std::size_t readerBuffer, std::size_t writerBuffer, Copy how)
@@ -158,12 +161,9 @@ std::string copyOf(const std::filesystem::path& name, std::size_t readerBuffer, 
     TextWriter writer(writerBuffer);
     writer.create("copy.txt");
     reader.beforeRefill([&] { writer.writeOutSlice(); });
-    std::size_t step = 0;
     while (!reader.atEnd()) {
         if (how == Copy::runsOfLines) {
-            // Limits anywhere, up to past the end of the buffer.
-            step = (step * 7 + 3) % 101;
-            const std::string_view lines = reader.readCrLfLinesBefore(reader.position() + step * step);
+            const std::string_view lines = reader.readCrLfLines(copyStops);
             if (!lines.empty()) {
                 EXPECT_TRUE(lines.ends_with("\r\n"));
                 writer.writeSlice(lines);
@@ -249,6 +249,13 @@ INSTANTIATE_TEST_SUITE_P(Exports, SliceCopy,
                 return text + "tail";
             }(),
             {1, 7, 16, 17, 33, 4096, 1 << 20}},
+        // The end of the text found by the pass over runs of lines, by a single line, at the
+        // very start, and inside a line longer than the buffer.
+        MixedExport{"EndOfTextAfterLongCrLfRuns", crLfLines(3000, 20) + "\x1A" + crLfLines(10, 5),
+            {7, 4093, 1 << 16, 1 << 20}},
+        MixedExport{"EndOfTextAfterLoneCr", "ab\r\ncd\r\x1A\r\n"},
+        MixedExport{"EndOfTextFirst", "\x1A" "ab\r\n"},
+        MixedExport{"EndOfTextInLongLine", std::string(5000, 'y') + "\x1A" "z\r\n", {7, 4093, 1 << 20}},
         MixedExport{"LongCrLfRunsBetweenLoneCrs",
             crLfLines(3000, 20) + "lone\r" + crLfLines(3000, 20) + "\n\r" + crLfLines(10, 5) + "end",
             {7, 4093, 1 << 16, 1 << 20}}),
@@ -288,7 +295,7 @@ TEST(TextWriter, FullDeviceRaisesDiskFullAndReleasesTheFile)
 
 // The wide scans must agree with the byte-by-byte one wherever the text starts and ends:
 // a CR or LF on either side of a 16- or 64-byte step, a lone CR in the last place of a step,
-// a CR in the last place of the text.
+// a CR in the last place of the text, a stop sequence across a step or cut by the end.
 class CrLfScanWidth : public ::testing::TestWithParam<ScanWidth> {};
 
 TEST_P(CrLfScanWidth, FindsWhatTheByteByByteScanFinds)
@@ -296,8 +303,9 @@ TEST_P(CrLfScanWidth, FindsWhatTheByteByByteScanFinds)
     if (!available(GetParam())) {
         GTEST_SKIP() << "this build or processor has no such scan";
     }
-    // CR LF pairs and lines of text, with a lone CR or LF now and then; the generator starts
-    // from a fixed value, so every run sees the same bytes.
+    const ScanStops stops{"abc", "\xC4\xC4" "a", "cab"};
+    // CR LF pairs and runs of a few letters, with a lone CR or LF now and then; the generator
+    // starts from a fixed value, so every run sees the same bytes.
     std::uint32_t state = 12345;
     const auto next = [&state] {
         state = state * 1664525u + 1013904223u;
@@ -306,29 +314,42 @@ TEST_P(CrLfScanWidth, FindsWhatTheByteByByteScanFinds)
     std::string bytes;
     while (bytes.size() < 700) {
         const unsigned pick = next() % 16;
-        bytes += pick < 6 ? "\r\n" : pick == 6 ? "\r" : pick == 7 ? "\n" : std::string(next() % 70, '\xC4');
+        if (pick < 4) {
+            bytes += "\r\n";
+        } else if (pick == 4) {
+            bytes += '\r';
+        } else if (pick == 5) {
+            bytes += '\n';
+        } else {
+            for (unsigned letters = next() % 40; letters > 0; --letters) {
+                bytes += "abc\xC4\x1A"[next() % 5];
+            }
+        }
     }
-    // A lone CR in every place of a block in turn, in otherwise regular text.
+    // A lone CR, and a stop sequence, in every place of a step in turn, in otherwise regular text.
     const std::string regular = [] {
         std::string text;
         while (text.size() < 200) {
-            text += "abcdefghi\r\n";
+            text += "defghijkl\r\n";
         }
         return text;
     }();
-    std::vector<std::string> texts{"", "\r", "\r\n", "\n\r", bytes};
+    std::vector<std::string> texts{"", "\r", "\r\n", "\n\r", "ab", "abc", bytes};
     for (std::size_t at = 60; at < 140; ++at) {
-        std::string text = regular;
-        text[at] = '\r';
-        text[at + 1] = 'x';
-        texts.push_back(text);
+        std::string loneCr = regular;
+        loneCr[at] = '\r';
+        loneCr[at + 1] = 'x';
+        texts.push_back(loneCr);
+        std::string stop = regular;
+        stop.replace(at, 3, "cab");
+        texts.push_back(stop);
     }
     for (const std::string& text : texts) {
         const char* const data = text.data();
         for (std::size_t begin = 0; begin <= text.size() && begin < 70; ++begin) {
             for (std::size_t end = begin; end <= text.size(); ++end) {
-                const CrScan expected = scanCarriageReturns(data + begin, data + end, ScanWidth::oneByte);
-                const CrScan found = scanCarriageReturns(data + begin, data + end, GetParam());
+                const CrScan expected = scanLines(data + begin, data + end, stops, ScanWidth::oneByte);
+                const CrScan found = scanLines(data + begin, data + end, stops, GetParam());
                 ASSERT_EQ(found.stop - data, expected.stop - data) << "text of " << text.size() << " bytes, " << begin << " to " << end;
                 ASSERT_EQ(found.lastCr == nullptr ? -1 : found.lastCr - data, expected.lastCr == nullptr ? -1 : expected.lastCr - data)
                     << "text of " << text.size() << " bytes, " << begin << " to " << end;
@@ -340,13 +361,14 @@ TEST_P(CrLfScanWidth, FindsWhatTheByteByByteScanFinds)
 INSTANTIATE_TEST_SUITE_P(Widths, CrLfScanWidth, ::testing::Values(ScanWidth::sse2, ScanWidth::avx2),
     [](const ::testing::TestParamInfo<ScanWidth>& info) { return info.param == ScanWidth::sse2 ? "Sse2" : "Avx2"; });
 
-TEST(CrLfScan, StopsAtTheFirstLoneCrAndGivesTheLastCrLfBeforeIt)
+TEST(CrLfScan, StopsAtTheFirstLoneCrOrStopSequenceAndGivesTheLastCrLfBeforeIt)
 {
     struct Case {
         std::string text;
         std::ptrdiff_t stop; // -1: at the end
         std::ptrdiff_t lastCr; // -1: none
     };
+    const ScanStops stops{"Sto", "end"};
     const std::vector<Case> cases{
         {"", -1, -1},
         {"ab", -1, -1},
@@ -355,6 +377,13 @@ TEST(CrLfScan, StopsAtTheFirstLoneCrAndGivesTheLastCrLfBeforeIt)
         {"\rb\r\n", 0, -1},
         {"a\r\nb\r", 4, 1},
         {"a\nb\n\r\n", -1, 4},
+        {"a\r\nb Stop\r\n", 5, 1},
+        {"a\r\nb\r\nendless\r\n", 6, 4},
+        {"Stop\r\n", 0, -1},
+        {"St\r\nop\r\nen\rd", 10, 6}, // broken by line ends, a sequence does not stop
+        {"a\r\nSTOP sto\r\n", -1, 11},
+        {"a\r\nb\x1A\r\n", 4, 1},
+        {"a\r\x1A\n", 1, -1},
     };
     for (const Case& c : cases) {
         for (const ScanWidth width : {ScanWidth::oneByte, ScanWidth::sse2, ScanWidth::avx2}) {
@@ -363,12 +392,38 @@ TEST(CrLfScan, StopsAtTheFirstLoneCrAndGivesTheLastCrLfBeforeIt)
             }
             // Padded on the right so that the wide steps run too.
             const std::string text = c.text + std::string(200, 'x');
-            const CrScan scan = scanCarriageReturns(text.data(), text.data() + text.size(), width);
+            const CrScan scan = scanLines(text.data(), text.data() + text.size(), stops, width);
             const std::ptrdiff_t stop = scan.stop == text.data() + text.size() ? -1 : scan.stop - text.data();
             EXPECT_EQ(stop, c.stop) << ::testing::PrintToString(c.text);
             EXPECT_EQ(scan.lastCr == nullptr ? -1 : scan.lastCr - text.data(), c.lastCr) << ::testing::PrintToString(c.text);
         }
     }
+}
+
+// A stop sequence that the end cuts does not stop the scan: the line it begins is not whole
+// before the end, and the next fill shows it whole.
+TEST(CrLfScan, SequenceCutByTheEndDoesNotStop)
+{
+    const ScanStops stops{"Sto"};
+    for (const ScanWidth width : {ScanWidth::oneByte, ScanWidth::sse2, ScanWidth::avx2}) {
+        if (!available(width)) {
+            continue;
+        }
+        for (const std::string tail : {"\r\nS", "\r\nSt"}) {
+            const std::string text = std::string(200, 'x') + tail;
+            const CrScan scan = scanLines(text.data(), text.data() + text.size(), stops, width);
+            EXPECT_EQ(scan.stop, text.data() + text.size()) << tail;
+            EXPECT_EQ(scan.lastCr, text.data() + 200) << tail;
+        }
+    }
+}
+
+TEST(ScanStops, RefusesWhatTheScanCannotStopAt)
+{
+    EXPECT_THROW(ScanStops({"ab"}), std::invalid_argument);
+    EXPECT_THROW(ScanStops({"a\rb"}), std::invalid_argument);
+    EXPECT_THROW(ScanStops({"abc", "def", "ghi", "jkl"}), std::invalid_argument);
+    EXPECT_NO_THROW(ScanStops({}));
 }
 
 } // namespace
