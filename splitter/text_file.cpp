@@ -44,7 +44,7 @@ TextReader::TextReader(const std::filesystem::path& name, std::size_t bufferSize
 TextReader::TextReader(platform::NativeFile file, const std::filesystem::path& name, std::size_t bufferSize)
     : m_name(name)
     , m_file(std::move(file))
-    , m_buffer(std::make_unique_for_overwrite<char[]>(readerCapacity(bufferSize)))
+    , m_buffer(readerCapacity(bufferSize))
     , m_capacity(readerCapacity(bufferSize))
 {
 }
@@ -78,7 +78,7 @@ bool TextReader::fill()
         // Set only once everything before has been consumed, so nothing is kept then.
         if (m_skipLineFeed) {
             m_skipLineFeed = false;
-            if (m_buffer[kept] == lineFeed) {
+            if (m_buffer.get()[kept] == lineFeed) {
                 m_begin = m_textChecked = kept + 1;
             }
         }
@@ -143,7 +143,7 @@ std::size_t TextReader::consumeThrough(const char* carriageReturnAt)
 void TextReader::skipLineFeedAfterCarriageReturn()
 {
     if (m_begin < m_end) {
-        if (m_buffer[m_begin] == lineFeed) {
+        if (m_buffer.get()[m_begin] == lineFeed) {
             ++m_begin;
         }
     } else if (!m_textEnded) {

@@ -60,7 +60,8 @@ public:
     using RefillListener = std::function<void(std::uint64_t bytesRead)>;
     void setRefillListener(RefillListener listener) { m_onRefill = std::move(listener); }
 
-    static constexpr std::size_t defaultBufferSize = 1 << 20;
+    // One large page (platform::IoBuffer).
+    static constexpr std::size_t defaultBufferSize = platform::IoBuffer::largePage;
 
 private:
     bool fill();
@@ -78,7 +79,7 @@ private:
 
     std::filesystem::path m_name; // for the errors it raises
     platform::NativeFile m_file;
-    std::unique_ptr<char[]> m_buffer;
+    platform::IoBuffer m_buffer;
     std::size_t m_capacity;
     std::size_t m_begin = 0;
     std::size_t m_end = 0;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,20 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     case FILE_TYPE_PIPE: return file;
     default: throw IoError(ioerror::notOpenForOutput);
     }
+}
+
+// Large pages need a privilege that users do not hold, so the buffer is plain memory.
+IoBuffer::IoBuffer(std::size_t size)
+    : m_data(static_cast<char*>(std::malloc(std::max<std::size_t>(size, 1))))
+{
+    if (m_data == nullptr) {
+        throw std::bad_alloc();
+    }
+}
+
+IoBuffer::~IoBuffer()
+{
+    std::free(m_data);
 }
 
 NativeFile standardInput()

@@ -524,7 +524,7 @@ std::string manyDocuments(std::size_t documents)
 TEST(SplitRun, SourceThatShrinksDuringTheRunGivesItsLeadingLines)
 {
     ScratchDir dir;
-    const std::string source = manyDocuments(3000);
+    const std::string source = manyDocuments(6000);
     ASSERT_GT(source.size(), 2 * TextReader::defaultBufferSize);
     writeFile("export.txt", source);
     RunRecord record;
@@ -537,7 +537,7 @@ TEST(SplitRun, SourceThatShrinksDuringTheRunGivesItsLeadingLines)
     const SplitSummary summary = splitRun("export.txt", record.notice(), observer);
     EXPECT_EQ(summary.fragments, static_cast<std::int32_t>(record.fragments.size()));
     EXPECT_EQ(testing::checkLeadingLines(joinedFragments(record), source), "");
-    EXPECT_LT(summary.fragments, 3001);
+    EXPECT_LT(summary.fragments, 6001);
 }
 
 TEST(SplitRun, SourceThatGrowsDuringTheRunIsSplitToItsNewEnd)
