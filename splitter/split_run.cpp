@@ -7,9 +7,7 @@
 #include "splitter/platform.h"
 #include "splitter/text_file.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
