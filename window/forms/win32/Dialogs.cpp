@@ -177,11 +177,20 @@ struct Watch {
     HHOOK hook = nullptr;
     HWND owner = nullptr;
     HWND box = nullptr;
+    int looksBeforeShown = 0;
 };
 Watch* watch = nullptr;
 
 void CALLBACK answerBox(HWND box, UINT, UINT_PTR timer, DWORD)
 {
+    // A dialog box shows itself once its loop first runs out of messages, which on a busy
+    // machine can come after the timer: until then its buttons are not visible, and the box
+    // is looked at again, for two seconds at most.
+    constexpr int looks = 200;
+    if (!IsWindowVisible(box) && watch != nullptr && ++watch->looksBeforeShown < looks) {
+        SetTimer(box, timer, 10, answerBox);
+        return;
+    }
     KillTimer(box, timer);
     const ModalHook hook = modalHook();
     if (!hook || watch == nullptr) {
