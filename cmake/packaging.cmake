@@ -75,7 +75,9 @@ if(TARGET docsplitter)
   install(FILES ${packaging_binary}/docsplitter.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
-# The licence as Debian's copyright file, in its machine-readable format.
+# The licence as Debian's copyright file, in its machine-readable format; read when CMake
+# configures, so an edit of the licence configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${packaging_source}/LICENSE)
 file(READ ${packaging_source}/LICENSE licence)
 string(REGEX REPLACE "\n+$" "" licence "${licence}")
 string(REGEX REPLACE "^MIT License\n\nCopyright[^\n]*\n\n" "" licence "${licence}")

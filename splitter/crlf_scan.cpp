@@ -35,7 +35,7 @@ const char* findStopBytewise(const char* p, const char* end, const ScanStops& st
             return p;
         } else if (end - p >= static_cast<std::ptrdiff_t>(ScanStops::length)) {
             for (const ScanStops::Sequence& sequence : stops.sequences()) {
-                if (std::memcmp(p, sequence.data(), sequence.size()) == 0) {
+                if (*p == sequence[0] && std::memcmp(p + 1, sequence.data() + 1, sequence.size() - 1) == 0) {
                     return p;
                 }
             }

@@ -43,8 +43,8 @@ struct ReadProgress {
     std::optional<std::uint64_t> sourceSize;
 };
 
-// Called each time the run has read a further piece of its source (about once per megabyte),
-// never per line, so that it costs a run nothing worth measuring.
+// Called each time the run has read a further piece of its source (once per fill of its 2 MiB
+// read buffer), never per line, so that it costs a run nothing worth measuring.
 using ProgressObserver = std::function<void(const ReadProgress&)>;
 
 // What a caller may ask of a run beside the source. Each front end sets what it needs; the

@@ -1,5 +1,7 @@
 #include "window/Start.h"
 
+#include "splitter/error.h"
+
 #include <system_error>
 
 namespace window {
@@ -9,8 +11,7 @@ namespace {
 // A name as UTF-8 text inside a message, the way the window shows texts.
 std::string shown(const std::filesystem::path& path)
 {
-    const std::u8string text = path.u8string();
-    return "\"" + std::string(text.begin(), text.end()) + "\"";
+    return "\"" + splitter::nameForMessage(path) + "\"";
 }
 
 bool looksLikeOption(const std::filesystem::path& argument)

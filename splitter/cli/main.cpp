@@ -109,16 +109,19 @@ std::string longOptionWord(std::string_view name)
     return word;
 }
 
+// What an option does; only --directory (-C) takes an argument.
+enum class Action { directory, help, verbose, version };
+
 struct LongOption {
     std::string_view name;
-    bool takesArgument;
+    Action action;
 };
 
 constexpr LongOption longOptions[] = {
-    {"directory", true},
-    {"help", false},
-    {"verbose", false},
-    {"version", false},
+    {"directory", Action::directory},
+    {"help", Action::help},
+    {"verbose", Action::verbose},
+    {"version", Action::version},
 };
 
 void setDirectory(Options& options, const std::filesystem::path& directory)
@@ -174,20 +177,16 @@ Options parse(const std::vector<std::filesystem::path>& args)
             }
             const LongOption& option = *matches.front();
             const std::string full = longOptionWord(option.name);
-            if (!option.takesArgument) {
+            if (option.action != Action::directory) {
                 if (equals != std::string::npos) {
                     throw UsageError{"option " + shellQuote(full) + " doesn't allow an argument"};
                 }
-                if (option.name == "help") {
-                    options.help = true;
-                    return options;
+                if (option.action == Action::verbose) {
+                    options.verbose = true;
+                    continue;
                 }
-                if (option.name == "version") {
-                    options.version = true;
-                    return options;
-                }
-                options.verbose = true;
-                continue;
+                (option.action == Action::help ? options.help : options.version) = true;
+                return options;
             }
             if (equals != std::string::npos) {
                 setDirectory(options, fromUtf8(word.substr(equals + 1)));
@@ -367,8 +366,12 @@ int version()
 // would otherwise take a part for the whole.
 int withOutputChecked(int status)
 {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int error = errno;
+    // The reason is the flush's own; a write that failed earlier left errno to whatever the
+    // calls since have made of it.
+    errno = 0;
+    const bool flushFailed = std::fflush(stdout) != 0;
+    if (flushFailed || std::ferror(stdout)) {
+        const int error = flushFailed ? errno : 0;
         message(std::string("write error") + (error != 0 ? std::string(": ") + std::strerror(error) : ""));
         status = stoppedByError;
     }

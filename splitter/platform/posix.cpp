@@ -295,8 +295,8 @@ std::optional<NativeFile> createNew(const std::filesystem::path& name)
         return std::nullopt;
     }
     // A umask without write permission makes even a new file read-only, which
-    // createForWriting refuses. What the call tells is kept: the run asks for the fragment's
-    // identity twice more before it is closed.
+    // createForWriting refuses. What the call tells is kept: the rename asks for the fragment's
+    // identity again before it is closed.
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int error = errno;

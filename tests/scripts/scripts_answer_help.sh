@@ -4,9 +4,11 @@
 #   scripts_answer_help.sh SOURCE_DIR
 set -uo pipefail
 root=$1
-scripts=(run.sh test.sh bench/run.sh scripts/fuzz-build.sh scripts/fuzz-campaign.sh scripts/screenshot.sh
-  scripts/screenshot-windows.sh scripts/setup.sh scripts/test-fuzz.sh scripts/test-windows.sh scripts/wine-run.sh
-  scripts/package.sh scripts/make-icons.sh)
+# Every script under scripts/ too, so that a new one is held to it without a change here.
+scripts=(run.sh test.sh bench/run.sh)
+for script in "$root"/scripts/*.sh; do
+  scripts+=("scripts/${script##*/}")
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0

@@ -56,7 +56,7 @@ void TStringGrid::SetRowCount(int rowCount)
     const int old = m_rowCount;
     m_rowCount = std::max(rowCount, fixedRows + 1);
     if (m_rowCount != old) {
-        sizeChanged(old, m_colCount);
+        sizeChanged();
     }
 }
 
@@ -65,7 +65,7 @@ void TStringGrid::SetColCount(int colCount)
     const int old = m_colCount;
     m_colCount = std::max(colCount, 1);
     if (m_colCount != old) {
-        sizeChanged(m_rowCount, old);
+        sizeChanged();
     }
 }
 

@@ -65,9 +65,10 @@ public:
 
 private:
     void setCell(int col, int row, const Cell& text);
-    // The backend's part: show what changed.
+    // The backend's part: show what changed. Each backend knows what it shows, so a change of
+    // size needs no numbers from here.
     void cellChanged(int col, int row);
-    void sizeChanged(int oldRowCount, int oldColCount);
+    void sizeChanged();
 
     std::map<std::pair<int, int>, Cell> m_cells; // (col, row) -> text, sparse
     // The original grid's defaults; the form sets its own.

@@ -248,7 +248,7 @@ void TStringGrid::cellChanged(int col, int row)
     view(*this).cells().cellChanged(col, row);
 }
 
-void TStringGrid::sizeChanged(int, int)
+void TStringGrid::sizeChanged()
 {
     view(*this).cells().sync();
 }

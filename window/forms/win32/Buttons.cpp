@@ -120,10 +120,7 @@ TBitBtn::~TBitBtn() = default;
 
 std::string TBitBtn::Caption() const
 {
-    HWND window = win32::handleOf(*this);
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
-    return win32::utf8(text.data(), length);
+    return win32::windowText(win32::handleOf(*this));
 }
 
 void TBitBtn::SetCaption(const std::string& caption)

@@ -13,10 +13,6 @@
 
 namespace forms {
 
-namespace win32 {
-int waitDepth();
-} // namespace win32
-
 namespace {
 
 std::wstring classOf(HWND window)
@@ -24,13 +20,6 @@ std::wstring classOf(HWND window)
     wchar_t name[64] = {};
     GetClassNameW(window, name, 64);
     return name;
-}
-
-std::string textOf(HWND window)
-{
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
-    return win32::utf8(text.data(), length);
 }
 
 std::vector<HWND> childrenOf(HWND window)
@@ -73,12 +62,12 @@ public:
     {
     }
 
-    std::string Caption() const override { return textOf(m_box); }
+    std::string Caption() const override { return win32::windowText(m_box); }
     std::string Text() const override
     {
         for (HWND child : childrenOf(m_box)) {
             if (classOf(child) == L"Static" && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) {
-                const std::string text = textOf(child);
+                const std::string text = win32::windowText(child);
                 if (!text.empty()) {
                     return text;
                 }
@@ -111,7 +100,7 @@ public:
         std::vector<std::string> buttons;
         for (HWND child : childrenOf(m_box)) {
             if (classOf(child) == L"Button" && IsWindowVisible(child)) {
-                buttons.push_back(textOf(child));
+                buttons.push_back(win32::windowText(child));
             }
         }
         return buttons;

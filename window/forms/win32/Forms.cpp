@@ -18,18 +18,17 @@
 
 namespace forms {
 
-// Backend functions the form's window procedure hands messages to (win32/Grids.cpp,
-// win32/Buttons.cpp).
-namespace win32 {
-bool gridNotify(TStringGrid& grid, NMHDR& header, LRESULT& result);
-void drawButton(TBitBtn& button, const DRAWITEMSTRUCT& item);
-int waitDepth();
-int busyDepth();
-} // namespace win32
-
 namespace {
 
 constexpr wchar_t formClass[] = L"TForm";
+
+// Takes an end asked for with PostQuitMessage off the thread's queue, unanswered.
+void discardQuit()
+{
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
 constexpr wchar_t controlProperty[] = L"formsControl";
 
 int screenDpi()
@@ -53,7 +52,6 @@ public:
     RECT design {};
     bool hasDesign = false;
     TPosition position = poDesigned;
-    TColor color = clBtnFace;
     HBRUSH brush = nullptr; // for a colour that is no system colour
     HFONT font = nullptr;
     HWND focusLentBy = nullptr; // the disabled control whose focus the form holds
@@ -220,6 +218,13 @@ std::string utf8(const wchar_t* text, int length)
     return result;
 }
 
+std::string windowText(HWND window)
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+    return utf8(text.data(), length);
+}
+
 std::string utf8(const std::wstring& text)
 {
     return utf8(text.data(), static_cast<int>(text.size()));
@@ -383,10 +388,7 @@ TForm::~TForm()
 
 std::string TForm::Caption() const
 {
-    HWND window = win32::handleOf(*this);
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    const int length = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
-    return win32::utf8(text.data(), length);
+    return win32::windowText(win32::handleOf(*this));
 }
 
 void TForm::SetCaption(const std::string& caption)
@@ -403,7 +405,6 @@ void TForm::SetPosition(TPosition position)
 void TForm::SetColor(TColor color)
 {
     FormImpl& impl = formImpl(*this);
-    impl.color = color;
     if (impl.brush != nullptr) {
         DeleteObject(impl.brush);
         impl.brush = nullptr;
@@ -512,13 +513,10 @@ TApplication::TApplication()
     if (Application != nullptr) {
         throw std::logic_error("one application object at a time");
     }
-    m_impl->instance = GetModuleHandleW(nullptr);
     INITCOMMONCONTROLSEX controls { sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES };
     InitCommonControlsEx(&controls);
     // An end asked for by an earlier application object of this thread is no end of this one.
-    MSG quit;
-    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    discardQuit();
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -535,9 +533,7 @@ TApplication::TApplication()
 TApplication::~TApplication()
 {
     destroyForms();
-    MSG quit;
-    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    discardQuit();
     Application = nullptr;
 }
 

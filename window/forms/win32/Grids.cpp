@@ -25,7 +25,7 @@ public:
     int rowHeight = 24;
     int shownRows = 0;
     int shownCols = 0;
-    std::wstring displayText; // the text handed to the list for the row it draws
+    int wheelAngle = 0; // what the wheel turned short of a notch
 
     ~GridImpl() override
     {
@@ -129,10 +129,9 @@ LRESULT CALLBACK listProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         break;
     }
     case WM_MOUSEWHEEL: {
-        static int angle = 0;
-        angle += GET_WHEEL_DELTA_WPARAM(wParam);
-        const int notches = angle / WHEEL_DELTA;
-        angle -= notches * WHEEL_DELTA;
+        impl->wheelAngle += GET_WHEEL_DELTA_WPARAM(wParam);
+        const int notches = impl->wheelAngle / WHEEL_DELTA;
+        impl->wheelAngle -= notches * WHEEL_DELTA;
         const int count = impl->shownRows;
         if (notches != 0 && count > 0) {
             selectItem(window, std::clamp(currentItem(window) - notches, 0, count - 1));
@@ -181,10 +180,10 @@ bool gridNotify(TStringGrid& grid, NMHDR& header, LRESULT& result)
     case LVN_GETDISPINFOW: {
         auto& info = reinterpret_cast<NMLVDISPINFOW&>(header);
         if ((info.item.mask & LVIF_TEXT) != 0 && info.item.pszText != nullptr && info.item.cchTextMax > 0) {
-            impl.displayText = grid.CellAt(info.item.iSubItem, info.item.iItem + fixedRows).wstring();
+            const std::wstring text = grid.CellAt(info.item.iSubItem, info.item.iItem + fixedRows).wstring();
             const std::size_t room = static_cast<std::size_t>(info.item.cchTextMax) - 1;
-            const std::size_t length = std::min(room, impl.displayText.size());
-            std::copy_n(impl.displayText.data(), length, info.item.pszText);
+            const std::size_t length = std::min(room, text.size());
+            std::copy_n(text.data(), length, info.item.pszText);
             info.item.pszText[length] = L'\0';
         }
         result = 0;
@@ -235,7 +234,7 @@ TStringGrid::TStringGrid(TForm* owner)
         SendMessageW(raw->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(win32::fontHandle(classicFont())), TRUE);
     }
     setImpl(std::move(impl));
-    sizeChanged(0, 0);
+    sizeChanged();
     applyRowHeight(*this);
 }
 
@@ -298,7 +297,7 @@ void TStringGrid::cellChanged(int col, int row)
     }
 }
 
-void TStringGrid::sizeChanged(int, int)
+void TStringGrid::sizeChanged()
 {
     GridImpl& impl = gridImpl(*this);
     while (impl.shownCols < m_colCount) {

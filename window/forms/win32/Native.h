@@ -12,6 +12,9 @@
 
 namespace forms {
 
+class TBitBtn;
+class TStringGrid;
+
 class TControl::Impl {
 public:
     Impl() = default;
@@ -27,16 +30,17 @@ public:
     HWND hwnd = nullptr;
 };
 
-class TApplication::Impl {
-public:
-    HINSTANCE instance = nullptr;
-};
+// The thread's message queue is all the application needs; nothing more is kept.
+class TApplication::Impl {};
 
 namespace win32 {
 
 std::wstring wide(const std::string& utf8);
 std::string utf8(const std::wstring& text);
 std::string utf8(const wchar_t* text, int length);
+
+// A window's text (a form's caption, a button's, a box's), as UTF-8.
+std::string windowText(HWND window);
 
 inline HWND handleOf(const TControl& control)
 {
@@ -55,6 +59,13 @@ void dispatch(MSG& message);
 void processPending();
 
 COLORREF colorRef(TColor color);
+
+// What the form's window procedure hands to the grid and the button (win32/Grids.cpp,
+// win32/Buttons.cpp), and how deep the wait cursor and the refusal of input are nested.
+bool gridNotify(TStringGrid& grid, NMHDR& header, LRESULT& result);
+void drawButton(TBitBtn& button, const DRAWITEMSTRUCT& item);
+int waitDepth();
+int busyDepth();
 
 // A font of the layer in pixels of this screen; the family the system maps the name to where it
 // lacks it. The handle lives as long as the program.
