@@ -101,8 +101,14 @@ private:
     char* m_data = nullptr;
 };
 
-// Opens an existing file with read access; a directory cannot be opened (code 5).
+// Opens an existing file with read access; a directory cannot be opened (code 5). A FIFO is
+// returned once a writer has opened it, so that a source still to be written is not empty.
 NativeFile openForReading(const std::filesystem::path& name);
+
+// Whether openForReading would open what the name leads to, asked without opening anything
+// where the system allows (POSIX), and on Windows by opening the entry itself, never what a
+// link points to.
+bool opensForReading(const std::filesystem::path& name);
 
 // The standard input as a file of its own: closing it leaves the process's standard input open.
 NativeFile standardInput();
@@ -126,17 +132,32 @@ std::optional<NativeFile> createNew(const std::filesystem::path& name);
 void erase(const std::filesystem::path& name);
 
 // Renames a closed file; never replaces an existing entry (code 183 when the target exists).
+// Whatever step fails, the file ends with one name, and nothing that somebody else put under
+// either name is removed.
 void renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Gives the open file `file`, written under the name `from`, the name `to`, never replacing an
-// existing entry (code 183 when the target exists), and then removes `from` only while that
-// name still leads to the file. Returns false, having changed nothing, where the system cannot
+// A rename of an open file in steps, so that a file whose close reports an error (as network
+// file systems report failed writes) never keeps the new name. nameOpenFile() gives the open
+// file `file`, written under the name `from`, the name `to`, never replacing an existing entry
+// (code 183 when the target exists); on Windows the file moves to it, on Linux it has both
+// names until completeRename(). Returns false, having changed nothing, where the system cannot
 // name a file by what is held open; the caller then renames by name after closing it.
-bool renameOpenFile(const NativeFile& file, const std::filesystem::path& from, const std::filesystem::path& to);
+bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to);
+
+// Once the file has been closed without an error: `from` is removed while it still leads to the
+// file (a file somebody else put there keeps it). Raises when it cannot be removed, having
+// taken `to` away again, so that the file keeps one name.
+void completeRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Once the close has failed: the file goes back to `from`, and `to` is taken away while it still
+// leads to the file, so that nothing incomplete stands under it. Should that fail too, the file
+// keeps `to` as well.
+void undoRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
 
 // Holds the current directory for one split run until it is destroyed; a second attempt, from
-// this process or another, raises DirectoryBusyError. Where the system or the file system
-// offers no such lock, nothing is held and runs are not kept apart.
+// this process or another, raises DirectoryBusyError. Where the lock cannot be taken for any
+// other reason (a file system without locks, a directory in the lock file's place) it raises
+// DirectoryLockError, which says why.
 class DirectoryLock {
 public:
     DirectoryLock();
@@ -149,12 +170,15 @@ private:
     NativeFile m_file;
 };
 
-// The file that a name leads to (following links), or nothing when there is none.
+// The file that a name leads to (following links), or nothing when there is none. On POSIX
+// systems it raises when the system cannot tell (an I/O error), which is not the same as no file.
 std::optional<FileIdentity> identityOf(const std::filesystem::path& name);
 
-// The file name that a Windows-1251 final name becomes on this system. Raises IoError (code
-// 123) for a name that Windows cannot hold at all: one with a control character (0x00-0x1F),
-// so that no name with an escape sequence or a line feed ever lands in a user's directory.
+// The file name that a Windows-1251 final name becomes on this system: a name in the current
+// directory, never a path. Raises IoError (code 123) for a name that Windows cannot hold at
+// all: one with a control character (0x00-0x1F), so that no name with an escape sequence or a
+// line feed ever lands in a user's directory; and one with a slash, or on Windows a backslash,
+// which would name a path through another directory.
 std::filesystem::path nativeFileName(std::string_view cp1251Name);
 
 // The entries of the current directory that the pattern "*.txt" matches, as the target

@@ -175,13 +175,16 @@ void SplitRun::createFragment()
         if (m_fragment.createNew(m_workingName)) {
             return;
         }
-        const auto existing = platform::identityOf(m_workingName);
+        const auto existing
+            = concerning(FileOperation::create, m_workingName, [&] { return platform::identityOf(m_workingName); });
         if (existing && m_source && *existing == *m_source) {
             throw SourceRefusedError(m_sourceName, "it is the same file as " + m_workingName
                 + ", which the split recreates; copy it under another name first");
         }
+        if (!platform::opensForReading(m_workingName)) {
+            break;
+        }
         try {
-            platform::openForReading(m_workingName).close();
             platform::erase(m_workingName);
         } catch (const IoError&) {
             break;
@@ -192,7 +195,9 @@ void SplitRun::createFragment()
 
 // The fragment is renamed by what the run holds open, so that a file put under the working
 // name by someone else never takes the document's name; where the system cannot do that, the
-// working name is checked to still be the fragment just before it is renamed by name.
+// working name is checked to still be the fragment just before it is renamed by name. Either
+// way the final name stands on the fragment only once its close has succeeded: file systems
+// that write behind (network, FUSE, quotas) report a failed write at the close.
 void SplitRun::finishFragment()
 {
     m_fragment.flush();
@@ -204,20 +209,46 @@ void SplitRun::finishFragment()
     } catch (const IoError& error) {
         failure = error.code();
     }
-    bool renamed = false;
+    const std::optional<platform::FileIdentity> written = m_fragment.identity();
+    bool named = false;
     bool renameByName = false; // the system cannot rename what the run holds open
     if (nativeName) {
         try {
-            renamed = platform::renameOpenFile(m_fragment.file(), m_workingName, *nativeName);
-            renameByName = !renamed;
+            named = written && platform::nameOpenFile(m_fragment.file(), *nativeName);
+            renameByName = !named;
         } catch (const IoError& error) {
             failure = error.code();
         }
     }
-    // Only a fragment that still needs its working name is asked which file it is.
-    const std::optional<platform::FileIdentity> written = renamed ? std::nullopt : m_fragment.identity();
-    m_fragment.close();
-    if (!renamed && written && platform::identityOf(m_workingName) != written) {
+    try {
+        m_fragment.close();
+    } catch (const Error&) {
+        // The incomplete fragment keeps only the working name, which the error gives.
+        if (named) {
+            platform::undoRename(*written, m_workingName, *nativeName);
+        }
+        throw;
+    }
+    bool renamed = false;
+    if (named) {
+        try {
+            platform::completeRename(*written, m_workingName, *nativeName);
+            renamed = true;
+        } catch (const IoError& error) {
+            failure = error.code();
+        }
+    }
+    std::optional<platform::FileIdentity> underWorkingName = written;
+    if (!renamed && written) {
+        try {
+            underWorkingName = platform::identityOf(m_workingName);
+        } catch (const IoError& error) {
+            // Which file the name leads to is unknown: it is not renamed, and not given up for lost.
+            failure = error.code();
+            renameByName = false;
+        }
+    }
+    if (underWorkingName != written) {
         throw FragmentReplacedError(m_workingName, "was replaced by another file while the split wrote it,"
             " and the fragment could not take its final name; the text of fragment "
             + std::to_string(m_fragmentNumber) + " is lost and the split stopped");
