@@ -213,13 +213,14 @@ TEST(Cli, ErrorsNameTheFileAndWhatWasDoneAndExitOne)
 }
 
 // A fragment that cannot be written: the system's limit on the size of a file the process
-// writes, with its signal ignored, makes the write fail (EFBIG).
+// writes makes the write fail (EFBIG). Its signal, SIGXFSZ, is left as the shell has it, which
+// ends a process that does not ignore it without a word.
 TEST(Cli, AFailedWriteNamesTheFragment)
 {
     ScratchDir dir;
     const std::string big = documentTitled(cp1251("Закон")) + std::string(4096, 'x') + "\r\n";
     writeFile("export.txt", "pre\r\n" + big);
-    const Result result = runCli("export.txt", "</dev/null", "", "trap '' XFSZ; ulimit -f 4; ");
+    const Result result = runCli("export.txt", "</dev/null", "", "ulimit -f 4; ");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "docsplitter-cli: error writing 'output2.txt': I/O error 223.\n");
     EXPECT_EQ(readFile(".txt"), "pre\r\n");
