@@ -156,6 +156,18 @@ NativeFile openForReading(const std::filesystem::path& name)
     return open(name, GENERIC_READ, OPEN_EXISTING);
 }
 
+// The entry itself, not what a link points to; a directory is refused as openForReading refuses it.
+bool opensForReading(const std::filesystem::path& name)
+{
+    const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    ::CloseHandle(handle);
+    return true;
+}
+
 // CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL refuses read-only, hidden and system files with
 // ERROR_ACCESS_DENIED, and empties any other file.
 NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep)
@@ -171,6 +183,11 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
         if (::GetFileInformationByHandle(query, &info)) {
             if (keep && *keep == identityFromInformation(info)) {
                 throw LinkedFileError(name, "is the file being split; it is not emptied");
+            }
+            // A link would be followed by the create, which could then make or empty a file
+            // outside the directory.
+            if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+                throw IoError(ERROR_CANT_RESOLVE_FILENAME);
             }
             // A read-only, hidden or system file is refused by the create itself, as everywhere.
             constexpr DWORD refusedAnyway = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY
@@ -260,9 +277,8 @@ void renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 
 // The file moves with its handle, so that what is renamed is the file the run wrote. While the
 // run holds it without delete sharing, nobody else can rename or delete the working name.
-bool renameOpenFile(const NativeFile& file, const std::filesystem::path& from, const std::filesystem::path& to)
+bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to)
 {
-    (void)from;
     if (!file.isOpen()) {
         throw IoError(ioerror::fileNotOpen);
     }
@@ -308,24 +324,71 @@ bool renameOpenFile(const NativeFile& file, const std::filesystem::path& from, c
     }
 }
 
+// The file moved with its handle: the working name went with it.
+void completeRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    (void)file;
+    (void)from;
+    (void)to;
+}
+
+void undoRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to) noexcept
+{
+    try {
+        if (identityOf(to) == file) {
+            ::MoveFileW(to.c_str(), from.c_str());
+        }
+    } catch (...) {
+        // It keeps the new name.
+    }
+}
+
 // The lock is a hidden file opened without any sharing, which the system deletes when the
 // handle closes, also when the process ends in any other way. A file of that name that is
 // there already (left by a power cut, or a user's own) is held the same way but never deleted.
+// A lock that cannot be taken for any reason stops the run: an entry of that name that cannot
+// be held (a directory) would otherwise let every run in at once.
 DirectoryLock::DirectoryLock()
 {
     constexpr const wchar_t* lockName = L"docsplitter.lock";
-    HANDLE handle = ::CreateFileW(lockName, GENERIC_READ | DELETE, 0, nullptr, CREATE_NEW,
-        FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) {
-        handle = ::CreateFileW(lockName, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) {
-            throw DirectoryBusyError();
+    // Each round lost means that the holder ended between the two opens.
+    constexpr int attempts = 8;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        HANDLE handle = ::CreateFileW(lockName, GENERIC_READ | DELETE, 0, nullptr, CREATE_NEW,
+            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        DWORD error = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) {
+            const DWORD attributes = ::GetFileAttributesW(lockName);
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                throw DirectoryLockError("docsplitter.lock is a directory, and the split needs that name"
+                    " for its lock file; remove or rename it");
+            }
+            const DWORD createError = error;
+            handle = ::CreateFileW(lockName, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            error = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+            if (error == ERROR_SHARING_VIOLATION) {
+                throw DirectoryBusyError();
+            }
+            if (error == ERROR_FILE_NOT_FOUND) {
+                if (createError != ERROR_ACCESS_DENIED) {
+                    continue; // the holder ended between the two opens: the name is free again
+                }
+                error = createError; // the directory refuses a new file
+            }
         }
+        if (error != ERROR_SUCCESS) {
+            throw DirectoryLockError(
+                "docsplitter.lock cannot be created or opened: " + ioErrorMessage(static_cast<int>(error)));
+        }
+        NativeFile file(handleValue(handle));
+        if (::GetFileType(handle) != FILE_TYPE_DISK) {
+            throw DirectoryLockError("docsplitter.lock is not a file");
+        }
+        m_file = std::move(file);
+        return;
     }
-    // Any other failure (a read-only directory or medium) leaves the run without a lock.
-    if (handle != INVALID_HANDLE_VALUE) {
-        m_file = NativeFile(handleValue(handle));
-    }
+    throw DirectoryLockError("docsplitter.lock kept appearing and going while the split tried to hold it");
 }
 
 // No access asked for, and every kind of sharing granted, so that a file that others hold
@@ -347,8 +410,10 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& name)
 std::filesystem::path nativeFileName(std::string_view cp1251Name)
 {
     // The system refuses control characters in a name as well; refused here, the reason is
-    // the same whatever the file system.
-    if (std::any_of(cp1251Name.begin(), cp1251Name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+    // the same whatever the file system. A separator would make the name a path, and a title chose the directory the fragment goes
+    // to, through whatever links stand in this one.
+    if (std::any_of(cp1251Name.begin(), cp1251Name.end(),
+            [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\\' || c == '/'; })) {
         throw IoError(ioerror::invalidName);
     }
     if (cp1251Name.empty()) {
