@@ -170,8 +170,8 @@ private:
     NativeFile m_file;
 };
 
-// The file that a name leads to (following links), or nothing when there is none. On POSIX
-// systems it raises when the system cannot tell (an I/O error), which is not the same as no file.
+// The file that a name leads to (following links), or nothing when there is none. Raises when
+// the system cannot tell (an I/O error), which is not the same as no file.
 std::optional<FileIdentity> identityOf(const std::filesystem::path& name);
 
 // The file name that a Windows-1251 final name becomes on this system: a name in the current

@@ -268,10 +268,16 @@ void erase(const std::filesystem::path& name)
 
 // MoveFileW without MOVEFILE_REPLACE_EXISTING fails with ERROR_ALREADY_EXISTS on an existing
 // target.
+// A move that reports an error may have moved the file all the same (a share that retried it
+// after its first answer got lost): where the file now stands decides.
 void renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
 {
+    const std::optional<FileIdentity> file = identityOf(from);
     if (!::MoveFileW(from.c_str(), to.c_str())) {
-        raiseLastError();
+        const DWORD error = ::GetLastError();
+        if (!file || identityOf(to) != file) {
+            throw IoError(static_cast<int>(error));
+        }
     }
 }
 
@@ -308,11 +314,22 @@ bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to)
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<DWORD>(nameBytes);
     std::memcpy(info->FileName, full.c_str(), nameBytes + sizeof(wchar_t));
-    if (::SetFileInformationByHandle(handleOf(file.nativeHandle()), FileRenameInfo, info,
-            static_cast<DWORD>(storage.size()))) {
+    const HANDLE handle = handleOf(file.nativeHandle());
+    if (::SetFileInformationByHandle(handle, FileRenameInfo, info, static_cast<DWORD>(storage.size()))) {
         return true;
     }
-    switch (::GetLastError()) {
+    const DWORD error = ::GetLastError();
+    // A rename that reports an error may have taken effect all the same (a share that retried
+    // it after its first answer got lost); anything else under the name is somebody else's.
+    const std::optional<FileIdentity> held = file.identity();
+    try {
+        if (held && identityOf(to) == held) {
+            return true;
+        }
+    } catch (const IoError&) {
+        // Where the file stands is unknown: the rename's own error says what went wrong.
+    }
+    switch (error) {
     // A handle opened without DELETE access, or a system or file system that cannot rename
     // by handle: nothing has changed, and the rename by name reports what is wrong.
     case ERROR_ACCESS_DENIED:
@@ -320,7 +337,7 @@ bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to)
     case ERROR_INVALID_FUNCTION:
     case ERROR_NOT_SUPPORTED:
     case ERROR_CALL_NOT_IMPLEMENTED: return false;
-    default: raiseLastError();
+    default: throw IoError(static_cast<int>(error));
     }
 }
 
@@ -399,10 +416,21 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& name)
     const HANDLE handle = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
+        // What cannot be told (a device error) is not the same as no file.
+        switch (::GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_CANT_RESOLVE_FILENAME: return std::nullopt;
+        default: raiseLastError();
+        }
     }
     const NativeFile file(handleValue(handle));
-    return identityOfHandle(handle);
+    const std::optional<FileIdentity> identity = identityOfHandle(handle);
+    if (!identity) {
+        raiseLastError();
+    }
+    return identity;
 }
 
 // Code page 1251 is named, not the ANSI code page, so that Cyrillic names come out right on
