@@ -71,49 +71,53 @@ inline bool isUtf16(Encoding encoding)
 
 } // namespace detail
 
-// The export as the run works on it: without its byte order mark, UTF-16 as UTF-8 (an unpaired
-// surrogate in three bytes, half a unit at the end as U+FFFD), lines as they stand.
+// Bytes of that kind as the run works on them: without the byte order mark, UTF-16 as UTF-8
+// (an unpaired surrogate in three bytes, half a unit at the end as U+FFFD), lines as they stand.
+inline std::string referenceDecoded(std::string_view bytes, const ReferenceKind& kind)
+{
+    if (kind.byteOrderMark) {
+        bytes.remove_prefix(kind.encoding == Encoding::utf8 ? 3 : 2);
+    }
+    if (!detail::isUtf16(kind.encoding)) {
+        return std::string(bytes);
+    }
+    std::string text;
+    std::vector<std::uint32_t> units;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        units.push_back(kind.encoding == Encoding::utf16le ? a | b << 8 : a << 8 | b);
+    }
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const std::uint32_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            detail::appendReferenceUtf8(text, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            detail::appendReferenceUtf8(text, u);
+        }
+    }
+    if (bytes.size() % 2 != 0) {
+        detail::appendReferenceUtf8(text, 0xFFFD);
+    }
+    return text;
+}
+
+// The export as the run works on it, and what kind it is.
 inline std::string referenceWorkingText(std::string_view source, ReferenceKind& kind)
 {
     kind = {};
     if (source.starts_with("\xEF\xBB\xBF")) {
         kind = {Encoding::utf8, true, false};
-        source.remove_prefix(3);
     } else if (source.starts_with("\xFF\xFE") || source.starts_with("\xFE\xFF")) {
         kind = {source[0] == '\xFF' ? Encoding::utf16le : Encoding::utf16be, true, false};
-        source.remove_prefix(2);
     }
-    std::string text;
-    if (!detail::isUtf16(kind.encoding)) {
-        text = source;
-    } else {
-        std::vector<std::uint32_t> units;
-        for (std::size_t i = 0; i + 1 < source.size(); i += 2) {
-            const auto a = static_cast<unsigned char>(source[i]);
-            const auto b = static_cast<unsigned char>(source[i + 1]);
-            units.push_back(kind.encoding == Encoding::utf16le ? a | b << 8 : a << 8 | b);
-        }
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            const std::uint32_t u = units[i];
-            if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-                detail::appendReferenceUtf8(text, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-                ++i;
-            } else {
-                detail::appendReferenceUtf8(text, u);
-            }
-        }
-        if (source.size() % 2 != 0) {
-            detail::appendReferenceUtf8(text, 0xFFFD);
-        }
-    }
+    const std::string text = referenceDecoded(source, kind);
     const std::size_t firstEnd = text.find_first_of("\r\n\x1A");
     kind.lfLines = firstEnd != std::string::npos && text[firstEnd] == '\n';
     return text;
 }
 
-// The lines that a source must give, by the line model written the plain way: CR LF or a lone
-// CR end a line, and so does a lone LF in an export whose first line end is one, where otherwise
-// LF is an ordinary byte; 0x1A ends the text.
 namespace detail {
 
 inline std::vector<std::string> splitLines(std::string_view all, bool lfLines)
@@ -381,11 +385,10 @@ public:
 namespace detail {
 
 // A fragment's lines are read as those of its export: on its own, a CR LF fragment whose first
-// line holds an LF would pass for an LF one.
+// line holds an LF would pass for an LF one, and one that begins with the bytes FF FE for UTF-16.
 inline bool startsWithDateLine(std::string_view fragment, const ReferenceKind& kind)
 {
-    ReferenceKind own;
-    const std::string text = referenceWorkingText(fragment, own);
+    const std::string text = referenceDecoded(fragment, kind);
     const std::vector<std::string> lines = splitLines(text, kind.lfLines);
     const std::string_view marker = kind.encoding == Encoding::windows1251 ? noLossDateMarker : noLossUtf8DateMarker;
     return !lines.empty() && lines.front().find(marker) != std::string::npos;
