@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Exports, Decoding,
 // What the decoder made of a UTF-16 export, the encoder gives back byte for byte, cut anywhere.
 TEST(FragmentEncoder, GivesUtf16BackAsItWasWhereverTheTextIsCut)
 {
-    const std::string units = std::string("\x1A\x04" "a\0\r\0\n\0\x3D\xD8\x00\xDE\x00\xDC\n\0\x3D\xD8", 20);
+    const std::string units = std::string("\x1A\x04" "a\0\r\0\n\0\x3D\xD8\x00\xDE\x00\xDC\n\0\x3D\xD8", 18);
     for (const Encoding encoding : {Encoding::utf16le, Encoding::utf16be}) {
         std::string bytes = encoding == Encoding::utf16le ? "\xFF\xFE" : "\xFE\xFF";
         for (std::size_t i = 0; i < units.size(); i += 2) {
