@@ -266,20 +266,26 @@ TEST_F(SplitKinds, AUtf8TitleIsCutAt150CharactersAndTheNoticeNamesTheFileTried)
     deriveFinalName(title, TextEncoding::utf8);
     EXPECT_EQ(title, "1" + letters.substr(0, 2 * 149) + ".txt");
 
-    // The title runs to the end of the export, the date marker included, and names fragment 1.
-    writeFile("export.txt", "Название документа\r\n" + letters + "\r\nДата в Ми\r\n");
-    splitRun("export.txt", RenameFailureNotice{});
-    std::vector<std::string> shown;
-    splitRun("export.txt", [&](const RenameFailure& failure) {
-        shown.emplace_back(failure.shownName);
-        EXPECT_EQ(failure.finalName, title);
-        EXPECT_EQ(failure.code, 183);
-    });
-    ASSERT_EQ(shown.size(), 1U);
-    EXPECT_TRUE(std::filesystem::exists(testing::utf8Path(shown[0]))) << shown[0];
+    // The title runs to the end of the export, the date marker included, and names fragment 1;
+    // the rerun's notice names the file that is there, in either encoding.
+    const std::string utf8Source = "Название документа\r\n" + letters + "\r\nДата в Ми\r\n";
+    for (const std::string& source : {utf8Source, testing::cp1251(utf8Source)}) {
+        const ScratchDir own;
+        writeFile("export.txt", source);
+        splitRun("export.txt", RenameFailureNotice{});
+        std::vector<std::string> shown;
+        splitRun("export.txt", [&](const RenameFailure& failure) {
+            shown.emplace_back(failure.shownName);
+            EXPECT_EQ(toUtf8(failure.finalName, source == utf8Source ? TextEncoding::utf8 : TextEncoding::windows1251),
+                title);
+            EXPECT_EQ(failure.code, 183);
+        });
+        ASSERT_EQ(shown.size(), 1U);
+        EXPECT_TRUE(std::filesystem::exists(testing::utf8Path(shown[0]))) << shown[0];
 #ifndef _WIN32
-    EXPECT_EQ(shown[0], "1" + letters.substr(0, 2 * 125) + ".txt");
+        EXPECT_EQ(shown[0], "1" + letters.substr(0, 2 * 125) + ".txt");
 #endif
+    }
 }
 
 TEST_F(SplitKinds, EmptyAndMarkOnlyExports)
