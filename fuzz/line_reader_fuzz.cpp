@@ -42,7 +42,7 @@ std::vector<std::string> readAll(splitter::TextReader& reader, std::uint32_t pro
     return lines;
 }
 
-void requireLines(const std::vector<std::string>& lines, const std::vector<std::string_view>& expected)
+void requireLines(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
 {
     require(lines.size() == expected.size(), "fewer lines than the reference");
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -111,12 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path source = splitter::fuzz::scratchDirectory() / "source.txt";
     const std::filesystem::path copy = splitter::fuzz::scratchDirectory() / "copy.txt";
     splitter::fuzz::writeBytes(source, bytes);
-    const std::vector<std::string_view> expected = splitter::testing::referenceLines(bytes);
+    splitter::testing::ReferenceKind kind;
+    const std::vector<std::string> expected = splitter::testing::referenceLines(bytes, kind);
+    const splitter::ExportKind exportKind{
+        kind.encoding, kind.byteOrderMark, kind.lfLines ? splitter::LineEnds::lf : splitter::LineEnds::crlf};
 
     for (const std::size_t bufferSize : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{3}, readBuffer,
              splitter::TextReader::defaultBufferSize}) {
         splitter::TextReader reader(source, bufferSize);
         requireLines(readAll(reader, probes, expected.size()), expected);
+        require(reader.kind() == exportKind, "the reader took the export for another kind");
         reader.close();
     }
     if (!pieces.empty() && bytes.size() <= 2048) {
@@ -131,5 +135,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writer.close();
     require(splitter::testing::fileBytes(copy) == splitter::testing::referenceText(bytes),
         "the writer's bytes are not the lines each followed by CR LF");
+
+    // The same lines written in the export's own kind, as a fragment of it is.
+    splitter::TextWriter encoding(writeBuffer);
+    encoding.encodeAs(exportKind);
+    encoding.create(copy);
+    for (const std::string_view line : expected) {
+        encoding.writeLine(line);
+    }
+    encoding.close();
+    require(splitter::testing::fileBytes(copy) == splitter::testing::referenceFileBytes(expected, kind),
+        "the writer's bytes are not the lines in the export's kind");
     return 0;
 }

@@ -2,7 +2,9 @@
 // run's way, each run checked against the no-loss invariant.
 
 #include "fuzz/fuzz_support.h"
+#include "splitter/cp1251.h"
 #include "splitter/error.h"
+#include "splitter/export_encoding.h"
 #include "splitter/split_run.h"
 #include "tests/splitter/no_loss.h"
 
@@ -20,7 +22,8 @@ namespace {
 
 // An input is: one byte of these bits, which tell how the rest is read and what the directory
 // holds beforehand; two bytes, little-endian, that give the reader's buffer size less one
-// (1 byte to 64 KiB, so that markers and line ends fall across refills); then the source.
+// (1 byte to 64 KiB, so that markers and line ends fall across refills); one byte that chooses
+// the kind the source is saved as (SavedAs); then the source, in Windows-1251.
 enum Setup : std::uint8_t {
     expandMarkers = 1 << 0,   // bytes 1, 2, 3 stand for the date, title and source markers
     finalNameTaken = 1 << 1,  // ".txt" exists, so fragment 1 keeps its working name
@@ -31,6 +34,41 @@ enum Setup : std::uint8_t {
     danglingSecond = 1 << 6,  // output2.txt is a link to nothing (unless linkToOutside)
     sourceAsFifth = 1 << 7,   // the source is linked as output5.txt too, so the run refuses there
 };
+
+enum class SavedAs : std::uint8_t { asItIs, utf8, utf8WithMark, utf16le, utf16be, lfLineEnds, count };
+
+std::string saved(const std::string& windows1251, SavedAs kind)
+{
+    const std::string utf8 = splitter::cp1251ToUtf8(windows1251);
+    switch (kind) {
+    case SavedAs::utf8:
+        return utf8;
+    case SavedAs::utf8WithMark:
+        return "\xEF\xBB\xBF" + utf8;
+    case SavedAs::utf16le:
+    case SavedAs::utf16be: {
+        const bool le = kind == SavedAs::utf16le;
+        std::string bytes = le ? "\xFF\xFE" : "\xFE\xFF";
+        for (std::size_t at = 0; at < utf8.size();) {
+            const char32_t unit = splitter::nextCodePoint(utf8, at); // Windows-1251 lies in the BMP
+            bytes += le ? std::string{static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)}
+                        : std::string{static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+        }
+        return bytes;
+    }
+    case SavedAs::lfLineEnds: {
+        std::string text;
+        for (std::size_t at = 0; at < windows1251.size(); ++at) {
+            if (!(windows1251[at] == '\r' && at + 1 < windows1251.size() && windows1251[at + 1] == '\n')) {
+                text += windows1251[at];
+            }
+        }
+        return text;
+    }
+    default:
+        return windows1251;
+    }
+}
 
 std::string expand(std::string_view raw)
 {
@@ -85,11 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     emptyDirectory(outside);
     const InDirectory inWork(work);
 
-    constexpr std::size_t header = 3;
+    constexpr std::size_t header = 4;
     const std::uint8_t setup = size > 0 ? data[0] : 0;
-    const std::size_t bufferSize = size >= header ? 1 + (data[1] | static_cast<std::size_t>(data[2]) << 8) : 0;
+    const std::size_t bufferSize = size >= 3 ? 1 + (data[1] | static_cast<std::size_t>(data[2]) << 8) : 0;
+    const auto savedAs = static_cast<SavedAs>(size >= header ? data[3] % static_cast<std::uint8_t>(SavedAs::count) : 0);
     const std::string raw = size > header ? std::string(reinterpret_cast<const char*>(data) + header, size - header) : "";
-    const std::string source = setup & expandMarkers ? expand(raw) : raw;
+    const std::string source = saved(setup & expandMarkers ? expand(raw) : raw, savedAs);
     const fs::path sourceName = setup & sourceIsTwo ? "2.txt" : "export.txt";
 
     splitter::fuzz::writeBytes(sourceName, source);

@@ -19,10 +19,12 @@ void ReplaceWithSpace(std::string& title, char character)
 
 // The steps of the derivation, fused into one pass: every byte that becomes a space or an
 // underscore joins a run that leaves one space behind, double quotes vanish before runs are
-// joined, and once 150 bytes stand nothing later can change them. The title is rewritten in
-// place, which is safe because the output never overtakes the input.
-void deriveBaseName(std::string& title)
+// joined, and once 150 characters stand nothing later can change them. The title is rewritten
+// in place, which is safe because the output never overtakes the input. In UTF-8 the bytes
+// after a sequence's first go with it: no byte the rule names can stand there.
+std::size_t deriveBaseName(std::string& title, TextEncoding encoding)
 {
+    const bool utf8 = encoding == TextEncoding::utf8;
     constexpr auto separators = [] {
         std::array<bool, 256> table{};
         for (const char c : {'.', ':', '(', ')', '>', '<', '?', '/', ',', ' ', '_'}) {
@@ -31,28 +33,36 @@ void deriveBaseName(std::string& title)
         return table;
     }();
     std::size_t out = 0;
+    std::size_t characters = 0;
     bool inRun = false;
-    for (std::size_t in = 0; in < title.size() && out < maxBaseNameLength; ++in) {
+    for (std::size_t in = 0; in < title.size(); ++in) {
         const char c = title[in];
+        const bool continuation = utf8 && (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        if (!continuation && characters == maxBaseNameLength) {
+            break;
+        }
         if (c == '"') {
             continue;
         }
         if (separators[static_cast<unsigned char>(c)]) {
             if (!inRun) {
                 title[out++] = ' ';
+                ++characters;
                 inRun = true;
             }
         } else {
             title[out++] = c;
+            characters += continuation ? 0 : 1;
             inRun = false;
         }
     }
     title.resize(out);
+    return characters;
 }
 
-void deriveFinalName(std::string& title)
+void deriveFinalName(std::string& title, TextEncoding encoding)
 {
-    deriveBaseName(title);
+    deriveBaseName(title, encoding);
     title += ".txt";
 }
 
@@ -82,9 +92,10 @@ bool isWorkingName(std::string_view fileName) noexcept
         && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-void DocumentTitle::restart(std::int32_t fragmentNumber)
+void DocumentTitle::restart(std::int32_t fragmentNumber, TextEncoding encoding)
 {
     m_text = std::to_string(fragmentNumber);
+    m_encoding = encoding;
     m_saturated = false;
 }
 
@@ -92,7 +103,12 @@ void DocumentTitle::append(std::string_view line)
 {
     // Appending in slices keeps a single enormous title line from being copied whole.
     while (!line.empty() && !m_saturated) {
-        const std::size_t n = std::min(line.size(), foldThreshold);
+        std::size_t n = std::min(line.size(), foldThreshold);
+        // A UTF-8 sequence is never cut, so that a fold never ends in half a character.
+        while (m_encoding == TextEncoding::utf8 && n < line.size() && n > 1
+            && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80) {
+            --n;
+        }
         m_text.append(line.substr(0, n));
         line.remove_prefix(n);
         if (m_text.size() >= foldThreshold) {
@@ -103,13 +119,12 @@ void DocumentTitle::append(std::string_view line)
 
 void DocumentTitle::fold()
 {
-    deriveBaseName(m_text);
-    m_saturated = m_text.size() == maxBaseNameLength;
+    m_saturated = deriveBaseName(m_text, m_encoding) == maxBaseNameLength;
 }
 
 const std::string& DocumentTitle::deriveFinalName()
 {
-    splitter::deriveFinalName(m_text);
+    splitter::deriveFinalName(m_text, m_encoding);
     m_saturated = false;
     return m_text;
 }

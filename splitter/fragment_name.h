@@ -1,5 +1,7 @@
 #pragma once
 
+#include "splitter/export_encoding.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,7 +9,8 @@
 
 namespace splitter {
 
-// A final name keeps at most this many bytes of the transformed title before ".txt".
+// A final name keeps at most this many characters of the transformed title before ".txt":
+// bytes in Windows-1251, whole UTF-8 sequences in UTF-8.
 inline constexpr std::size_t maxBaseNameLength = 150;
 
 // Replaces every occurrence of `character` in the title by a space.
@@ -15,11 +18,13 @@ void ReplaceWithSpace(std::string& title, char character);
 
 // Turns a document title, in place, into the fragment's final name: the characters that a
 // file name cannot hold become spaces, double quotes go, every run of spaces and underscores
-// becomes one space, the result is cut to 150 bytes and ".txt" is appended.
-void deriveFinalName(std::string& title);
+// becomes one space, the result is cut to 150 characters and ".txt" is appended. The
+// characters that the rule names are ASCII, so a UTF-8 title gets the name of its Windows-1251
+// twin.
+void deriveFinalName(std::string& title, TextEncoding encoding = TextEncoding::windows1251);
 
-// The same transformation without the suffix.
-void deriveBaseName(std::string& title);
+// The same transformation without the suffix; returns how many characters it kept.
+std::size_t deriveBaseName(std::string& title, TextEncoding encoding = TextEncoding::windows1251);
 
 // "output" + N + ".txt": the name a fragment is written under until it is renamed.
 std::string workingName(std::int32_t fragmentNumber);
@@ -29,14 +34,15 @@ std::string workingName(std::int32_t fragmentNumber);
 bool isWorkingName(std::string_view fileName) noexcept;
 
 // The title of the document being copied. Titles arrive line by line and may, in a damaged
-// export, run on to the end of a huge file; only the first 150 bytes of the transformed
+// export, run on to the end of a huge file; only the first 150 characters of the transformed
 // title can ever reach a name, so the raw text is folded into its transformed form whenever
 // it grows large. The transformation is a left-to-right filter whose emitted bytes are fixed
 // points of itself, so folding early gives byte for byte the name that the whole title would.
 class DocumentTitle {
 public:
-    // A title-marker line starts the title afresh with the fragment number.
-    void restart(std::int32_t fragmentNumber);
+    // A title-marker line starts the title afresh with the fragment number; the encoding is
+    // that of the lines that follow.
+    void restart(std::int32_t fragmentNumber, TextEncoding encoding = TextEncoding::windows1251);
     void append(std::string_view line);
 
     // Derives the final name in place: the title holds the final name afterwards, so that
@@ -52,7 +58,8 @@ private:
     void fold();
 
     std::string m_text;
-    bool m_saturated = false; // the folded text already holds all 150 bytes a name can use
+    TextEncoding m_encoding = TextEncoding::windows1251;
+    bool m_saturated = false; // the folded text already holds all 150 characters a name can use
 };
 
 } // namespace splitter

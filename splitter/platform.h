@@ -3,6 +3,8 @@
 // The only door to the operating system. Each platform implements this header once
 // (platform/posix.cpp, platform/win32.cpp); nothing else in the project includes system headers.
 
+#include "splitter/export_encoding.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -174,12 +176,12 @@ private:
 // the system cannot tell (an I/O error), which is not the same as no file.
 std::optional<FileIdentity> identityOf(const std::filesystem::path& name);
 
-// The file name that a Windows-1251 final name becomes on this system: a name in the current
-// directory, never a path. Raises IoError (code 123) for a name that Windows cannot hold at
-// all: one with a control character (0x00-0x1F), so that no name with an escape sequence or a
-// line feed ever lands in a user's directory; and one with a slash, or on Windows a backslash,
-// which would name a path through another directory.
-std::filesystem::path nativeFileName(std::string_view cp1251Name);
+// The file name that a final name, in the encoding the run works in, becomes on this system: a
+// name in the current directory, never a path. Raises IoError (code 123) for a name that Windows
+// cannot hold at all: one with a control character (0x00-0x1F), so that no name with an escape
+// sequence or a line feed ever lands in a user's directory; and one with a slash, or on Windows
+// a backslash, which would name a path through another directory.
+std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding encoding = TextEncoding::windows1251);
 
 // The entries of the current directory that the pattern "*.txt" matches, as the target
 // system matches it: letter case ignored, directories and hidden entries included. On Windows

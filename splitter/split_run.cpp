@@ -17,16 +17,36 @@ namespace splitter {
 
 namespace {
 
-// The three markers, in Windows-1251: "Дата в Ми", "Название документа", "Источник публикации".
-constexpr std::string_view dateMarker = "\xC4\xE0\xF2\xE0\x20\xE2\x20\xCC\xE8";
-constexpr std::string_view titleMarker
-    = "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5\x20\xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xE0";
-constexpr std::string_view sourceMarker
-    = "\xC8\xF1\xF2\xEE\xF7\xED\xE8\xEA\x20\xEF\xF3\xE1\xEB\xE8\xEA\xE0\xF6\xE8\xE8";
+// The three markers, "Дата в Ми", "Название документа" and "Источник публикации", in each
+// encoding the run works in, with the beginnings at which its scan of the source stops, so that
+// only the lines that may hold one are looked at one by one; the others go out in runs, as
+// they stand.
+struct MarkerSet {
+    Marker date;
+    Marker title;
+    Marker source;
+    ScanStops stops;
+    Encoding encoding;
 
-// The scan of the source stops at the beginnings of all three markers, so that only the lines
-// that may hold one are looked at one by one; the others go out in runs, as they stand.
-constexpr ScanStops markerBeginnings{dateMarker, titleMarker, sourceMarker};
+    bool anyIn(std::string_view line) const noexcept
+    {
+        return date.foundIn(line) || title.foundIn(line) || source.foundIn(line);
+    }
+};
+
+constexpr std::string_view windows1251Date = "\xC4\xE0\xF2\xE0\x20\xE2\x20\xCC\xE8";
+constexpr std::string_view windows1251Title
+    = "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5\x20\xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xE0";
+constexpr std::string_view windows1251Source
+    = "\xC8\xF1\xF2\xEE\xF7\xED\xE8\xEA\x20\xEF\xF3\xE1\xEB\xE8\xEA\xE0\xF6\xE8\xE8";
+constexpr std::string_view utf8Date = "Дата в Ми";
+constexpr std::string_view utf8Title = "Название документа";
+constexpr std::string_view utf8Source = "Источник публикации";
+
+const MarkerSet windows1251Markers{Marker(windows1251Date), Marker(windows1251Title), Marker(windows1251Source),
+    ScanStops{windows1251Date, windows1251Title, windows1251Source}, Encoding::windows1251};
+const MarkerSet utf8Markers{Marker(utf8Date), Marker(utf8Title), Marker(utf8Source),
+    ScanStops{utf8Date, utf8Title, utf8Source}, Encoding::utf8};
 
 constexpr std::string_view lineEnd = "\r\n";
 
@@ -45,6 +65,7 @@ private:
     void finishFragment();
     void copyLine(std::string_view line, const TextReader& source);
     void reportProgressOf(TextReader& source) const;
+    std::string shownNameOf(const std::string& finalName, const std::optional<std::filesystem::path>& nativeName) const;
 
     const std::filesystem::path& m_sourceName;
     const SplitOptions& m_options;
@@ -53,6 +74,7 @@ private:
     std::string m_workingName;
     std::int32_t m_fragmentNumber = 1;
     DocumentTitle m_title;
+    TextEncoding m_encoding = TextEncoding::windows1251; // of the titles and names
     SplitSummary m_summary;
 };
 
@@ -80,21 +102,39 @@ SplitSummary SplitRun::run()
     if (m_options.progress) {
         reportProgressOf(source);
     }
+    // What the export is comes from its first bytes, before anything is written.
+    m_fragment.encodeAs(source.kind());
     createFragment();
     source.beforeRefill([this] { m_fragment.writeOutSlice(); });
 
-    const Marker date(dateMarker);
-    const Marker title(titleMarker);
-    const Marker sourceLine(sourceMarker);
+    // Known from the start for an export with a byte order mark; otherwise the first line that
+    // holds a marker in either encoding tells, and the lines before it are copied as they are.
+    const MarkerSet* markers = source.kind().byteOrderMark ? &utf8Markers : nullptr;
+    if (markers != nullptr) {
+        m_encoding = TextEncoding::utf8;
+    }
 
     while (!source.atEnd()) {
         // The lines before the next one that may hold a marker are copied as they stand, at once.
-        if (const std::string_view lines = source.readCrLfLines(markerBeginnings); !lines.empty()) {
-            m_fragment.writeSlice(lines);
-            continue;
+        if (markers != nullptr) {
+            if (const std::string_view lines = source.readCrLfLines(markers->stops); !lines.empty()) {
+                m_fragment.writeSlice(lines);
+                continue;
+            }
         }
         std::string_view line = source.readLine();
-        if (date.foundIn(line)) {
+        if (markers == nullptr) {
+            markers = windows1251Markers.anyIn(line) ? &windows1251Markers
+                : utf8Markers.anyIn(line)            ? &utf8Markers
+                                                     : nullptr;
+            if (markers == nullptr) {
+                copyLine(line, source);
+                continue;
+            }
+            source.settleEncoding(markers->encoding);
+            m_encoding = textEncodingOf(markers->encoding);
+        }
+        if (markers->date.foundIn(line)) {
             finishFragment();
             if (m_fragmentNumber == std::numeric_limits<std::int32_t>::max()) {
                 throw SourceError(m_sourceName, "The source holds more documents than a run can number",
@@ -103,15 +143,15 @@ SplitSummary SplitRun::run()
             ++m_fragmentNumber;
             createFragment();
             copyLine(line, source);
-        } else if (title.foundIn(line)) {
-            m_title.restart(m_fragmentNumber);
+        } else if (markers->title.foundIn(line)) {
+            m_title.restart(m_fragmentNumber, m_encoding);
             copyLine(line, source);
             // The view dies at the next read, so the test is made before it.
-            bool titleComplete = sourceLine.foundIn(line);
+            bool titleComplete = markers->source.foundIn(line);
             while (!titleComplete && !source.atEnd()) {
                 // A title that runs on after its name is complete needs only the end.
                 if (m_title.saturated()) {
-                    if (const std::string_view lines = source.readCrLfLines(markerBeginnings); !lines.empty()) {
+                    if (const std::string_view lines = source.readCrLfLines(markers->stops); !lines.empty()) {
                         m_fragment.writeSlice(lines);
                         continue;
                     }
@@ -119,7 +159,7 @@ SplitSummary SplitRun::run()
                 line = source.readLine();
                 copyLine(line, source);
                 m_title.append(line);
-                titleComplete = sourceLine.foundIn(line);
+                titleComplete = markers->source.foundIn(line);
             }
         } else {
             copyLine(line, source);
@@ -129,6 +169,7 @@ SplitSummary SplitRun::run()
     source.close();
     finishFragment();
     m_summary.fragments = m_fragmentNumber;
+    m_summary.kind = source.kind();
     return m_summary;
 }
 
@@ -193,6 +234,21 @@ void SplitRun::createFragment()
     m_fragment.create(m_workingName, m_source);
 }
 
+// The name as the system was asked for it, which differs from the final name where that was cut
+// to fit; the final name itself where the system could not be asked.
+std::string SplitRun::shownNameOf(const std::string& finalName, const std::optional<std::filesystem::path>& nativeName) const
+{
+    if (nativeName) {
+        try {
+            return nameForMessage(*nativeName);
+        } catch (const std::exception&) {
+            // A Windows name with an unpaired surrogate has no UTF-8 form; the text it was
+            // made from has one.
+        }
+    }
+    return toUtf8(finalName, m_encoding);
+}
+
 // The fragment is renamed by what the run holds open, so that a file put under the working
 // name by someone else never takes the document's name; where the system cannot do that, the
 // working name is checked to still be the fragment just before it is renamed by name. Either
@@ -205,7 +261,7 @@ void SplitRun::finishFragment()
     std::optional<std::filesystem::path> nativeName;
     int failure = 0;
     try {
-        nativeName = platform::nativeFileName(finalName);
+        nativeName = platform::nativeFileName(finalName, m_encoding);
     } catch (const IoError& error) {
         failure = error.code();
     }
@@ -267,7 +323,8 @@ void SplitRun::finishFragment()
     } else {
         ++m_summary.failedRenames;
         if (m_options.notice) {
-            m_options.notice(RenameFailure{m_workingName, finalName, failure});
+            const std::string shownName = shownNameOf(finalName, nativeName);
+            m_options.notice(RenameFailure{m_workingName, finalName, shownName, failure});
         }
     }
     if (m_options.observer) {

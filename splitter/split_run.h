@@ -1,5 +1,7 @@
 #pragma once
 
+#include "splitter/export_encoding.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -12,16 +14,20 @@ namespace splitter {
 // Reported when a finished fragment cannot take its final name; it then keeps its working name.
 struct RenameFailure {
     std::string_view workingName;
-    std::string_view finalName; // Windows-1251, ".txt" included
-    int code;                   // the IoError's code: 183 when the final name exists already
+    std::string_view finalName; // in the encoding the run works in for this export, ".txt" included
+    // What people are shown, in UTF-8: the name the system was asked for, which may be the
+    // final name cut to what a file name on this system can hold.
+    std::string_view shownName;
+    int code; // the IoError's code: 183 when the final name exists already, 123 for a name the system refuses
 };
 
 // Called once per failed rename; the run goes on when it returns.
 using RenameFailureNotice = std::function<void(const RenameFailure&)>;
 
 struct SplitSummary {
-    std::int32_t fragments = 0;
+    std::int32_t fragments = 0; // the documents, and the fragment before the first of them
     std::int32_t failedRenames = 0;
+    ExportKind kind;            // what the export was found to be
 };
 
 // A fragment that has been closed and renamed, or has kept its working name.

@@ -17,7 +17,8 @@ constexpr char endOfText = '\x1A';
 constexpr std::string_view lineEnd = "\r\n";
 
 // A reader needs room for one byte, or a read of nothing would look like the end of the
-// file; a writer needs room for a whole line end, which it always buffers.
+// file; a writer needs room for a whole line end, which it always buffers, and for the byte
+// order mark that may begin a file.
 std::size_t readerCapacity(std::size_t requested)
 {
     return std::max<std::size_t>(requested, 1);
@@ -25,7 +26,7 @@ std::size_t readerCapacity(std::size_t requested)
 
 std::size_t writerCapacity(std::size_t requested)
 {
-    return std::max(requested, lineEnd.size());
+    return std::max(requested, byteOrderMarkText.size());
 }
 
 // A pending slice up to this size is copied into the writer's buffer when another line has to
@@ -64,9 +65,7 @@ bool TextReader::fill()
         m_textChecked = m_textChecked > m_begin ? m_textChecked - m_begin : 0;
         m_begin = 0;
         m_end = kept;
-        const std::size_t added = concerning(FileOperation::read, m_name,
-            [&] { return m_file.read(m_buffer.get() + kept, m_capacity - kept); });
-        m_bytesRead += added;
+        const std::size_t added = readText(m_buffer.get() + kept, m_capacity - kept);
         if (m_onRefill) {
             m_onRefill(m_bytesRead);
         }
@@ -87,6 +86,54 @@ bool TextReader::fill()
         }
     }
     return false;
+}
+
+// Almost every export passes through as it is, read straight into the buffer; the others go
+// through the decoder in pieces of half the buffer, so that the text it makes of one (at most
+// twice as long, for an LF export) fills about one buffer. A small buffer reads small pieces,
+// so that tests meet every cut a piece can make.
+std::size_t TextReader::readText(char* to, std::size_t space)
+{
+    const std::size_t pieceSize = std::max<std::size_t>(m_capacity / 2, 1);
+    for (;;) {
+        if (m_decodedTaken < m_decoded.size()) {
+            const std::size_t size = std::min(space, m_decoded.size() - m_decodedTaken);
+            std::memcpy(to, m_decoded.data() + m_decodedTaken, size);
+            m_decodedTaken += size;
+            if (m_decodedTaken == m_decoded.size()) {
+                m_decoded.clear();
+                m_decodedTaken = 0;
+            }
+            return size;
+        }
+        if (m_decoder.passesThrough()) {
+            return readFile(to, space);
+        }
+        if (m_fileEnded) {
+            return 0;
+        }
+        if (!m_undecoded) {
+            m_undecoded = std::make_unique_for_overwrite<char[]>(pieceSize);
+        }
+        const std::size_t read = readFile(m_undecoded.get(), pieceSize);
+        m_fileEnded = read == 0;
+        m_decoder.decode({m_undecoded.get(), read}, m_fileEnded, m_decoded);
+    }
+}
+
+std::size_t TextReader::readFile(char* to, std::size_t space)
+{
+    const std::size_t read = concerning(FileOperation::read, m_name, [&] { return m_file.read(to, space); });
+    m_bytesRead += read;
+    return read;
+}
+
+const ExportKind& TextReader::kind()
+{
+    if (!m_decoder.started() && m_begin == m_end && !m_textEnded) {
+        fill();
+    }
+    return m_decoder.kind();
 }
 
 bool TextReader::atEnd()
@@ -234,10 +281,7 @@ void TextWriter::create(const std::filesystem::path& name, const std::optional<p
     if (m_file.isOpen()) {
         throw IoError(ioerror::wrongMode);
     }
-    m_size = 0;
-    m_sliceSize = 0;
-    m_name = name;
-    m_file = concerning(FileOperation::create, name, [&] { return platform::createForWriting(name, keep); });
+    opened(name, concerning(FileOperation::create, name, [&] { return platform::createForWriting(name, keep); }));
 }
 
 bool TextWriter::createNew(const std::filesystem::path& name)
@@ -250,11 +294,30 @@ bool TextWriter::createNew(const std::filesystem::path& name)
     if (!file) {
         return false;
     }
+    opened(name, std::move(*file));
+    return true;
+}
+
+void TextWriter::encodeAs(const ExportKind& kind)
+{
+    m_kind = &kind;
+    m_encoder.emplace(kind);
+}
+
+void TextWriter::opened(const std::filesystem::path& name, platform::NativeFile file)
+{
     m_size = 0;
     m_sliceSize = 0;
     m_name = name;
-    m_file = std::move(*file);
-    return true;
+    m_file = std::move(file);
+    if (m_encoder) {
+        m_encoder->reset();
+        if (m_kind->byteOrderMark) {
+            // The mark as text, which the encoder writes in the export's own form.
+            std::memcpy(m_buffer.get(), byteOrderMarkText.data(), byteOrderMarkText.size());
+            m_size = byteOrderMarkText.size();
+        }
+    }
 }
 
 void TextWriter::writeBuffered()
@@ -266,6 +329,12 @@ void TextWriter::writeBuffered()
 
 void TextWriter::write(const char* data, std::size_t size)
 {
+    if (m_encoder && !m_encoder->passesThrough()) {
+        m_encoded.clear();
+        m_encoder->encode({data, size}, m_encoded);
+        data = m_encoded.data();
+        size = m_encoded.size();
+    }
     concerning(FileOperation::write, m_name, [&] { m_file.write(data, size); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "splitter/crlf_scan.h"
+#include "splitter/export_encoding.h"
 #include "splitter/platform.h"
 
 #include <cstddef>
@@ -8,14 +9,16 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace splitter {
 
-// Reads a Windows-1251 text file line by line. A line ends at CR LF or at a lone CR; a lone
-// LF is an ordinary byte; the byte 0x1A ends the text like the end of the file, and nothing
-// after it is read. Lines have no length limit.
+// Reads an export line by line, as the text the run works on (SourceDecoder): a line ends at
+// CR LF or at a lone CR, and in an export whose lines end in LF at a lone LF too; otherwise a
+// lone LF is an ordinary byte. The byte 0x1A (in UTF-16 the character U+001A) ends the text
+// like the end of the file, and nothing after it is read. Lines have no length limit.
 class TextReader {
 public:
     explicit TextReader(const std::filesystem::path& name,
@@ -55,6 +58,14 @@ public:
 
     std::optional<platform::FileIdentity> identity() const { return m_file.identity(); }
 
+    // What the export was found to be. Its encoding and byte order mark are known from the
+    // first bytes, which this reads if nothing has been read yet; its line ends once the first
+    // line end has been read, and until then the guess is CR LF.
+    const ExportKind& kind();
+
+    // For an export without a byte order mark: the encoding that its markers showed.
+    void settleEncoding(Encoding encoding) noexcept { m_decoder.settleEncoding(encoding); }
+
     // Called after every read from the file with the number of bytes read from it so far, so
     // that a caller can show how far it has got at no cost per line.
     using RefillListener = std::function<void(std::uint64_t bytesRead)>;
@@ -65,6 +76,9 @@ public:
 
 private:
     bool fill();
+    // Up to `space` bytes of text, 0 only at the end of the file.
+    std::size_t readText(char* to, std::size_t space);
+    std::size_t readFile(char* to, std::size_t space);
     std::string_view readLongLine();
     // Consumes the rest of a line up to the CR at the given place in the buffer, and the CR
     // with its LF; returns the length of what stood before the CR.
@@ -86,7 +100,14 @@ private:
     // No 0x1A stands before this place. The bytes after it are searched as they are consumed,
     // most of them in the same pass that finds their line ends.
     std::size_t m_textChecked = 0;
-    std::uint64_t m_bytesRead = 0;
+    std::uint64_t m_bytesRead = 0; // of the file, before decoding
+    SourceDecoder m_decoder;
+    // The file's bytes on their way through the decoder, and the text it made of them that has
+    // not found room in the buffer yet; both unused once the export passes through as it is.
+    std::unique_ptr<char[]> m_undecoded;
+    std::string m_decoded;
+    std::size_t m_decodedTaken = 0;
+    bool m_fileEnded = false;
     RefillListener m_onRefill;
     bool m_textEnded = false;  // end of file or 0x1A seen: nothing more is read
     bool m_skipLineFeed = false; // the last buffer ended in a CR, so a leading LF belongs to it
@@ -109,6 +130,12 @@ public:
 
     // Creates the file only when its name is free (platform::createNew); false when not.
     bool createNew(const std::filesystem::path& name);
+
+    // Writes every file from the next one created on in the kind of that export
+    // (FragmentEncoder), beginning with a byte order mark where the export has one. The kind
+    // must outlive the writer's use of it; it is looked at as each piece is written, so that
+    // line ends found late still count.
+    void encodeAs(const ExportKind& kind);
 
     void writeLine(std::string_view line);
 
@@ -142,6 +169,7 @@ private:
     void writeBuffered();
     void writeOutAll();
     void write(const char* data, std::size_t size);
+    void opened(const std::filesystem::path& name, platform::NativeFile file);
 
     std::filesystem::path m_name; // of the file open now, for the errors it raises
     platform::NativeFile m_file;
@@ -151,6 +179,9 @@ private:
     // The pending slice, which comes after the buffered bytes.
     const char* m_slice = nullptr;
     std::size_t m_sliceSize = 0;
+    const ExportKind* m_kind = nullptr;
+    std::optional<FragmentEncoder> m_encoder;
+    std::string m_encoded; // the bytes of one write, where they differ from the text
 };
 
 } // namespace splitter

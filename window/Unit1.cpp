@@ -1,6 +1,6 @@
 #include "window/Unit1.h"
 
-#include "splitter/cp1251.h"
+#include "splitter/error.h"
 #include "splitter/platform.h"
 #include "splitter/split_run.h"
 
@@ -19,6 +19,7 @@ namespace {
 
 const std::string readyCaption = "Разбить текстовый файл на фрагменты";
 const std::string doneCaption = "ГОТОВО!";
+const std::string formCaption = "Разбить текстовый файл на фрагменты";
 
 const std::string noBreakSpace = "\u00A0";
 constexpr std::uint64_t mebibyte = 1 << 20;
@@ -93,7 +94,7 @@ public:
         if (m_silenced) {
             return;
         }
-        const std::string text = splitter::cp1251ToUtf8(failure.finalName);
+        const std::string text(failure.shownName);
         if (m_failures == 1) {
             forms::ShowMessage(text);
         } else if (forms::ShowMessage(text, "Не показывать остальные") == forms::MessageAnswer::second) {
@@ -107,21 +108,11 @@ public:
         if (!m_silenced) {
             return;
         }
-        forms::ShowMessage("Фрагментов, оставшихся под рабочими именами: " + groupedDigits(m_failures)
+        forms::ShowMessage("Фрагментов, оставшихся под рабочими именами: " + GroupedDigits(m_failures)
             + "\nПервый: " + m_first + "\nПоследний: " + m_last);
     }
 
 private:
-    // 100000 as "100 000", with a no-break space, as Russian text groups digits.
-    static std::string groupedDigits(std::int64_t number)
-    {
-        std::string digits = std::to_string(number);
-        for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
-            digits.insert(static_cast<std::size_t>(at), noBreakSpace);
-        }
-        return digits;
-    }
-
     std::int64_t m_failures = 0;
     std::string m_first;
     std::string m_last;
@@ -129,6 +120,35 @@ private:
 };
 
 } // namespace
+
+std::string GroupedDigits(std::int64_t number)
+{
+    std::string digits = std::to_string(number);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), noBreakSpace);
+    }
+    return digits;
+}
+
+std::string RussianCount(std::int64_t count, const std::string& one, const std::string& few, const std::string& many)
+{
+    const std::int64_t lastTwo = count % 100;
+    const std::int64_t last = lastTwo % 10;
+    const std::string& word = lastTwo >= 11 && lastTwo <= 14 ? many : last == 1 ? one : last >= 2 && last <= 4 ? few : many;
+    return GroupedDigits(count) + " " + word;
+}
+
+std::string ResultCaption(std::int32_t documents, const std::string& caption)
+{
+    return "Готово: " + RussianCount(documents, "документ", "документа", "документов") + " — " + caption;
+}
+
+std::string NoDocumentText(const std::string& source, const std::string& keptIn)
+{
+    return "В файле «" + source + "» не найдено ни одного документа: ни в одной строке нет «Дата в Ми». Весь его текст"
+        " остался в файле «" + keptIn + "».\n\nПроверьте, что это выгрузка документов и в какой кодировке она сохранена:"
+        " разбиваются выгрузки в кодировках Windows-1251, UTF-8 и UTF-16 (Юникод).";
+}
 
 std::string ProgressCaption(const splitter::ReadProgress& progress, const std::string& caption)
 {
@@ -158,7 +178,7 @@ TForm1::TForm1()
 {
     SetName("Form1");
     SetBounds(222, 145, 337, 268);
-    SetCaption("Разбить текстовый файл на фрагменты");
+    SetCaption(formCaption);
     SetColor(forms::clBtnFace);
     SetFont(forms::classicFont(), forms::clWindowText);
     SetPosition(forms::poDesktopCenter);
@@ -220,6 +240,7 @@ void TForm1::BitBtn1Click(forms::TObject* /*Sender*/)
         BitBtn1->SetFontColor(forms::clBlack);
         BitBtn1->SetCaption(readyCaption);
         BitBtn1->SetEnabled(true);
+        SetCaption(formCaption);
         return;
     }
 
@@ -238,13 +259,20 @@ void TForm1::BitBtn1Click(forms::TObject* /*Sender*/)
 
     // 4. An I/O error leaves the handler here, for the default error box.
     RunNotices notices;
+    splitter::SplitSummary summary;
+    std::string firstFragment;
     try {
         RunProgress progress(*this);
         splitter::SplitOptions options;
         options.notice = [&notices](const splitter::RenameFailure& failure) { notices.Notice(failure); };
-        options.observer = [&progress](const splitter::FinishedFragment&) { progress.Tick(); };
+        options.observer = [&progress, &firstFragment](const splitter::FinishedFragment& fragment) {
+            if (fragment.number == 1) {
+                firstFragment = splitter::nameForMessage(fragment.name);
+            }
+            progress.Tick();
+        };
         options.progress = [&progress](const splitter::ReadProgress& read) { progress.Read(read); };
-        splitter::splitRun(fileName, options);
+        summary = splitter::splitRun(fileName, options);
     } catch (...) {
         notices.RunEnded();
         throw;
@@ -255,5 +283,13 @@ void TForm1::BitBtn1Click(forms::TObject* /*Sender*/)
     BitBtn1->SetFontColor(forms::clRed);
     BitBtn1->SetCaption(doneCaption);
     BitBtn1->SetEnabled(true);
+    // What the run did stays in the caption until the button is made ready again.
+    SetCaption(ResultCaption(summary.fragments - 1, formCaption));
     notices.RunEnded();
+    // The fragment before the first document is all there is: the file is no export, or one
+    // in an encoding the markers were not found in.
+    if (summary.fragments == 1) {
+        forms::Application->ShowMessageBox(
+            NoDocumentText(splitter::nameForMessage(fileName), firstFragment), "Внимание!", forms::BoxIcon::warning);
+    }
 }

@@ -1,7 +1,6 @@
 // docsplitter-cli: one split run, for scripts and terminals, in the manner of the GNU tools.
 
 #include "splitter/cli/quote.h"
-#include "splitter/cp1251.h"
 #include "splitter/error.h"
 #include "splitter/platform.h"
 #include "splitter/split_run.h"
@@ -308,7 +307,7 @@ int run(const Options& options)
     splitter::SplitOptions split;
     split.sourceIsStandardInput = standardInput;
     split.notice = [&](const splitter::RenameFailure& failure) {
-        const std::string finalName = shellQuote(splitter::cp1251ToUtf8(failure.finalName));
+        const std::string finalName = shellQuote(std::string(failure.shownName));
         std::string text = "a fragment kept its working name " + shellQuote(std::string(failure.workingName)) + ": ";
         if (failure.code == splitter::ioerror::alreadyExists) {
             text += finalName + " exists";
@@ -344,15 +343,17 @@ int run(const Options& options)
         const std::int32_t documents = summary.fragments - 1;
         // A fragment keeps its working name exactly when its rename failed.
         const std::int32_t kept = summary.failedRenames;
-        std::fprintf(stdout, "%s, %s, %s\n", plural(documents, "document", "documents").c_str(),
+        std::fprintf(stdout, "%s: %s, %s, %s\n", splitter::describe(summary.kind).c_str(),
+            plural(documents, "document", "documents").c_str(),
             plural(summary.fragments, "fragment", "fragments").c_str(),
             (std::to_string(kept) + (kept == 1 ? " kept its working name" : " kept their working names")).c_str());
     }
     // The first fragment holds what comes before the first date-marker line; a run that
     // made no second one found no document at all.
     if (summary.fragments == 1) {
-        message("warning: no line of " + names.source() + " holds the date marker \"Дата в Ми\", so all of it went to "
-            + shellQuote(utf8(firstName)) + "; it may not be a Windows-1251 export with CR LF line ends");
+        message("warning: no line of " + names.source() + " holds the date marker \"Дата в Ми\""
+            " (looked for in Windows-1251 and UTF-8, and in UTF-16 after a byte order mark), so it holds no document;"
+            " all of its text is in " + shellQuote(utf8(firstName)));
     }
     return summary.failedRenames == 0 ? finished : finishedWithFailedRenames;
 }

@@ -524,9 +524,9 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& name)
     return identityFromStatus(st);
 }
 
-std::filesystem::path nativeFileName(std::string_view cp1251Name)
+std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding encoding)
 {
-    if (std::any_of(cp1251Name.begin(), cp1251Name.end(),
+    if (std::any_of(finalName.begin(), finalName.end(),
             [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '/'; })) {
         throw IoError(ioerror::invalidName);
     }
@@ -534,7 +534,7 @@ std::filesystem::path nativeFileName(std::string_view cp1251Name)
     // bytes each in UTF-8: the part before ".txt" is cut at a character boundary to fit.
     constexpr std::size_t nameMax = 255;
     constexpr std::string_view suffix = ".txt";
-    std::string_view base = cp1251Name;
+    std::string_view base = finalName;
     std::string_view tail;
     if (base.ends_with(suffix)) {
         base.remove_suffix(suffix.size());
@@ -542,13 +542,23 @@ std::filesystem::path nativeFileName(std::string_view cp1251Name)
     }
     std::string utf8;
     utf8.reserve(nameMax);
-    for (char c : base) {
-        const std::size_t before = utf8.size();
-        appendCp1251AsUtf8(utf8, static_cast<unsigned char>(c));
-        if (utf8.size() + tail.size() > nameMax) {
-            utf8.resize(before);
-            break;
+    if (encoding == TextEncoding::windows1251) {
+        for (char c : base) {
+            const std::size_t before = utf8.size();
+            appendCp1251AsUtf8(utf8, static_cast<unsigned char>(c));
+            if (utf8.size() + tail.size() > nameMax) {
+                utf8.resize(before);
+                break;
+            }
         }
+    } else {
+        utf8 = base.substr(0, std::min(base.size(), nameMax - tail.size()));
+        // A cut inside a sequence leaves that sequence out whole.
+        std::size_t keep = utf8.size();
+        while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) {
+            --keep;
+        }
+        utf8.resize(keep);
     }
     utf8 += tail;
     return std::filesystem::path(std::move(utf8));

@@ -434,26 +434,41 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& name)
 }
 
 // Code page 1251 is named, not the ANSI code page, so that Cyrillic names come out right on
-// every Windows, whatever its language settings.
-std::filesystem::path nativeFileName(std::string_view cp1251Name)
+// every Windows, whatever its language settings. UTF-8 goes by the project's own decoder, which
+// gives an unpaired surrogate of a UTF-16 export back as it was.
+std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding encoding)
 {
     // The system refuses control characters in a name as well; refused here, the reason is
-    // the same whatever the file system. A separator would make the name a path, and a title chose the directory the fragment goes
-    // to, through whatever links stand in this one.
-    if (std::any_of(cp1251Name.begin(), cp1251Name.end(),
+    // the same whatever the file system. A separator would make the name a path: a title would
+    // choose the directory the fragment goes to, through whatever links stand in this one.
+    if (std::any_of(finalName.begin(), finalName.end(),
             [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\\' || c == '/'; })) {
         throw IoError(ioerror::invalidName);
     }
-    if (cp1251Name.empty()) {
+    if (finalName.empty()) {
         return {};
     }
-    if (cp1251Name.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    if (finalName.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         throw IoError(ERROR_FILENAME_EXCED_RANGE);
     }
-    const int size = static_cast<int>(cp1251Name.size());
+    std::wstring wide;
+    if (encoding == TextEncoding::utf8) {
+        wide.reserve(finalName.size());
+        for (std::size_t at = 0; at < finalName.size();) {
+            const char32_t codePoint = nextCodePoint(finalName, at);
+            if (codePoint < 0x10000) {
+                wide += static_cast<wchar_t>(codePoint);
+            } else {
+                wide += static_cast<wchar_t>(0xD800 + ((codePoint - 0x10000) >> 10));
+                wide += static_cast<wchar_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+            }
+        }
+        return std::filesystem::path(std::move(wide));
+    }
+    const int size = static_cast<int>(finalName.size());
     // Every byte of Windows-1251 is one UTF-16 unit.
-    std::wstring wide(cp1251Name.size(), L'\0');
-    const int length = ::MultiByteToWideChar(1251, 0, cp1251Name.data(), size, wide.data(), size);
+    wide.assign(finalName.size(), L'\0');
+    const int length = ::MultiByteToWideChar(1251, 0, finalName.data(), size, wide.data(), size);
     if (length == 0) {
         raiseLastError();
     }

@@ -27,6 +27,7 @@ using testing::readShellWord;
 using testing::ScratchDir;
 using testing::sourceMarker;
 using testing::titleMarker;
+using testing::utf8Path;
 using testing::writeFile;
 
 struct Result {
@@ -395,7 +396,7 @@ TEST(Cli, VerboseListsEveryFragmentAsItIsOnDisk)
         }
         onDisk.emplace(name, contents[n - 1]);
     }
-    EXPECT_EQ(lines[4], "3 documents, 4 fragments, 1 kept its working name");
+    EXPECT_EQ(lines[4], "Windows-1251, CR LF: 3 documents, 4 fragments, 1 kept its working name");
     EXPECT_EQ(filesIn(), onDisk);
     EXPECT_TRUE(onDisk.contains(finalName(4, "it's"))) << result.out;
     EXPECT_TRUE(onDisk.contains("output3.txt")) << result.out;
@@ -404,21 +405,38 @@ TEST(Cli, VerboseListsEveryFragmentAsItIsOnDisk)
 TEST(Cli, WarnsWhenNoLineHoldsTheDateMarker)
 {
     ScratchDir dir;
-    // The markers in UTF-8 and LF line ends, as an export saved in another encoding has them.
-    const std::string utf8 = "Дата в Минюсте: 01.02.2003\nНазвание документа\nЗакон\nИсточник публикации\n";
-    writeFile("export.txt", utf8);
-    const Result result = runCli("export.txt");
+    writeFile("notes.txt", "shopping list\r\nmilk\r\n");
+    const Result result = runCli("notes.txt");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "docsplitter-cli: warning: no line of 'export.txt' holds the date marker \"Дата в Ми\", so"
-                          " all of it went to '.txt'; it may not be a Windows-1251 export with CR LF line ends\n");
-    EXPECT_EQ(readFile(".txt"), utf8 + "\r\n");
+    EXPECT_EQ(result.err, "docsplitter-cli: warning: no line of 'notes.txt' holds the date marker \"Дата в Ми\""
+                          " (looked for in Windows-1251 and UTF-8, and in UTF-16 after a byte order mark), so it"
+                          " holds no document; all of its text is in '.txt'\n");
+    EXPECT_EQ(readFile(".txt"), "shopping list\r\nmilk\r\n");
 
-    // A Windows-1251 export without any document gets it too; one with a document does not.
+    // Whatever the number of fragments: an empty export gets it too; one with a document, in
+    // any kind, does not.
     writeFile("empty.txt", "");
     EXPECT_NE(runCli("empty.txt").err.find("warning: no line of 'empty.txt'"), std::string::npos);
     writeFile("one.txt", document);
     EXPECT_EQ(runCli("one.txt").err, "docsplitter-cli: a fragment kept its working name 'output1.txt': '.txt' exists\n");
+}
+
+// An export saved in UTF-8 with LF line ends, as an editor on Linux saves it, splits as its
+// Windows-1251 twin does, into fragments of its own kind, and -v names the kind.
+TEST(Cli, SplitsAUtf8ExportWithLfLineEndsAndNamesItsKind)
+{
+    ScratchDir dir;
+    const std::string utf8 = "Дата в Минюсте: 01.02.2003\nНазвание документа\nЗакон ≥ 5\nИсточник публикации\n";
+    writeFile("export.txt", "preamble\n" + utf8);
+    const Result result = runCli("-v export.txt");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "renamed 'output1.txt' -> '.txt'\n"
+                          "renamed 'output2.txt' -> '2Закон ≥ 5Источник публикации.txt'\n"
+                          "UTF-8, LF: 1 document, 2 fragments, 0 kept their working names\n");
+    EXPECT_EQ(readFile(".txt"), "preamble\n");
+    EXPECT_EQ(readFile(utf8Path("2Закон ≥ 5Источник публикации.txt")), utf8);
 }
 
 // Output that cannot be written fails the run, as a script must learn that it has less than

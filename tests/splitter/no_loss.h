@@ -30,58 +30,208 @@ inline constexpr std::string_view noLossTitleMarker
     = "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5\x20\xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xE0";
 inline constexpr std::string_view noLossSourceMarker
     = "\xC8\xF1\xF2\xEE\xF7\xED\xE8\xEA\x20\xEF\xF3\xE1\xEB\xE8\xEA\xE0\xF6\xE8\xE8";
+// The same three in UTF-8.
+inline constexpr std::string_view noLossUtf8DateMarker = "\xD0\x94\xD0\xB0\xD1\x82\xD0\xB0 \xD0\xB2 \xD0\x9C\xD0\xB8";
+inline constexpr std::string_view noLossUtf8TitleMarker
+    = "\xD0\x9D\xD0\xB0\xD0\xB7\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xB8\xD0\xB5 "
+      "\xD0\xB4\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82\xD0\xB0";
+inline constexpr std::string_view noLossUtf8SourceMarker
+    = "\xD0\x98\xD1\x81\xD1\x82\xD0\xBE\xD1\x87\xD0\xBD\xD0\xB8\xD0\xBA "
+      "\xD0\xBF\xD1\x83\xD0\xB1\xD0\xBB\xD0\xB8\xD0\xBA\xD0\xB0\xD1\x86\xD0\xB8\xD0\xB8";
 
-// The fragments' bytes that a source must give, by the line model written the plain way:
-// CR LF or a lone CR end a line, LF is an ordinary byte, 0x1A ends the text.
-inline std::vector<std::string_view> referenceLines(std::string_view source)
+// What an export is, by the plain rules: a byte order mark tells UTF-8 or UTF-16; without one
+// the first line holding a marker in either encoding tells; the first line end tells the lines.
+struct ReferenceKind {
+    Encoding encoding = Encoding::windows1251;
+    bool byteOrderMark = false;
+    bool lfLines = false;
+};
+
+namespace detail {
+
+inline void appendReferenceUtf8(std::string& out, std::uint32_t c)
 {
-    if (const auto end = source.find('\x1A'); end != std::string_view::npos) {
-        source = source.substr(0, end);
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    } else if (c < 0x10000) {
+        out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (c & 0x3F))};
+    } else {
+        out += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+            static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
     }
-    std::vector<std::string_view> lines;
-    std::size_t begin = 0;
-    while (begin < source.size()) {
-        const std::size_t cr = source.find('\r', begin);
-        if (cr == std::string_view::npos) {
-            lines.push_back(source.substr(begin));
-            break;
+}
+
+inline bool isUtf16(Encoding encoding)
+{
+    return encoding == Encoding::utf16le || encoding == Encoding::utf16be;
+}
+
+} // namespace detail
+
+// Bytes of that kind as the run works on them: without the byte order mark, UTF-16 as UTF-8
+// (an unpaired surrogate in three bytes, half a unit at the end as U+FFFD), lines as they stand.
+inline std::string referenceDecoded(std::string_view bytes, const ReferenceKind& kind)
+{
+    if (kind.byteOrderMark) {
+        bytes.remove_prefix(kind.encoding == Encoding::utf8 ? 3 : 2);
+    }
+    if (!detail::isUtf16(kind.encoding)) {
+        return std::string(bytes);
+    }
+    std::string text;
+    std::vector<std::uint32_t> units;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        units.push_back(kind.encoding == Encoding::utf16le ? a | b << 8 : a << 8 | b);
+    }
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const std::uint32_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            detail::appendReferenceUtf8(text, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            detail::appendReferenceUtf8(text, u);
         }
-        lines.push_back(source.substr(begin, cr - begin));
-        begin = cr + 1;
-        if (begin < source.size() && source[begin] == '\n') {
-            ++begin;
+    }
+    if (bytes.size() % 2 != 0) {
+        detail::appendReferenceUtf8(text, 0xFFFD);
+    }
+    return text;
+}
+
+// The export as the run works on it, and what kind it is.
+inline std::string referenceWorkingText(std::string_view source, ReferenceKind& kind)
+{
+    kind = {};
+    if (source.starts_with("\xEF\xBB\xBF")) {
+        kind = {Encoding::utf8, true, false};
+    } else if (source.starts_with("\xFF\xFE") || source.starts_with("\xFE\xFF")) {
+        kind = {source[0] == '\xFF' ? Encoding::utf16le : Encoding::utf16be, true, false};
+    }
+    const std::string text = referenceDecoded(source, kind);
+    const std::size_t firstEnd = text.find_first_of("\r\n\x1A");
+    kind.lfLines = firstEnd != std::string::npos && text[firstEnd] == '\n';
+    return text;
+}
+
+namespace detail {
+
+inline std::vector<std::string> splitLines(std::string_view all, bool lfLines)
+{
+    const std::string_view text = all.substr(0, all.find('\x1A'));
+    std::vector<std::string> lines;
+    std::string line;
+    bool open = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || (c == '\n' && lfLines)) {
+            lines.push_back(line);
+            line.clear();
+            open = false;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            line += c;
+            open = true;
         }
+    }
+    if (open) {
+        lines.push_back(line);
     }
     return lines;
 }
 
+} // namespace detail
+
+inline std::vector<std::string> referenceLines(std::string_view source, ReferenceKind& kind)
+{
+    const std::string text = referenceWorkingText(source, kind);
+    return detail::splitLines(text, kind.lfLines);
+}
+
+inline std::vector<std::string> referenceLines(std::string_view source)
+{
+    ReferenceKind kind;
+    return referenceLines(source, kind);
+}
+
+// The lines each followed by CR LF: what the run writes before a fragment takes its kind.
 inline std::string referenceText(std::string_view source)
 {
     std::string text;
-    for (const std::string_view line : referenceLines(source)) {
+    for (const std::string& line : referenceLines(source)) {
         text.append(line);
         text.append("\r\n");
     }
     return text;
 }
 
+// The bytes of a fragment of that kind that holds these lines: the byte order mark first where
+// the export has one, each line ended as the export's lines end, UTF-16 in its byte order.
+inline std::string referenceFileBytes(const std::vector<std::string>& lines, const ReferenceKind& kind)
+{
+    std::string text = kind.byteOrderMark ? "\xEF\xBB\xBF" : "";
+    for (const std::string& line : lines) {
+        text += line;
+        text += kind.lfLines ? "\n" : "\r\n";
+    }
+    if (!detail::isUtf16(kind.encoding)) {
+        return text;
+    }
+    std::string bytes;
+    const auto put = [&](std::uint32_t unit) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        bytes += kind.encoding == Encoding::utf16le ? std::string{low, high} : std::string{high, low};
+    };
+    // The text came from the reference decoder, so every sequence in it is whole and shortest.
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::uint32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        i += length;
+        if (c < 0x10000) {
+            put(c);
+        } else {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return bytes;
+}
+
 // A title's final name as the rule reads: the characters a name cannot hold become spaces,
-// quotes go, underscores become spaces, runs of spaces become one, 150 bytes are kept, ".txt"
-// follows. Each byte's fate depends on the bytes before it only, so the first 150 of the
-// result are final once they stand.
-inline std::string referenceFinalName(std::string_view title)
+// quotes go, underscores become spaces, runs of spaces become one, 150 characters are kept
+// (in UTF-8 whole sequences), ".txt" follows. Each byte's fate depends on the bytes before it
+// only, so the first 150 of the result are final once they stand.
+inline std::string referenceFinalName(std::string_view title, bool utf8 = false)
 {
     std::string name;
-    for (std::size_t i = 0; i < title.size() && name.size() < 150; ++i) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        const bool continuation = utf8 && (static_cast<unsigned char>(title[i]) & 0xC0) == 0x80;
+        if (characters == 150 && !continuation) {
+            break;
+        }
         const char c = std::string_view(".:()><?/,_").find(title[i]) != std::string_view::npos ? ' ' : title[i];
         if (c != '"' && !(c == ' ' && !name.empty() && name.back() == ' ')) {
             name += c;
+            characters += continuation ? 0 : 1;
         }
     }
     return name + ".txt";
 }
 
-// What one fragment must hold, and the final name it is due (Windows-1251).
+// What one fragment must hold (its file's bytes), and the final name it is due (in the
+// encoding the run works in for that export).
 struct ReferenceFragment {
     std::string text;
     std::string finalName;
@@ -92,41 +242,69 @@ struct ReferenceFragment {
 // those must agree with it: a date-marker line starts a fragment; a title-marker line restarts
 // the title with the fragment's number, and the lines after it up to the one with the source
 // marker are the title, never tested for markers; a document without a title is named after
-// the name before it.
-inline std::vector<ReferenceFragment> referenceSplit(std::string_view source)
+// the name before it. The markers are those of the export's encoding.
+inline std::vector<ReferenceFragment> referenceSplit(std::string_view source, ReferenceKind& kind)
 {
-    const std::vector<std::string_view> lines = referenceLines(source);
+    const std::vector<std::string> lines = referenceLines(source, kind);
     const auto holds = [](std::string_view line, std::string_view marker) {
         return line.find(marker) != std::string_view::npos;
     };
-    std::vector<ReferenceFragment> fragments(1);
-    std::string title;
-    const auto copy = [&](std::string_view line) {
-        fragments.back().text.append(line);
-        fragments.back().text.append("\r\n");
+    const auto holdsAny = [&](std::string_view line, bool utf8) {
+        return utf8 ? holds(line, noLossUtf8DateMarker) || holds(line, noLossUtf8TitleMarker)
+                || holds(line, noLossUtf8SourceMarker)
+                    : holds(line, noLossDateMarker) || holds(line, noLossTitleMarker) || holds(line, noLossSourceMarker);
     };
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (holds(lines[i], noLossDateMarker)) {
-            title = referenceFinalName(title);
-            fragments.back().finalName = title;
-            fragments.emplace_back();
-            copy(lines[i]);
-        } else if (holds(lines[i], noLossTitleMarker)) {
-            title = std::to_string(fragments.size());
-            copy(lines[i]);
-            bool complete = holds(lines[i], noLossSourceMarker);
-            while (!complete && i + 1 < lines.size()) {
-                ++i;
-                copy(lines[i]);
-                title.append(lines[i]);
-                complete = holds(lines[i], noLossSourceMarker);
+    bool utf8 = kind.byteOrderMark;
+    if (!kind.byteOrderMark) {
+        for (const std::string& line : lines) {
+            if (holdsAny(line, false)) {
+                break;
             }
-        } else {
-            copy(lines[i]);
+            if (holdsAny(line, true)) {
+                utf8 = true;
+                kind.encoding = Encoding::utf8;
+                break;
+            }
         }
     }
-    fragments.back().finalName = referenceFinalName(title);
+    const std::string_view dateMarker = utf8 ? noLossUtf8DateMarker : noLossDateMarker;
+    const std::string_view titleMarker = utf8 ? noLossUtf8TitleMarker : noLossTitleMarker;
+    const std::string_view sourceMarker = utf8 ? noLossUtf8SourceMarker : noLossSourceMarker;
+    std::vector<std::vector<std::string>> fragmentLines(1);
+    std::vector<std::string> finalNames;
+    std::string title;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (holds(lines[i], dateMarker)) {
+            title = referenceFinalName(title, utf8);
+            finalNames.push_back(title);
+            fragmentLines.emplace_back();
+            fragmentLines.back().push_back(lines[i]);
+        } else if (holds(lines[i], titleMarker)) {
+            title = std::to_string(fragmentLines.size());
+            fragmentLines.back().push_back(lines[i]);
+            bool complete = holds(lines[i], sourceMarker);
+            while (!complete && i + 1 < lines.size()) {
+                ++i;
+                fragmentLines.back().push_back(lines[i]);
+                title.append(lines[i]);
+                complete = holds(lines[i], sourceMarker);
+            }
+        } else {
+            fragmentLines.back().push_back(lines[i]);
+        }
+    }
+    finalNames.push_back(referenceFinalName(title, utf8));
+    std::vector<ReferenceFragment> fragments;
+    for (std::size_t i = 0; i < fragmentLines.size(); ++i) {
+        fragments.push_back({referenceFileBytes(fragmentLines[i], kind), finalNames[i]});
+    }
     return fragments;
+}
+
+inline std::vector<ReferenceFragment> referenceSplit(std::string_view source)
+{
+    ReferenceKind kind;
+    return referenceSplit(source, kind);
 }
 
 // One directory entry as a user would notice a change: kind, bytes or link target, mode.
@@ -206,16 +384,29 @@ public:
 
 namespace detail {
 
-inline bool startsWithDateLine(std::string_view fragment)
+// A fragment's lines are read as those of its export: on its own, a CR LF fragment whose first
+// line holds an LF would pass for an LF one, and one that begins with the bytes FF FE for UTF-16.
+inline bool startsWithDateLine(std::string_view fragment, const ReferenceKind& kind)
 {
-    const std::string_view firstLine = fragment.substr(0, fragment.find("\r\n"));
-    return firstLine.find(noLossDateMarker) != std::string_view::npos;
+    const std::string text = referenceDecoded(fragment, kind);
+    const std::vector<std::string> lines = splitLines(text, kind.lfLines);
+    const std::string_view marker = kind.encoding == Encoding::windows1251 ? noLossDateMarker : noLossUtf8DateMarker;
+    return !lines.empty() && lines.front().find(marker) != std::string::npos;
+}
+
+inline std::string joinedTexts(const std::vector<ReferenceFragment>& fragments)
+{
+    std::string joined;
+    for (const ReferenceFragment& fragment : fragments) {
+        joined += fragment.text;
+    }
+    return joined;
 }
 
 // Each reported fragment against the reference split: the same lines (so no cut missed or
 // made up), and the name due, or the notice of that name when it kept its working name.
-inline std::string checkAgainstReference(
-    const std::vector<ReferenceFragment>& expected, const RunRecord& record, const Snapshot& after)
+inline std::string checkAgainstReference(const std::vector<ReferenceFragment>& expected, const ReferenceKind& kind,
+    const RunRecord& record, const Snapshot& after)
 {
     std::size_t notice = 0;
     for (const RunRecord::Fragment& fragment : record.fragments) {
@@ -236,7 +427,7 @@ inline std::string checkAgainstReference(
         } else {
             std::filesystem::path due;
             try {
-                due = platform::nativeFileName(expected[index].finalName);
+                due = platform::nativeFileName(expected[index].finalName, textEncodingOf(kind.encoding));
             } catch (const std::exception&) {
                 return "fragment " + number + " took a name that cannot be a file name";
             }
@@ -249,8 +440,8 @@ inline std::string checkAgainstReference(
 }
 
 // Checks what finished and stopped runs share, and gives the fragments' bytes joined in order.
-inline std::string checkCommon(const std::vector<ReferenceFragment>& reference, const Snapshot& before,
-    const RunRecord& record, std::int32_t recreatedUpTo, std::string& joined)
+inline std::string checkCommon(const std::vector<ReferenceFragment>& reference, const ReferenceKind& kind,
+    const Snapshot& before, const RunRecord& record, std::int32_t recreatedUpTo, std::string& joined)
 {
     std::set<std::string> recreated;
     for (std::int32_t n = 1; n <= recreatedUpTo; ++n) {
@@ -280,7 +471,7 @@ inline std::string checkCommon(const std::vector<ReferenceFragment>& reference, 
             return "fragment " + std::to_string(fragment.number) + " was renamed but "
                 + fragment.workingName + " is still there";
         }
-        if (fragment.number > 1 && !startsWithDateLine(found->second.content)) {
+        if (fragment.number > 1 && !startsWithDateLine(found->second.content, kind)) {
             return "fragment " + std::to_string(fragment.number) + " does not begin with a date-marker line";
         }
         joined += found->second.content;
@@ -293,7 +484,7 @@ inline std::string checkCommon(const std::vector<ReferenceFragment>& reference, 
         return std::to_string(record.notices.size()) + " rename failures were reported for "
             + std::to_string(keptWorkingNames) + " fragments under their working names";
     }
-    if (std::string problem = checkAgainstReference(reference, record, after); !problem.empty()) {
+    if (std::string problem = checkAgainstReference(reference, kind, record, after); !problem.empty()) {
         return problem;
     }
     for (const auto& [name, state] : before) {
@@ -319,8 +510,8 @@ inline std::string checkCommon(const std::vector<ReferenceFragment>& reference, 
 } // namespace detail
 
 // After a run that returned: the fragments 1..N, in order, hold exactly the source's lines up to
-// its text end, each followed by CR LF. An empty result means the invariant holds; otherwise it
-// tells the first violation found.
+// its text end, each fragment in the export's kind. An empty result means the invariant holds;
+// otherwise it tells the first violation found.
 inline std::string checkFinishedRun(std::string_view source, const Snapshot& before, const RunRecord& record,
     const SplitSummary& summary)
 {
@@ -333,11 +524,17 @@ inline std::string checkFinishedRun(std::string_view source, const Snapshot& bef
             + std::to_string(record.notices.size());
     }
     std::string joined;
-    const std::vector<ReferenceFragment> reference = referenceSplit(source);
-    if (std::string problem = detail::checkCommon(reference, before, record, summary.fragments, joined); !problem.empty()) {
+    ReferenceKind kind;
+    const std::vector<ReferenceFragment> reference = referenceSplit(source, kind);
+    if (std::string problem = detail::checkCommon(reference, kind, before, record, summary.fragments, joined);
+        !problem.empty()) {
         return problem;
     }
-    const std::string expected = referenceText(source);
+    const std::string expected = detail::joinedTexts(reference);
+    const ExportKind due{kind.encoding, kind.byteOrderMark, kind.lfLines ? LineEnds::lf : LineEnds::crlf};
+    if (!(summary.kind == due)) {
+        return "the run took the export for " + describe(summary.kind) + " where it is " + describe(due);
+    }
     if (summary.fragments != static_cast<std::int32_t>(reference.size())) {
         return "the run made " + std::to_string(summary.fragments) + " fragments where the source holds "
             + std::to_string(reference.size());
@@ -361,18 +558,20 @@ inline std::string checkStoppedRun(std::string_view source, const Snapshot& befo
 {
     std::string joined;
     const auto inProgress = static_cast<std::int32_t>(record.fragments.size() + 1);
-    if (std::string problem = detail::checkCommon(referenceSplit(source), before, record, inProgress, joined);
-        !problem.empty()) {
+    ReferenceKind kind;
+    const std::vector<ReferenceFragment> reference = referenceSplit(source, kind);
+    if (std::string problem = detail::checkCommon(reference, kind, before, record, inProgress, joined); !problem.empty()) {
         return problem;
     }
     if (record.fragments.empty()) {
         return {};
     }
-    const std::string expected = referenceText(source);
+    const std::string expected = detail::joinedTexts(reference);
     if (expected.compare(0, joined.size(), joined) != 0) {
         return "the finished fragments are not the source's leading lines";
     }
-    if (joined.size() == expected.size() || !detail::startsWithDateLine(std::string_view(expected).substr(joined.size()))) {
+    if (joined.size() == expected.size() || record.fragments.size() >= reference.size()
+        || !detail::startsWithDateLine(reference[record.fragments.size()].text, kind)) {
         return "fragment " + std::to_string(record.fragments.size()) + " stopped short of its document's end";
     }
     return {};

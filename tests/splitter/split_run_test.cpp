@@ -144,9 +144,12 @@ INSTANTIATE_TEST_SUITE_P(Sources, SplitFixture,
             {{".txt", ""}, {"2unfinishedtitle.txt", crlf({dateLine, titleLine, "unfinished", "title"})}}},
         SplitCase{"LoneCrLineEnds", dateLine + "\r" + titleLine + "\rA" + sourceMarker + "\r",
             {{".txt", ""}, {"2A" + sourceMarker + ".txt", crlf({dateLine, titleLine, "A" + sourceMarker})}}},
-        // LF alone ends no line, so the whole source is one line, and that line starts a document.
-        SplitCase{"LfLineEnds", "pre\n" + dateLine + "\nx\n",
-            {{".txt", ""}, {" txt.txt", "pre\n" + dateLine + "\nx\n\r\n"}}},
+        // A lone LF as the first line end makes every LF end a line, and the fragments' lines
+        // end in LF; after a CR LF it is an ordinary byte of its line.
+        SplitCase{"LfLineEnds", "pre\n" + dateLine + "\nx",
+            {{".txt", "pre\n"}, {" txt.txt", dateLine + "\nx\n"}}},
+        SplitCase{"LfInsideALineOfACrLfExport", "pre\r\n" + dateLine + "\nx\r\n",
+            {{".txt", "pre\r\n"}, {" txt.txt", dateLine + "\nx\r\n"}}},
         SplitCase{"EndOfTextByte", crlf({"a", dateLine}) + "b\x1A" + crlf({dateLine, "c"}),
             {{".txt", "a\r\n"}, {" txt.txt", crlf({dateLine, "b"})}}},
         // A base name cut at 150 bytes is the same after the next derivation: that rename fails.

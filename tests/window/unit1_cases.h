@@ -10,6 +10,8 @@
 
 #include "window/Unit1.h"
 
+#include "splitter/cp1251.h"
+#include "splitter/export_encoding.h"
 #include "splitter/platform.h"
 
 #include <cstdint>
@@ -457,6 +459,75 @@ inline void theProgressCaptionTellsHowFarTheRunHasRead()
     }
 }
 
+// After a run the caption says how many documents it found, in the Russian plural, until the
+// button is made ready again.
+inline void theCaptionTellsWhatTheRunDidUntilTheButtonIsReadyAgain()
+{
+    const std::string nbsp = "\u00A0";
+    for (const auto& [count, text] : std::vector<std::pair<std::int32_t, std::string>> {
+             { 0, "0 документов" }, { 1, "1 документ" }, { 2, "2 документа" }, { 4, "4 документа" },
+             { 5, "5 документов" }, { 11, "11 документов" }, { 12, "12 документов" }, { 14, "14 документов" },
+             { 21, "21 документ" }, { 22, "22 документа" }, { 111, "111 документов" },
+             { 1234, "1" + nbsp + "234 документа" }, { 100000, "100" + nbsp + "000 документов" } }) {
+        CHECK_EQ(ResultCaption(count, readyCaption), "Готово: " + text + " — " + readyCaption);
+    }
+
+    writeFile("export.txt", document("A") + document("B"));
+    start();
+    BoxRecorder recorder;
+    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    CHECK_EQ(Form1->Caption(), "Готово: 2 документа — " + readyCaption);
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
+    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    CHECK_EQ(Form1->Caption(), readyCaption);
+    CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
+    CHECK(recorder.boxes.empty());
+}
+
+// A file in which no line holds the date marker is no export the run could split: a warning
+// says so and what to check, and the run ends as every run does.
+inline void aFileWithoutDocumentsShowsAWarning()
+{
+    writeFile("notes.txt", "shopping list\r\nmilk\r\n");
+    start();
+    BoxRecorder recorder;
+    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+    const ShownBox& box = recorder.boxes.front();
+    CHECK_EQ(box.caption, std::string("Внимание!"));
+    CHECK(box.icon == forms::BoxIcon::warning);
+    CHECK_EQ(box.buttons, std::vector<std::string> { "OK" });
+    CHECK_EQ(box.text, NoDocumentText("notes.txt", ".txt"));
+    CHECK(box.text.find("UTF-16") != std::string::npos);
+    CHECK_EQ(readFile(".txt"), std::string("shopping list\r\nmilk\r\n"));
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
+    CHECK_EQ(Form1->Caption(), "Готово: 0 документов — " + readyCaption);
+}
+
+// Notepad's "Unicode": UTF-16 LE with its mark, every fragment the same.
+inline void aUtf16ExportSplitsAsItsWindows1251Twin()
+{
+    const auto utf16 = [](const std::string& cp1251) {
+        const std::string utf8 = splitter::cp1251ToUtf8(cp1251);
+        std::string bytes = "\xFF\xFE";
+        for (std::size_t at = 0; at < utf8.size();) {
+            const char32_t c = splitter::nextCodePoint(utf8, at);
+            bytes += static_cast<char>(c & 0xFF);
+            bytes += static_cast<char>(c >> 8);
+        }
+        return bytes;
+    };
+    const std::string k = "\xCA"; // "К", which is 1A 04 in UTF-16 LE
+    writeFile("export.txt", utf16(document(k) + document("B")));
+    start();
+    BoxRecorder recorder;
+    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    CHECK(recorder.boxes.empty());
+    CHECK_EQ(readFile(finalName(2, "К")), utf16(document(k)));
+    CHECK_EQ(readFile(finalName(3, "B")), utf16(document("B")));
+    CHECK_EQ(Form1->Caption(), "Готово: 2 документа — " + readyCaption);
+}
+
 inline void anEmptyListShowsTheWarningAndEndsTheProgramWithCodeZero()
 {
     BoxRecorder recorder;
@@ -507,5 +578,8 @@ inline void closingTheWindowEndsRunWithCodeZero()
     X(aRerunSilencedAtTheSecondNoticeEndsWithOneSummary)                                                       \
     X(aSilencedRunThatStopsShowsTheSummaryBeforeTheError)                                                      \
     X(theProgressCaptionTellsHowFarTheRunHasRead)                                                              \
+    X(theCaptionTellsWhatTheRunDidUntilTheButtonIsReadyAgain)                                                  \
+    X(aFileWithoutDocumentsShowsAWarning)                                                                      \
+    X(aUtf16ExportSplitsAsItsWindows1251Twin)                                                                  \
     X(anEmptyListShowsTheWarningAndEndsTheProgramWithCodeZero)                                                 \
     X(closingTheWindowEndsRunWithCodeZero)

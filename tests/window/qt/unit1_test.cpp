@@ -62,7 +62,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const bool running = Form1->Caption() != readyCaption;
+        // After the run the caption tells what it did, which is no progress.
+        const bool running = Form1->Caption() != readyCaption && Form1->BitBtn1->Caption() != unit1cases::doneCaption;
         if (watched == m_form && event->type() == QEvent::WindowTitleChange && running) {
             progressCaptions.push_back(Form1->Caption());
             if (progressCaptions.size() == 1) {
@@ -212,7 +213,7 @@ private slots:
         }
         QVERIFY(recorder.boxes.empty());
         QVERIFY(Form1->Visible());
-        QCOMPARE(Form1->Caption(), readyCaption);
+        QCOMPARE(Form1->Caption(), "Готово: 120 документов — " + readyCaption);
         QCOMPARE(Form1->BitBtn1->Caption(), unit1cases::doneCaption);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(readFile(finalName(121, "T119")), document("T119") + std::string(1000, 'x') + "\r\n");
