@@ -57,6 +57,11 @@ public:
     std::size_t read(char* buffer, std::size_t capacity);
     // Writes all bytes or raises.
     void write(const char* data, std::size_t size);
+    // Reads up to `capacity` bytes from the place `offset` of a disk file opened with read
+    // access; returns 0 only at its end. Where the next write goes is left to the caller.
+    std::size_t readAt(char* buffer, std::size_t capacity, std::uint64_t offset);
+    // Cuts a disk file to `size` bytes.
+    void truncate(std::uint64_t size);
     // Releases the handle in every case, and raises if the system reports a failure.
     void close();
 
@@ -125,7 +130,8 @@ void changeDirectory(const std::filesystem::path& name);
 NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep = std::nullopt);
 
 // Creates the file only when no entry of that name exists yet; the result is then an empty
-// disk file, which needs none of createForWriting's preparations. Returns nothing when the name
+// disk file, which needs none of createForWriting's preparations, opened for reading too (so
+// that what has been written can be read back). Returns nothing when the name
 // is taken or the system refuses for any other reason: the caller then goes the ordinary way,
 // which reports the reason. Raises only for what createForWriting would raise on a new file.
 std::optional<NativeFile> createNew(const std::filesystem::path& name);

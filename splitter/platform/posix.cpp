@@ -217,6 +217,36 @@ void NativeFile::write(const char* data, std::size_t size)
     }
 }
 
+std::size_t NativeFile::readAt(char* buffer, std::size_t capacity, std::uint64_t offset)
+{
+    if (!isOpen()) {
+        throw IoError(ioerror::notOpenForInput);
+    }
+    for (;;) {
+        const ssize_t n = ::pread(handleOf(m_handle), buffer, capacity, static_cast<off_t>(offset));
+        if (n >= 0) {
+            return static_cast<std::size_t>(n);
+        }
+        if (errno != EINTR) {
+            raiseErrno();
+        }
+    }
+}
+
+void NativeFile::truncate(std::uint64_t size)
+{
+    if (!isOpen()) {
+        throw IoError(ioerror::fileNotOpen);
+    }
+    int result;
+    do {
+        result = ::ftruncate(handleOf(m_handle), static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        raiseErrno();
+    }
+}
+
 void NativeFile::close()
 {
     if (!isOpen()) {
@@ -338,7 +368,7 @@ void changeDirectory(const std::filesystem::path& name)
 std::optional<NativeFile> createNew(const std::filesystem::path& name)
 {
     // O_EXCL cannot open a FIFO or follow a link, so no O_NONBLOCK is needed.
-    const int fd = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    const int fd = openRetrying(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd < 0) {
         return std::nullopt;
     }
