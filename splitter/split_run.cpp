@@ -327,7 +327,8 @@ bool SplitRun::copyLongTitleLine(std::string_view piece, TextReader& source, con
 }
 
 // The current fragment is finished without the line that begins the next one: the next is
-// created first, the line's bytes move there, and then the current one is cut and renamed.
+// created first (so its working name is recreated a moment earlier than usual), the line's
+// bytes move there, and then the current one is cut and renamed.
 void SplitRun::moveLineToNextFragment(std::uint64_t lineStart)
 {
     if (!m_spare) {
@@ -340,9 +341,24 @@ void SplitRun::moveLineToNextFragment(std::uint64_t lineStart)
     const std::int32_t finishingNumber = m_fragmentNumber;
     advanceFragmentNumber();
     createFragment(next);
-    finishing.moveTailTo(lineStart, next);
-    m_active = &next;
-    finishFragment(finishing, finishingName, finishingNumber);
+    try {
+        finishing.moveTailTo(lineStart, next);
+        m_active = &next;
+        finishFragment(finishing, finishingName, finishingNumber);
+    } catch (const Error&) {
+        // The run stops with the fragment it was finishing; the next one, made early for the
+        // line, is of no use and goes again.
+        const std::optional<platform::FileIdentity> made = next.identity();
+        next.abandon();
+        try {
+            if (made && platform::identityOf(m_workingName) == made) {
+                platform::erase(m_workingName);
+            }
+        } catch (const IoError&) {
+            // It stays, incomplete, under its working name.
+        }
+        throw;
+    }
 }
 
 void SplitRun::advanceFragmentNumber()

@@ -487,6 +487,13 @@ void TextWriter::moveTailTo(std::uint64_t from, TextWriter& next)
     m_fileSize = from;
 }
 
+void TextWriter::abandon() noexcept
+{
+    m_size = 0;
+    m_sliceSize = 0;
+    const platform::NativeFile released = std::move(m_file);
+}
+
 void TextWriter::close()
 {
     flush();

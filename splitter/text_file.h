@@ -176,6 +176,9 @@ public:
     // The open file, for what is done to it as a whole (a rename by handle).
     const platform::NativeFile& file() const noexcept { return m_file; }
 
+    // Lets go of the file without writing what is buffered, for a fragment given up.
+    void abandon() noexcept;
+
     // flush(), then closes. The handle is released even when the final write fails; the bytes
     // not written are then lost and the error raised.
     void close();

@@ -300,7 +300,21 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
 {
     // No O_TRUNC here: a read-only file must survive, and root may open one for writing; and
     // what the file is must be known before it is emptied.
-    OpenedFile opened = openNonBlocking(name, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
+    // Read access too, so that a disk file's bytes can be read back (a long line that moves on
+    // to the next fragment); a file that grants writing only, and anything but a disk file,
+    // which reading could change (a FIFO would never wait for its reader), are opened for
+    // writing alone.
+    const auto openAs = [&](int access) { return openNonBlocking(name, access | O_CREAT | O_NOFOLLOW, 0666); };
+    std::optional<OpenedFile> readable;
+    try {
+        readable.emplace(openAs(O_RDWR));
+    } catch (const IoError&) {
+        // Opened for writing alone below, which reports what is wrong.
+    }
+    if (readable && !S_ISREG(readable->status.st_mode)) {
+        readable.reset();
+    }
+    OpenedFile opened = readable ? std::move(*readable) : openAs(O_WRONLY);
     const int fd = handleOf(opened.file.nativeHandle());
     const struct stat& st = opened.status;
     if (isReadOnlyFile(st)) {

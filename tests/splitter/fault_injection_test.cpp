@@ -75,8 +75,8 @@ RaceHooks raceHooks;
 // its work first and reports the error all the same, as a network file system does that
 // retried a call whose first answer got lost.
 
-enum class Call { open, write, close, status, link, unlink, rename };
-constexpr int callKinds = 7;
+enum class Call { open, write, close, status, link, unlink, rename, readBack, truncate };
+constexpr int callKinds = 9;
 
 struct FaultPlan {
     bool armed = false;
@@ -161,6 +161,16 @@ extern "C" int open(const char* name, int flags, ...)
 extern "C" ssize_t write(int fd, const void* data, size_t size)
 {
     return withFault(faultDue(Call::write), [&] { return ::syscall(SYS_write, fd, data, size); });
+}
+
+extern "C" ssize_t pread(int fd, void* data, size_t size, off_t offset)
+{
+    return withFault(faultDue(Call::readBack), [&] { return ::syscall(SYS_pread64, fd, data, size, offset); });
+}
+
+extern "C" int ftruncate(int fd, off_t size) noexcept
+{
+    return systemCallResult(withFault(faultDue(Call::truncate), [&] { return ::syscall(SYS_ftruncate, fd, size); }));
 }
 
 // Linux releases the descriptor whatever close reports, so a failed close closes it too.
@@ -1139,6 +1149,8 @@ const CallUnderFault callsUnderFault[] = {
     {Call::link, "link, linkat", true},
     {Call::unlink, "unlink", true},
     {Call::rename, "renameat2", true},
+    {Call::readBack, "pread (a long date line moves on)", false},
+    {Call::truncate, "ftruncate (a long date line moves on)", false},
 };
 
 // What the run met: an older working name to clear, a final name someone else holds, a file of
@@ -1162,6 +1174,14 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
     std::ostringstream table;
     table << "| call | faults | finished | finished, one more rename reported | stopped | messages |\n|---|---|---|---|---|---|\n";
     constexpr const char* namings[] = {"", " (through /proc)", " (by name)", " (by link and unlink)"};
+    // A read buffer of 16 bytes makes every longer line stream through it in pieces, so that
+    // each date-marker line moves on to its fragment from the one before.
+    for (const std::size_t bufferSize : {std::size_t{0}, std::size_t{16}}) {
+    const auto split = [&](RunRecord& record) {
+        return splitRun("export.txt",
+            SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
+    };
+    const std::string small = bufferSize == 0 ? "" : ", read buffer 16";
     for (const Naming naming : {Naming::byDescriptor, Naming::throughProc, Naming::byName, Naming::byLinkAndUnlink}) {
         for (const CallUnderFault& under : callsUnderFault) {
             for (const bool takesEffect : {false, true}) {
@@ -1175,7 +1195,7 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
                     const Hooked hooked(namingBy(naming));
                     const Armed counting(under.call, 0, false);
                     RunRecord record;
-                    splitRun("export.txt", record.notice(), record.observer());
+                    split(record);
                     calls = counting.count(under.call);
                 }
                 int finished = 0;
@@ -1194,19 +1214,20 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
                         const Hooked hooked(namingBy(naming));
                         const Armed armed(under.call, nth, takesEffect);
                         try {
-                            summary = splitRun("export.txt", record.notice(), record.observer());
+                            summary = split(record);
                         } catch (const Error& error) {
                             message = error.what();
                         }
                     }
                     const std::string where = std::string(under.name) + (takesEffect ? " after its work" : "")
-                        + ", call " + std::to_string(nth) + namings[static_cast<int>(naming)];
+                        + ", call " + std::to_string(nth) + namings[static_cast<int>(naming)] + small;
                     EXPECT_EQ(testing::openDescriptorCount(), descriptors) << where;
                     if (summary) {
                         EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "") << where;
                         ++(summary->failedRenames > 1 ? reported : finished);
                     } else {
-                        EXPECT_EQ(testing::checkStoppedRun(source, before, record), "") << where << ": " << *message;
+                        EXPECT_EQ(testing::checkStoppedRun(source, before, record, bufferSize == 0 ? 0 : 1), "")
+                            << where << ": " << *message;
                         ++stopped;
                         messages.insert(*message);
                     }
@@ -1215,7 +1236,7 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
                     continue; // not a call of this way of naming
                 }
                 table << "| " << under.name << (takesEffect ? ", after its work" : "")
- << namings[static_cast<int>(naming)] << " | " << calls << " | " << finished << " | "
+ << namings[static_cast<int>(naming)] << small << " | " << calls << " | " << finished << " | "
                       << reported << " | " << stopped << " | ";
                 for (const std::string& message : messages) {
                     table << message << "; ";
@@ -1223,6 +1244,7 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
                 table << "|\n";
             }
         }
+    }
     }
     std::cout << table.str();
 }
