@@ -88,10 +88,11 @@ bool TextReader::fill()
     return false;
 }
 
-// Almost every export passes through as it is, read straight into the buffer; the others go
-// through the decoder in pieces of half the buffer, so that the text it makes of one (at most
-// twice as long, for an LF export) fills about one buffer. A small buffer reads small pieces,
-// so that tests meet every cut a piece can make.
+// Almost every export passes through as it is, read straight into the buffer, its first piece
+// too, which the decoder looks at where it stands; the others go through the decoder in pieces
+// of half the buffer, so that the text it makes of one (at most twice as long, for an LF
+// export) fills about one buffer. A small buffer reads small pieces, so that tests meet every
+// cut a piece can make.
 std::size_t TextReader::readText(char* to, std::size_t space)
 {
     const std::size_t pieceSize = std::max<std::size_t>(m_capacity / 2, 1);
@@ -111,6 +112,14 @@ std::size_t TextReader::readText(char* to, std::size_t space)
         }
         if (m_fileEnded) {
             return 0;
+        }
+        if (m_decoder.inPlace()) {
+            const std::size_t read = readFile(to, space);
+            m_fileEnded = read == 0;
+            if (const std::size_t text = m_decoder.decodeInPlace(to, read, m_fileEnded, m_decoded); text > 0) {
+                return text;
+            }
+            continue;
         }
         if (!m_undecoded) {
             m_undecoded = std::make_unique_for_overwrite<char[]>(pieceSize);
