@@ -7,6 +7,7 @@
 #include "splitter/platform.h"
 #include "splitter/text_file.h"
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -44,7 +45,9 @@ private:
     void createFragment();
     void finishFragment();
     void copyLine(std::string_view line, const TextReader& source);
-    void reportProgressOf(TextReader& source) const;
+    void startProgress();
+    // Tells the caller how far the run has got, unless it did so less than an interval ago.
+    void reportProgress(const TextReader& source, std::int32_t documents, bool atEnd = false);
 
     const std::filesystem::path& m_sourceName;
     const SplitOptions& m_options;
@@ -54,6 +57,10 @@ private:
     std::int32_t m_fragmentNumber = 1;
     DocumentTitle m_title;
     SplitSummary m_summary;
+    std::optional<std::uint64_t> m_sourceSize;
+    std::uint64_t m_reportedConsumed = 0;
+    std::int32_t m_reportedDocuments = -1;
+    std::chrono::steady_clock::time_point m_reportedAt{};
 };
 
 SplitSummary SplitRun::run()
@@ -78,10 +85,14 @@ SplitSummary SplitRun::run()
         = input ? TextReader(std::move(*input), m_sourceName, bufferSize) : TextReader(m_sourceName, bufferSize);
     m_source = source.identity();
     if (m_options.progress) {
-        reportProgressOf(source);
+        startProgress();
     }
     createFragment();
-    source.beforeRefill([this] { m_fragment.writeOutSlice(); });
+    // Fills come every few megabytes, so a document longer than that shows its progress too.
+    source.beforeRefill([this, &source] {
+        m_fragment.writeOutSlice();
+        reportProgress(source, m_fragmentNumber - 1);
+    });
 
     const Marker date(dateMarker);
     const Marker title(titleMarker);
@@ -95,6 +106,7 @@ SplitSummary SplitRun::run()
         }
         std::string_view line = source.readLine();
         if (date.foundIn(line)) {
+            reportProgress(source, m_fragmentNumber);
             finishFragment();
             if (m_fragmentNumber == std::numeric_limits<std::int32_t>::max()) {
                 throw SourceError(m_sourceName, "The source holds more documents than a run can number",
@@ -126,6 +138,7 @@ SplitSummary SplitRun::run()
         }
     }
 
+    reportProgress(source, m_fragmentNumber - 1, true);
     source.close();
     finishFragment();
     m_summary.fragments = m_fragmentNumber;
@@ -143,20 +156,37 @@ void SplitRun::copyLine(std::string_view line, const TextReader& source)
     }
 }
 
-void SplitRun::reportProgressOf(TextReader& source) const
+void SplitRun::startProgress()
 {
-    std::optional<std::uint64_t> size;
     std::error_code notARegularFile;
     // Read from the standard input, the name only labels the source.
     if (!m_options.sourceIsStandardInput && std::filesystem::is_regular_file(m_sourceName, notARegularFile)) {
         const std::uintmax_t bytes = std::filesystem::file_size(m_sourceName, notARegularFile);
         if (!notARegularFile) {
-            size = bytes;
+            m_sourceSize = bytes;
         }
     }
-    source.setRefillListener([&observer = m_options.progress, size](std::uint64_t bytesRead) {
-        observer(ReadProgress{bytesRead, size});
-    });
+}
+
+// Looking at the clock once per document costs far less than the file the document becomes.
+void SplitRun::reportProgress(const TextReader& source, std::int32_t documents, bool atEnd)
+{
+    if (!m_options.progress) {
+        return;
+    }
+    // Nothing new, or (before the end) nothing consumed yet since the last report.
+    const std::uint64_t consumed = source.consumed();
+    if (consumed == m_reportedConsumed && (!atEnd || documents == m_reportedDocuments)) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!atEnd && now - m_reportedAt < progressInterval) {
+        return;
+    }
+    m_reportedAt = now;
+    m_reportedConsumed = consumed;
+    m_reportedDocuments = documents;
+    m_options.progress(ReadProgress{consumed, m_sourceSize, documents});
 }
 
 // Fresh creation: an older file under the working name is removed if it can be, and the name

@@ -67,9 +67,6 @@ bool TextReader::fill()
         const std::size_t added = concerning(FileOperation::read, m_name,
             [&] { return m_file.read(m_buffer.get() + kept, m_capacity - kept); });
         m_bytesRead += added;
-        if (m_onRefill) {
-            m_onRefill(m_bytesRead);
-        }
         if (added == 0) {
             m_textEnded = true;
             break;

@@ -55,10 +55,8 @@ public:
 
     std::optional<platform::FileIdentity> identity() const { return m_file.identity(); }
 
-    // Called after every read from the file with the number of bytes read from it so far, so
-    // that a caller can show how far it has got at no cost per line.
-    using RefillListener = std::function<void(std::uint64_t bytesRead)>;
-    void setRefillListener(RefillListener listener) { m_onRefill = std::move(listener); }
+    // The bytes of the file consumed so far: read and handed out, or skipped.
+    std::uint64_t consumed() const noexcept { return m_bytesRead - (m_end - m_begin); }
 
     // One large page (platform::IoBuffer).
     static constexpr std::size_t defaultBufferSize = platform::IoBuffer::largePage;
@@ -87,7 +85,6 @@ private:
     // most of them in the same pass that finds their line ends.
     std::size_t m_textChecked = 0;
     std::uint64_t m_bytesRead = 0;
-    RefillListener m_onRefill;
     bool m_textEnded = false;  // end of file or 0x1A seen: nothing more is read
     bool m_skipLineFeed = false; // the last buffer ended in a CR, so a leading LF belongs to it
     bool m_lineEndsInCrLf = false;

@@ -1,5 +1,7 @@
 #include "window/Unit1.h"
 
+#include "window/Messages.h"
+
 #include "splitter/cp1251.h"
 #include "splitter/platform.h"
 #include "splitter/split_run.h"
@@ -24,6 +26,32 @@ const std::string noBreakSpace = "\u00A0";
 constexpr std::uint64_t mebibyte = 1 << 20;
 
 using Clock = std::chrono::steady_clock;
+
+// 100000 as "100 000", with a no-break space, as Russian text groups digits.
+std::string groupedDigits(std::int64_t number)
+{
+    std::string digits = std::to_string(number);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), noBreakSpace);
+    }
+    return digits;
+}
+
+// "1 документ", "3 документа", "12 документов".
+std::string documentsText(std::int64_t count)
+{
+    const std::int64_t lastTwo = count % 100;
+    const std::int64_t last = count % 10;
+    const char* word = "документов";
+    if (lastTwo < 11 || lastTwo > 14) {
+        if (last == 1) {
+            word = "документ";
+        } else if (last >= 2 && last <= 4) {
+            word = "документа";
+        }
+    }
+    return groupedDigits(count) + noBreakSpace + word;
+}
 
 // A run that is over within this time looks as it always did; a longer one shows its progress.
 constexpr auto progressShownAfter = std::chrono::milliseconds(500);
@@ -59,13 +87,23 @@ public:
             return;
         }
         m_lastPaint = now;
-        if (m_read && now - m_started >= progressShownAfter) {
-            const std::string caption = ProgressCaption(*m_read, m_caption);
-            if (caption != m_form.Caption()) {
-                m_form.SetCaption(caption);
-            }
+        if (now - m_started >= progressShownAfter) {
+            ShowCaption();
         }
         m_busy.ProcessPaintMessages();
+    }
+
+    // Before a notice, which holds the run for as long as the user reads it: the caption then
+    // says where the run stands, however short the run has been.
+    void ShowCaption()
+    {
+        if (!m_read) {
+            return;
+        }
+        const std::string caption = ProgressCaption(*m_read, m_caption);
+        if (caption != m_form.Caption()) {
+            m_form.SetCaption(caption);
+        }
     }
 
 private:
@@ -108,19 +146,13 @@ public:
             return;
         }
         forms::ShowMessage("Фрагментов, оставшихся под рабочими именами: " + groupedDigits(m_failures)
-            + "\nПервый: " + m_first + "\nПоследний: " + m_last);
+            + "\nПервый: " + m_first + "\nПоследний: " + m_last + "\n" + nextRunReplacesThem);
     }
 
 private:
-    // 100000 as "100 000", with a no-break space, as Russian text groups digits.
-    static std::string groupedDigits(std::int64_t number)
-    {
-        std::string digits = std::to_string(number);
-        for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
-            digits.insert(static_cast<std::size_t>(at), noBreakSpace);
-        }
-        return digits;
-    }
+    static inline const std::string nextRunReplacesThem
+        = "Следующее разбиение в этом каталоге создаст файлы с рабочими именами заново; нужные "
+          "переименуйте до него.";
 
     std::int64_t m_failures = 0;
     std::string m_first;
@@ -132,7 +164,7 @@ private:
 
 std::string ProgressCaption(const splitter::ReadProgress& progress, const std::string& caption)
 {
-    const std::uint64_t read = progress.bytesRead;
+    const std::uint64_t read = progress.bytesConsumed;
     std::string howFar;
     if (progress.sourceSize) {
         // Floored, so that 100 % means all of it; a source that grew meanwhile stays at 100 %.
@@ -150,7 +182,7 @@ std::string ProgressCaption(const splitter::ReadProgress& progress, const std::s
         howFar = "Прочитано " + std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + noBreakSpace
             + "МБ";
     }
-    return howFar + " — " + caption;
+    return howFar + " · " + documentsText(progress.documents) + " — " + caption;
 }
 
 // The form's settings, in the order the original form file gives them.
@@ -163,6 +195,8 @@ TForm1::TForm1()
     SetFont(forms::classicFont(), forms::clWindowText);
     SetPosition(forms::poDesktopCenter);
     OnCreate = [this](forms::TObject* Sender) { FormCreate(Sender); };
+    // The window's error boxes speak Russian like the rest of it.
+    forms::Application->OnExceptionText = window::errorBoxText;
 
     StringGrid1 = new forms::TStringGrid(this);
     StringGrid1->SetName("StringGrid1");
@@ -241,7 +275,10 @@ void TForm1::BitBtn1Click(forms::TObject* /*Sender*/)
     try {
         RunProgress progress(*this);
         splitter::SplitOptions options;
-        options.notice = [&notices](const splitter::RenameFailure& failure) { notices.Notice(failure); };
+        options.notice = [&notices, &progress](const splitter::RenameFailure& failure) {
+            progress.ShowCaption();
+            notices.Notice(failure);
+        };
         options.observer = [&progress](const splitter::FinishedFragment&) { progress.Tick(); };
         options.progress = [&progress](const splitter::ReadProgress& read) { progress.Read(read); };
         splitter::splitRun(fileName, options);

@@ -23,5 +23,6 @@ public:
 
 extern TForm1* Form1;
 
-// The window's caption while a run works: how far it has read, then the caption.
+// The window's caption while a run works: how far it has got and how many documents it has met,
+// then the caption.
 std::string ProgressCaption(const splitter::ReadProgress& progress, const std::string& caption);

@@ -202,7 +202,9 @@ private slots:
                 watch.progressCaptions.size() >= 2, std::to_string(watch.progressCaptions.size()).c_str());
             std::set<std::string> distinct;
             for (const std::string& caption : watch.progressCaptions) {
-                QVERIFY2(caption.starts_with("Прочитано ") && caption.ends_with("\u00A0КБ — " + readyCaption),
+                QVERIFY2(caption.starts_with("Прочитано ") && caption.find("\u00A0КБ · ") != std::string::npos
+                        && caption.find("\u00A0документ") != std::string::npos
+                        && caption.ends_with(" — " + readyCaption),
                     caption.c_str());
                 distinct.insert(caption);
             }
