@@ -15,6 +15,8 @@
 #include "window/forms/qt/Native.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QPushButton>
 #include <QTableView>
 
@@ -135,6 +137,19 @@ private slots:
         QCOMPARE(button->font(), forms::qt::toQFont(forms::classicFont()));
         QCOMPARE(form->font().pointSizeF(), 8.25);
         QVERIFY(static_cast<QPushButton*>(button)->isDefault());
+    }
+
+    // The title bar and the task bar show the program's own icon, at the sizes they ask for,
+    // whether or not an icon theme holds it.
+    void theWindowShowsTheProgramsIcon()
+    {
+        start();
+        const QIcon icon = forms::qt::widgetOf(*Form1)->windowIcon();
+        for (const int size : { 16, 32, 48, 256 }) {
+            const QImage image = icon.pixmap(QSize(size, size)).toImage();
+            QCOMPARE(image.size(), QSize(size, size));
+            QVERIFY2(image.pixelColor(size / 2, size / 2).alpha() > 0, std::to_string(size).c_str());
+        }
     }
 
     void theControlsStayPutWhenTheWindowIsResized()
