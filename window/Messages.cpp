@@ -17,7 +17,7 @@ std::string quoted(const std::filesystem::path& name)
     return "«" + splitter::nameForMessage(name) + "»";
 }
 
-// Why the system refused a place, in the words of the system's own Russian messages.
+// Why the system refused a place, in a few Russian words; the code where there are none.
 std::string why(const std::error_code& error)
 {
     if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
@@ -38,7 +38,8 @@ std::string why(const std::error_code& error)
     return "ошибка системы " + std::to_string(error.value());
 }
 
-const std::string usage = "Запуск: «docsplitter [--] [ПУТЬ]», где ПУТЬ — файл выгрузки или каталог с выгрузками";
+const std::string usage
+    = "Запуск: «docsplitter [--] [ПУТЬ]», где ПУТЬ — файл выгрузки или каталог с выгрузками";
 
 std::string startText(const StartError& error)
 {
@@ -59,7 +60,7 @@ std::string startText(const StartError& error)
     return "Не удаётся открыть " + quoted(error.path());
 }
 
-// "fragment 5" for output5.txt.
+// "фрагмент 5" for output5.txt.
 std::string fragmentOf(const std::filesystem::path& workingName)
 {
     const std::string name = splitter::nameForMessage(workingName);
@@ -102,7 +103,10 @@ std::string splitterText(const splitter::Error& error)
     if (dynamic_cast<const splitter::IoError*>(&error)) {
         return error.what();
     }
-    return name.empty() ? "Разбиение остановлено ошибкой" : "Разбиение остановлено ошибкой при работе с файлом " + quoted(name);
+    if (name.empty()) {
+        return "Разбиение остановлено ошибкой";
+    }
+    return "Разбиение остановлено ошибкой при работе с файлом " + quoted(name);
 }
 
 } // namespace

@@ -130,7 +130,8 @@ namespace {
         std::vector<ReadProgress> reports;
         SplitOptions options;
         options.progress = [&](const ReadProgress& progress) { reports.push_back(progress); };
-        options.observer = [](const FinishedFragment&) { std::this_thread::sleep_for(progressInterval * 3 / 2); };
+        options.observer
+            = [](const FinishedFragment&) { std::this_thread::sleep_for(progressInterval * 3 / 2); };
         splitRun("export.txt", options);
 
         std::vector<std::uint64_t> consumed;

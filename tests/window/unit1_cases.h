@@ -353,7 +353,8 @@ inline void aFailedRenameShowsTheFinalNameAndTheRunGoesOn()
 // directory under output4.txt stops the run before the fourth.
 inline const std::string silence = "Не показывать остальные";
 inline const std::string nextRunReplacesThem
-    = "Следующее разбиение в этом каталоге создаст файлы с рабочими именами заново; нужные переименуйте до него.";
+    = "Следующее разбиение в этом каталоге создаст файлы с рабочими именами заново; нужные "
+      "переименуйте до него.";
 
 inline void rerunOfThreeDocuments(const std::string& press, bool blockFragmentFour, std::vector<ShownBox>& boxes)
 {
@@ -413,7 +414,8 @@ inline void aRerunAnsweredWithOkShowsEveryNoticeAndSilenceFromTheSecondOn()
         CHECK(box.formCaption.ends_with("документ — " + readyCaption)
             || box.formCaption.ends_with("документа — " + readyCaption));
     }
-    CHECK_EQ(boxes.back().formCaption, ProgressCaption(splitter::ReadProgress { size, size, 3 }, readyCaption));
+    CHECK_EQ(boxes.back().formCaption,
+        ProgressCaption(splitter::ReadProgress { size, size, 3 }, readyCaption));
     CHECK_EQ(readFile("output4.txt"), document("C"));
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
 }
@@ -464,9 +466,11 @@ inline void theProgressCaptionTellsHowFarTheRunHasGot()
              { 0, 1000, 0, "0" + nbsp + "% · 0" + nbsp + "документов" },
              { 379, 1000, 1, "37" + nbsp + "% · 1" + nbsp + "документ" },
              { 999, 1000, 2, "99" + nbsp + "% · 2" + nbsp + "документа" },
-             { (std::uint64_t { 1 } << 40) - 1, std::uint64_t { 1 } << 40, 4, "99" + nbsp + "% · 4" + nbsp + "документа" },
+             { (std::uint64_t { 1 } << 40) - 1, std::uint64_t { 1 } << 40, 4,
+                 "99" + nbsp + "% · 4" + nbsp + "документа" },
              { 1000, 1000, 5, "100" + nbsp + "% · 5" + nbsp + "документов" },
-             { 1500, 1000, 11, "100" + nbsp + "% · 11" + nbsp + "документов" }, // a file that grew while it was read
+             // a file that grew while it was read
+             { 1500, 1000, 11, "100" + nbsp + "% · 11" + nbsp + "документов" },
              { 0, 0, 12, "100" + nbsp + "% · 12" + nbsp + "документов" },
              { 1023, std::nullopt, 14, "Прочитано 0" + nbsp + "КБ · 14" + nbsp + "документов" },
              { 20 * 1024 + 5, std::nullopt, 21, "Прочитано 20" + nbsp + "КБ · 21" + nbsp + "документ" },
@@ -491,7 +495,7 @@ inline bool speaksRussian(const std::string& text)
             inName = true;
         } else if (text.compare(at, 2, "»") == 0) {
             inName = false;
-        } else if (!inName && ((text[at] >= 'A' && text[at] <= 'Z') || (text[at] >= 'a' && text[at] <= 'z'))) {
+        } else if (const char c = text[at]; !inName && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
             return false;
         }
     }
@@ -516,8 +520,8 @@ inline void everyErrorBoxOfTheProgramSpeaksRussian()
             "Файл «output2.txt» нельзя разбить: под такими рабочими именами программа записывает фрагменты и "
             "уничтожила бы его. Ничего не записано. Сначала переименуйте файл." },
         { [] { throw splitter::SourceRefusedError("export.txt", "it is the same file as output3.txt"); },
-            "Файл «export.txt» нельзя разбить: это тот же файл, что и один из файлов «output<N>.txt», которые "
-            "программа создаёт заново. Ничего не записано. Сначала скопируйте его под другим именем." },
+            "Файл «export.txt» нельзя разбить: это тот же файл, что и один из файлов «output<N>.txt», "
+            "которые программа создаёт заново. Ничего не записано. Сначала скопируйте его под другим именем." },
         { [] { throw splitter::FragmentReplacedError("output5.txt", "was replaced"); },
             "Пока программа записывала файл «output5.txt», другая программа положила на его место свой файл, "
             "и фрагмент 5 не получил своего имени: его текст потерян, разбиение остановлено. Файл другой "
@@ -530,14 +534,14 @@ inline void everyErrorBoxOfTheProgramSpeaksRussian()
             "В файле «export.txt» больше документов, чем программа может пронумеровать; разбиение "
             "остановлено." },
         { [] { throw StartError(StartError::Kind::option, "--help"); },
-            "Неизвестный ключ «--help». Запуск: «docsplitter [--] [ПУТЬ]», где ПУТЬ — файл выгрузки или каталог "
-            "с выгрузками." },
+            "Неизвестный ключ «--help». Запуск: «docsplitter [--] [ПУТЬ]», где ПУТЬ — файл выгрузки или "
+            "каталог с выгрузками." },
         { [] { throw StartError(StartError::Kind::secondPath, "b.txt"); },
             "Программе можно передать только один файл или каталог. Запуск: «docsplitter [--] [ПУТЬ]», где "
             "ПУТЬ — файл выгрузки или каталог с выгрузками." },
         { [] { throw StartError(StartError::Kind::emptyPath, ""); },
-            "Пустой путь не называет ни файла, ни каталога. Запуск: «docsplitter [--] [ПУТЬ]», где ПУТЬ — файл "
-            "выгрузки или каталог с выгрузками." },
+            "Пустой путь не называет ни файла, ни каталога. Запуск: «docsplitter [--] [ПУТЬ]», где ПУТЬ — "
+            "файл выгрузки или каталог с выгрузками." },
         { [] { throw StartError(StartError::Kind::missing, "missing.txt"); },
             "«missing.txt»: нет такого файла или каталога." },
         { [] { throw StartError(StartError::Kind::unreadable, "a.txt/b.txt",
