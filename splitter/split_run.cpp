@@ -7,6 +7,7 @@
 #include "splitter/platform.h"
 #include "splitter/text_file.h"
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -64,7 +65,9 @@ private:
     void createFragment();
     void finishFragment();
     void copyLine(std::string_view line, const TextReader& source);
-    void reportProgressOf(TextReader& source) const;
+    void startProgress();
+    // Tells the caller how far the run has got, unless it did so less than an interval ago.
+    void reportProgress(const TextReader& source, std::int32_t documents, bool atEnd = false);
     std::string shownNameOf(const std::string& finalName, const std::optional<std::filesystem::path>& nativeName) const;
 
     const std::filesystem::path& m_sourceName;
@@ -76,6 +79,10 @@ private:
     DocumentTitle m_title;
     TextEncoding m_encoding = TextEncoding::windows1251; // of the titles and names
     SplitSummary m_summary;
+    std::optional<std::uint64_t> m_sourceSize;
+    std::uint64_t m_reportedConsumed = 0;
+    std::int32_t m_reportedDocuments = -1;
+    std::chrono::steady_clock::time_point m_reportedAt{};
 };
 
 SplitSummary SplitRun::run()
@@ -100,12 +107,16 @@ SplitSummary SplitRun::run()
         = input ? TextReader(std::move(*input), m_sourceName, bufferSize) : TextReader(m_sourceName, bufferSize);
     m_source = source.identity();
     if (m_options.progress) {
-        reportProgressOf(source);
+        startProgress();
     }
     // What the export is comes from its first bytes, before anything is written.
     m_fragment.encodeAs(source.kind());
     createFragment();
-    source.beforeRefill([this] { m_fragment.writeOutSlice(); });
+    // Fills come every few megabytes, so a document longer than that shows its progress too.
+    source.beforeRefill([this, &source] {
+        m_fragment.writeOutSlice();
+        reportProgress(source, m_fragmentNumber - 1);
+    });
 
     // Known from the start for an export with a byte order mark; otherwise the first line that
     // holds a marker in either encoding tells, and the lines before it are copied as they are.
@@ -135,6 +146,7 @@ SplitSummary SplitRun::run()
             m_encoding = textEncodingOf(markers->encoding);
         }
         if (markers->date.foundIn(line)) {
+            reportProgress(source, m_fragmentNumber);
             finishFragment();
             if (m_fragmentNumber == std::numeric_limits<std::int32_t>::max()) {
                 throw SourceError(m_sourceName, "The source holds more documents than a run can number",
@@ -166,6 +178,7 @@ SplitSummary SplitRun::run()
         }
     }
 
+    reportProgress(source, m_fragmentNumber - 1, true);
     source.close();
     finishFragment();
     m_summary.fragments = m_fragmentNumber;
@@ -184,20 +197,37 @@ void SplitRun::copyLine(std::string_view line, const TextReader& source)
     }
 }
 
-void SplitRun::reportProgressOf(TextReader& source) const
+void SplitRun::startProgress()
 {
-    std::optional<std::uint64_t> size;
     std::error_code notARegularFile;
     // Read from the standard input, the name only labels the source.
     if (!m_options.sourceIsStandardInput && std::filesystem::is_regular_file(m_sourceName, notARegularFile)) {
         const std::uintmax_t bytes = std::filesystem::file_size(m_sourceName, notARegularFile);
         if (!notARegularFile) {
-            size = bytes;
+            m_sourceSize = bytes;
         }
     }
-    source.setRefillListener([&observer = m_options.progress, size](std::uint64_t bytesRead) {
-        observer(ReadProgress{bytesRead, size});
-    });
+}
+
+// Looking at the clock once per document costs far less than the file the document becomes.
+void SplitRun::reportProgress(const TextReader& source, std::int32_t documents, bool atEnd)
+{
+    if (!m_options.progress) {
+        return;
+    }
+    // Nothing new, or (before the end) nothing consumed yet since the last report.
+    const std::uint64_t consumed = source.consumed();
+    if (consumed == m_reportedConsumed && (!atEnd || documents == m_reportedDocuments)) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!atEnd && now - m_reportedAt < progressInterval) {
+        return;
+    }
+    m_reportedAt = now;
+    m_reportedConsumed = consumed;
+    m_reportedDocuments = documents;
+    m_options.progress(ReadProgress{consumed, m_sourceSize, documents});
 }
 
 // Fresh creation: an older file under the working name is removed if it can be, and the name

@@ -66,9 +66,7 @@ bool TextReader::fill()
         m_begin = 0;
         m_end = kept;
         const std::size_t added = readText(m_buffer.get() + kept, m_capacity - kept);
-        if (m_onRefill) {
-            m_onRefill(m_bytesRead);
-        }
+        m_textRead += added;
         if (added == 0) {
             m_textEnded = true;
             break;
@@ -135,6 +133,18 @@ std::size_t TextReader::readFile(char* to, std::size_t space)
     const std::size_t read = concerning(FileOperation::read, m_name, [&] { return m_file.read(to, space); });
     m_bytesRead += read;
     return read;
+}
+
+std::uint64_t TextReader::consumed() const noexcept
+{
+    const std::uint64_t text = m_textRead - (m_end - m_begin);
+    const std::uint64_t made = m_textRead + (m_decoded.size() - m_decodedTaken);
+    if (made == m_bytesRead) {
+        return text; // the text is the file's bytes
+    }
+    return made == 0 ? 0
+                     : static_cast<std::uint64_t>(static_cast<long double>(m_bytesRead) * static_cast<long double>(text)
+                         / static_cast<long double>(made));
 }
 
 const ExportKind& TextReader::kind()
