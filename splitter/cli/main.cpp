@@ -312,6 +312,8 @@ int run(const Options& options)
         std::string text = "a fragment kept its working name " + shellQuote(std::string(failure.workingName)) + ": ";
         if (failure.code == splitter::ioerror::alreadyExists) {
             text += finalName + " exists";
+        } else if (failure.code == splitter::ioerror::invalidName) {
+            text += finalName + " is not a valid file name on this system";
         } else {
             text += "cannot rename it to " + finalName + ": "
                 + splitter::withTerminalPeriod(splitter::ioErrorMessage(failure.code));
