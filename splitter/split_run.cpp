@@ -7,6 +7,7 @@
 #include "splitter/platform.h"
 #include "splitter/text_file.h"
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -71,7 +72,9 @@ private:
     bool copyLongTitleLine(std::string_view piece, TextReader& source, const MarkerSet& markers);
     void moveLineToNextFragment(std::uint64_t lineStart);
     TextWriter& fragment() noexcept { return *m_active; }
-    void reportProgressOf(TextReader& source) const;
+    void startProgress();
+    // Tells the caller how far the run has got, unless it did so less than an interval ago.
+    void reportProgress(const TextReader& source, std::int32_t documents, bool atEnd = false);
     std::string shownNameOf(const std::string& finalName, const std::optional<std::filesystem::path>& nativeName) const;
 
     const std::filesystem::path& m_sourceName;
@@ -88,6 +91,10 @@ private:
     DocumentTitle m_title;
     TextEncoding m_encoding = TextEncoding::windows1251; // of the titles and names
     SplitSummary m_summary;
+    std::optional<std::uint64_t> m_sourceSize;
+    std::uint64_t m_reportedConsumed = 0;
+    std::int32_t m_reportedDocuments = -1;
+    std::chrono::steady_clock::time_point m_reportedAt{};
 };
 
 SplitSummary SplitRun::run()
@@ -112,13 +119,17 @@ SplitSummary SplitRun::run()
         = input ? TextReader(std::move(*input), m_sourceName, bufferSize) : TextReader(m_sourceName, bufferSize);
     m_source = source.identity();
     if (m_options.progress) {
-        reportProgressOf(source);
+        startProgress();
     }
     // What the export is comes from its first bytes, before anything is written.
     m_kind = &source.kind();
     m_fragment.encodeAs(*m_kind);
     createFragment(m_fragment);
-    source.beforeRefill([this] { fragment().writeOutSlice(); });
+    // Fills come every few megabytes, so a document longer than that shows its progress too.
+    source.beforeRefill([this, &source] {
+        fragment().writeOutSlice();
+        reportProgress(source, m_fragmentNumber - 1);
+    });
 
     // Known from the start for an export with a byte order mark; otherwise the first line that
     // holds a marker in either encoding tells, and the lines before it are copied as they are.
@@ -154,6 +165,7 @@ SplitSummary SplitRun::run()
             m_encoding = textEncodingOf(markers->encoding);
         }
         if (markers->date.foundIn(line)) {
+            reportProgress(source, m_fragmentNumber);
             finishFragment(fragment(), m_workingName, m_fragmentNumber);
             advanceFragmentNumber();
             createFragment(fragment());
@@ -171,6 +183,7 @@ SplitSummary SplitRun::run()
         }
     }
 
+    reportProgress(source, m_fragmentNumber - 1, true);
     source.close();
     finishFragment(fragment(), m_workingName, m_fragmentNumber);
     m_summary.fragments = m_fragmentNumber;
@@ -297,6 +310,7 @@ SplitRun::LongLine SplitRun::copyLongLine(std::string_view piece, TextReader& so
     }
     const MarksFound& found = markers == &windows1251Markers ? windows1251 : utf8;
     if (found.date) {
+        reportProgress(source, m_fragmentNumber);
         moveLineToNextFragment(lineStart);
         return LongLine::date;
     }
@@ -370,20 +384,37 @@ void SplitRun::advanceFragmentNumber()
     ++m_fragmentNumber;
 }
 
-void SplitRun::reportProgressOf(TextReader& source) const
+void SplitRun::startProgress()
 {
-    std::optional<std::uint64_t> size;
     std::error_code notARegularFile;
     // Read from the standard input, the name only labels the source.
     if (!m_options.sourceIsStandardInput && std::filesystem::is_regular_file(m_sourceName, notARegularFile)) {
         const std::uintmax_t bytes = std::filesystem::file_size(m_sourceName, notARegularFile);
         if (!notARegularFile) {
-            size = bytes;
+            m_sourceSize = bytes;
         }
     }
-    source.setRefillListener([&observer = m_options.progress, size](std::uint64_t bytesRead) {
-        observer(ReadProgress{bytesRead, size});
-    });
+}
+
+// Looking at the clock once per document costs far less than the file the document becomes.
+void SplitRun::reportProgress(const TextReader& source, std::int32_t documents, bool atEnd)
+{
+    if (!m_options.progress) {
+        return;
+    }
+    // Nothing new, or (before the end) nothing consumed yet since the last report.
+    const std::uint64_t consumed = source.consumed();
+    if (consumed == m_reportedConsumed && (!atEnd || documents == m_reportedDocuments)) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!atEnd && now - m_reportedAt < progressInterval) {
+        return;
+    }
+    m_reportedAt = now;
+    m_reportedConsumed = consumed;
+    m_reportedDocuments = documents;
+    m_options.progress(ReadProgress{consumed, m_sourceSize, documents});
 }
 
 // Fresh creation: an older file under the working name is removed if it can be, and the name

@@ -66,9 +66,7 @@ bool TextReader::fill()
         m_begin = 0;
         m_end = kept;
         const std::size_t added = readText(m_buffer.get() + kept, m_capacity - kept);
-        if (m_onRefill) {
-            m_onRefill(m_bytesRead);
-        }
+        m_textRead += added;
         if (added == 0) {
             m_textEnded = true;
             break;
@@ -88,10 +86,11 @@ bool TextReader::fill()
     return false;
 }
 
-// Almost every export passes through as it is, read straight into the buffer; the others go
-// through the decoder in pieces of half the buffer, so that the text it makes of one (at most
-// twice as long, for an LF export) fills about one buffer. A small buffer reads small pieces,
-// so that tests meet every cut a piece can make.
+// Almost every export passes through as it is, read straight into the buffer, its first piece
+// too, which the decoder looks at where it stands; the others go through the decoder in pieces
+// of half the buffer, so that the text it makes of one (at most twice as long, for an LF
+// export) fills about one buffer. A small buffer reads small pieces, so that tests meet every
+// cut a piece can make.
 std::size_t TextReader::readText(char* to, std::size_t space)
 {
     const std::size_t pieceSize = std::max<std::size_t>(m_capacity / 2, 1);
@@ -112,6 +111,14 @@ std::size_t TextReader::readText(char* to, std::size_t space)
         if (m_fileEnded) {
             return 0;
         }
+        if (m_decoder.inPlace()) {
+            const std::size_t read = readFile(to, space);
+            m_fileEnded = read == 0;
+            if (const std::size_t text = m_decoder.decodeInPlace(to, read, m_fileEnded, m_decoded); text > 0) {
+                return text;
+            }
+            continue;
+        }
         if (!m_undecoded) {
             m_undecoded = std::make_unique_for_overwrite<char[]>(pieceSize);
         }
@@ -126,6 +133,18 @@ std::size_t TextReader::readFile(char* to, std::size_t space)
     const std::size_t read = concerning(FileOperation::read, m_name, [&] { return m_file.read(to, space); });
     m_bytesRead += read;
     return read;
+}
+
+std::uint64_t TextReader::consumed() const noexcept
+{
+    const std::uint64_t text = m_textRead - (m_end - m_begin);
+    const std::uint64_t made = m_textRead + (m_decoded.size() - m_decodedTaken);
+    if (made == m_bytesRead) {
+        return text; // the text is the file's bytes
+    }
+    return made == 0 ? 0
+                     : static_cast<std::uint64_t>(static_cast<long double>(m_bytesRead) * static_cast<long double>(text)
+                         / static_cast<long double>(made));
 }
 
 const ExportKind& TextReader::kind()

@@ -73,10 +73,10 @@ public:
     // For an export without a byte order mark: the encoding that its markers showed.
     void settleEncoding(Encoding encoding) noexcept { m_decoder.settleEncoding(encoding); }
 
-    // Called after every read from the file with the number of bytes read from it so far, so
-    // that a caller can show how far it has got at no cost per line.
-    using RefillListener = std::function<void(std::uint64_t bytesRead)>;
-    void setRefillListener(RefillListener listener) { m_onRefill = std::move(listener); }
+    // The bytes of the file consumed so far: read and handed out, or skipped. For an export
+    // whose text differs from its bytes (UTF-16, LF lines) the share of the text consumed, in
+    // bytes of the file.
+    std::uint64_t consumed() const noexcept;
 
     // One large page (platform::IoBuffer).
     static constexpr std::size_t defaultBufferSize = platform::IoBuffer::largePage;
@@ -108,6 +108,7 @@ private:
     // most of them in the same pass that finds their line ends.
     std::size_t m_textChecked = 0;
     std::uint64_t m_bytesRead = 0; // of the file, before decoding
+    std::uint64_t m_textRead = 0;  // of the text that the decoder made of it, into the buffer
     SourceDecoder m_decoder;
     // The file's bytes on their way through the decoder, and the text it made of them that has
     // not found room in the buffer yet; both unused once the export passes through as it is.
@@ -115,7 +116,6 @@ private:
     std::string m_decoded;
     std::size_t m_decodedTaken = 0;
     bool m_fileEnded = false;
-    RefillListener m_onRefill;
     bool m_textEnded = false;  // end of file or 0x1A seen: nothing more is read
     bool m_skipLineFeed = false; // the last buffer ended in a CR, so a leading LF belongs to it
     bool m_lineEndsInCrLf = false;

@@ -166,10 +166,9 @@ TEST(Cli, NamesInFailedRenamesAreQuotedWhole)
             ASSERT_TRUE(quoted.ends_with(" exists")) << line;
             quoted.resize(quoted.size() - " exists"s.size());
         } else {
-            const std::string before = "cannot rename it to ";
-            const std::string after = ": I/O error 123.";
-            ASSERT_TRUE(quoted.starts_with(before) && quoted.ends_with(after)) << line;
-            quoted = quoted.substr(before.size(), quoted.size() - before.size() - after.size());
+            const std::string after = " is not a valid file name on this system";
+            ASSERT_TRUE(quoted.ends_with(after)) << line;
+            quoted.resize(quoted.size() - after.size());
         }
         EXPECT_EQ(readShellWord(quoted), c.finalName) << quoted;
         EXPECT_EQ(readFile("output2.txt"), documentTitled(c.title));
