@@ -56,6 +56,11 @@ LinkedFileError::LinkedFileError(const std::filesystem::path& workingName, const
 {
 }
 
+DirectoryLockError::DirectoryLockError(const std::string& reason)
+    : Error("cannot lock the directory for the split: " + reason)
+{
+}
+
 SourceError::SourceError(const std::filesystem::path& source, const std::string& message,
     const std::string& reason)
     : Error(message, reason, FileOperation::split, source)

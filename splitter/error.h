@@ -106,6 +106,14 @@ public:
     DirectoryBusyError() : Error("another split run is writing into this directory") {}
 };
 
+// The directory cannot be locked for the run, so nothing would keep another run out of it.
+// Refused before anything is touched. The message is "cannot lock the directory for the
+// split: REASON".
+class DirectoryLockError : public Error {
+public:
+    explicit DirectoryLockError(const std::string& reason);
+};
+
 // A file under a working name that the run could not remove has other names too (hard links)
 // or is the source itself; emptying it would empty the file under those names as well.
 // The message is "WORKING-NAME REASON".

@@ -57,6 +57,11 @@ public:
     std::size_t read(char* buffer, std::size_t capacity);
     // Writes all bytes or raises.
     void write(const char* data, std::size_t size);
+    // Reads up to `capacity` bytes from the place `offset` of a disk file opened with read
+    // access; returns 0 only at its end. Where the next write goes is left to the caller.
+    std::size_t readAt(char* buffer, std::size_t capacity, std::uint64_t offset);
+    // Cuts a disk file to `size` bytes.
+    void truncate(std::uint64_t size);
     // Releases the handle in every case, and raises if the system reports a failure.
     void close();
 
@@ -103,8 +108,14 @@ private:
     char* m_data = nullptr;
 };
 
-// Opens an existing file with read access; a directory cannot be opened (code 5).
+// Opens an existing file with read access; a directory cannot be opened (code 5). A FIFO is
+// returned once a writer has opened it, so that a source still to be written is not empty.
 NativeFile openForReading(const std::filesystem::path& name);
+
+// Whether openForReading would open what the name leads to, asked without opening anything
+// where the system allows (POSIX), and on Windows by opening the entry itself, never what a
+// link points to.
+bool opensForReading(const std::filesystem::path& name);
 
 // The standard input as a file of its own: closing it leaves the process's standard input open.
 NativeFile standardInput();
@@ -119,7 +130,8 @@ void changeDirectory(const std::filesystem::path& name);
 NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep = std::nullopt);
 
 // Creates the file only when no entry of that name exists yet; the result is then an empty
-// disk file, which needs none of createForWriting's preparations. Returns nothing when the name
+// disk file, which needs none of createForWriting's preparations, opened for reading too (so
+// that what has been written can be read back). Returns nothing when the name
 // is taken or the system refuses for any other reason: the caller then goes the ordinary way,
 // which reports the reason. Raises only for what createForWriting would raise on a new file.
 std::optional<NativeFile> createNew(const std::filesystem::path& name);
@@ -128,17 +140,32 @@ std::optional<NativeFile> createNew(const std::filesystem::path& name);
 void erase(const std::filesystem::path& name);
 
 // Renames a closed file; never replaces an existing entry (code 183 when the target exists).
+// Whatever step fails, the file ends with one name, and nothing that somebody else put under
+// either name is removed.
 void renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Gives the open file `file`, written under the name `from`, the name `to`, never replacing an
-// existing entry (code 183 when the target exists), and then removes `from` only while that
-// name still leads to the file. Returns false, having changed nothing, where the system cannot
+// A rename of an open file in steps, so that a file whose close reports an error (as network
+// file systems report failed writes) never keeps the new name. nameOpenFile() gives the open
+// file `file`, written under the name `from`, the name `to`, never replacing an existing entry
+// (code 183 when the target exists); on Windows the file moves to it, on Linux it has both
+// names until completeRename(). Returns false, having changed nothing, where the system cannot
 // name a file by what is held open; the caller then renames by name after closing it.
-bool renameOpenFile(const NativeFile& file, const std::filesystem::path& from, const std::filesystem::path& to);
+bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to);
+
+// Once the file has been closed without an error: `from` is removed while it still leads to the
+// file (a file somebody else put there keeps it). Raises when it cannot be removed, having
+// taken `to` away again, so that the file keeps one name.
+void completeRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Once the close has failed: the file goes back to `from`, and `to` is taken away while it still
+// leads to the file, so that nothing incomplete stands under it. Should that fail too, the file
+// keeps `to` as well.
+void undoRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
 
 // Holds the current directory for one split run until it is destroyed; a second attempt, from
-// this process or another, raises DirectoryBusyError. Where the system or the file system
-// offers no such lock, nothing is held and runs are not kept apart.
+// this process or another, raises DirectoryBusyError. Where the lock cannot be taken for any
+// other reason (a file system without locks, a directory in the lock file's place) it raises
+// DirectoryLockError, which says why.
 class DirectoryLock {
 public:
     DirectoryLock();
@@ -151,13 +178,15 @@ private:
     NativeFile m_file;
 };
 
-// The file that a name leads to (following links), or nothing when there is none.
+// The file that a name leads to (following links), or nothing when there is none. Raises when
+// the system cannot tell (an I/O error), which is not the same as no file.
 std::optional<FileIdentity> identityOf(const std::filesystem::path& name);
 
-// The file name that a final name, in the encoding the run works in, becomes on this system.
-// Raises IoError (code 123) for a name that Windows cannot hold at all: one with a control
-// character (0x00-0x1F), so that no name with an escape sequence or a line feed ever lands in a
-// user's directory.
+// The file name that a final name, in the encoding the run works in, becomes on this system: a
+// name in the current directory, never a path. Raises IoError (code 123) for a name that Windows
+// cannot hold at all: one with a control character (0x00-0x1F), so that no name with an escape
+// sequence or a line feed ever lands in a user's directory; and one with a slash, or on Windows
+// a backslash, which would name a path through another directory.
 std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding encoding = TextEncoding::windows1251);
 
 // The entries of the current directory that the pattern "*.txt" matches, as the target

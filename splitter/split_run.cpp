@@ -62,9 +62,16 @@ public:
     SplitSummary run();
 
 private:
-    void createFragment();
-    void finishFragment();
+    void createFragment(TextWriter& into);
+    void finishFragment(TextWriter& fragment, const std::string& workingName, std::int32_t number);
+    void advanceFragmentNumber();
     void copyLine(std::string_view line, const TextReader& source);
+    void copyTitleLines(TextReader& source, const MarkerSet& markers);
+    enum class LongLine { plain, date, titleComplete, titleOpen };
+    LongLine copyLongLine(std::string_view piece, TextReader& source, const MarkerSet*& markers);
+    bool copyLongTitleLine(std::string_view piece, TextReader& source, const MarkerSet& markers);
+    void moveLineToNextFragment(std::uint64_t lineStart);
+    TextWriter& fragment() noexcept { return *m_active; }
     void startProgress();
     // Tells the caller how far the run has got, unless it did so less than an interval ago.
     void reportProgress(const TextReader& source, std::int32_t documents, bool atEnd = false);
@@ -74,6 +81,11 @@ private:
     const SplitOptions& m_options;
     std::optional<platform::FileIdentity> m_source;
     TextWriter m_fragment;
+    // A second writer, made when a line longer than the read buffer turns out to begin the next
+    // fragment: both files are open while the line moves.
+    std::optional<TextWriter> m_spare;
+    TextWriter* m_active = &m_fragment; // the one that writes the current fragment
+    const ExportKind* m_kind = nullptr;
     std::string m_workingName;
     std::int32_t m_fragmentNumber = 1;
     DocumentTitle m_title;
@@ -110,11 +122,12 @@ SplitSummary SplitRun::run()
         startProgress();
     }
     // What the export is comes from its first bytes, before anything is written.
-    m_fragment.encodeAs(source.kind());
-    createFragment();
+    m_kind = &source.kind();
+    m_fragment.encodeAs(*m_kind);
+    createFragment(m_fragment);
     // Fills come every few megabytes, so a document longer than that shows its progress too.
     source.beforeRefill([this, &source] {
-        m_fragment.writeOutSlice();
+        fragment().writeOutSlice();
         reportProgress(source, m_fragmentNumber - 1);
     });
 
@@ -129,11 +142,17 @@ SplitSummary SplitRun::run()
         // The lines before the next one that may hold a marker are copied as they stand, at once.
         if (markers != nullptr) {
             if (const std::string_view lines = source.readCrLfLines(markers->stops); !lines.empty()) {
-                m_fragment.writeSlice(lines);
+                fragment().writeSlice(lines);
                 continue;
             }
         }
-        std::string_view line = source.readLine();
+        std::string_view line = source.readPiece();
+        if (source.lineContinues()) {
+            if (copyLongLine(line, source, markers) == LongLine::titleOpen) {
+                copyTitleLines(source, *markers);
+            }
+            continue;
+        }
         if (markers == nullptr) {
             markers = windows1251Markers.anyIn(line) ? &windows1251Markers
                 : utf8Markers.anyIn(line)            ? &utf8Markers
@@ -147,31 +166,17 @@ SplitSummary SplitRun::run()
         }
         if (markers->date.foundIn(line)) {
             reportProgress(source, m_fragmentNumber);
-            finishFragment();
-            if (m_fragmentNumber == std::numeric_limits<std::int32_t>::max()) {
-                throw SourceError(m_sourceName, "The source holds more documents than a run can number",
-                    "it holds more documents than a run can number");
-            }
-            ++m_fragmentNumber;
-            createFragment();
+            finishFragment(fragment(), m_workingName, m_fragmentNumber);
+            advanceFragmentNumber();
+            createFragment(fragment());
             copyLine(line, source);
         } else if (markers->title.foundIn(line)) {
             m_title.restart(m_fragmentNumber, m_encoding);
-            copyLine(line, source);
             // The view dies at the next read, so the test is made before it.
-            bool titleComplete = markers->source.foundIn(line);
-            while (!titleComplete && !source.atEnd()) {
-                // A title that runs on after its name is complete needs only the end.
-                if (m_title.saturated()) {
-                    if (const std::string_view lines = source.readCrLfLines(markers->stops); !lines.empty()) {
-                        m_fragment.writeSlice(lines);
-                        continue;
-                    }
-                }
-                line = source.readLine();
-                copyLine(line, source);
-                m_title.append(line);
-                titleComplete = markers->source.foundIn(line);
+            const bool titleComplete = markers->source.foundIn(line);
+            copyLine(line, source);
+            if (!titleComplete) {
+                copyTitleLines(source, *markers);
             }
         } else {
             copyLine(line, source);
@@ -180,7 +185,7 @@ SplitSummary SplitRun::run()
 
     reportProgress(source, m_fragmentNumber - 1, true);
     source.close();
-    finishFragment();
+    finishFragment(fragment(), m_workingName, m_fragmentNumber);
     m_summary.fragments = m_fragmentNumber;
     m_summary.kind = source.kind();
     return m_summary;
@@ -191,10 +196,192 @@ SplitSummary SplitRun::run()
 void SplitRun::copyLine(std::string_view line, const TextReader& source)
 {
     if (source.lineEndsInCrLf()) {
-        m_fragment.writeSlice({line.data(), line.size() + lineEnd.size()});
+        fragment().writeSlice({line.data(), line.size() + lineEnd.size()});
     } else {
-        m_fragment.writeLine(line);
+        fragment().writeLine(line);
     }
+}
+
+// The lines after a title-marker line, up to the one with the source marker, are the title.
+void SplitRun::copyTitleLines(TextReader& source, const MarkerSet& markers)
+{
+    bool titleComplete = false;
+    while (!titleComplete && !source.atEnd()) {
+        // A title that runs on after its name is complete needs only the end.
+        if (m_title.saturated()) {
+            if (const std::string_view lines = source.readCrLfLines(markers.stops); !lines.empty()) {
+                fragment().writeSlice(lines);
+                continue;
+            }
+        }
+        const std::string_view line = source.readPiece();
+        if (source.lineContinues()) {
+            titleComplete = copyLongTitleLine(line, source, markers);
+            continue;
+        }
+        copyLine(line, source);
+        m_title.append(line);
+        titleComplete = markers.source.foundIn(line);
+    }
+}
+
+namespace {
+
+// The bytes before the piece of a line being read, as many as a marker that a piece boundary
+// cuts can have there: the longest marker less one.
+class Seam {
+public:
+    // True when the marker stands in the piece, or across the seam between it and the bytes
+    // before it.
+    bool holds(const Marker& marker, std::string_view piece) const
+    {
+        if (marker.foundIn(piece)) {
+            return true;
+        }
+        const std::size_t before = std::min(m_bytes.size(), marker.size() - 1);
+        std::string across(m_bytes, m_bytes.size() - before);
+        across.append(piece.substr(0, marker.size() - 1));
+        return marker.foundIn(across);
+    }
+
+    void after(std::string_view piece)
+    {
+        m_bytes.append(piece.substr(piece.size() - std::min(piece.size(), kept)));
+        if (m_bytes.size() > kept) {
+            m_bytes.erase(0, m_bytes.size() - kept);
+        }
+    }
+
+private:
+    static constexpr std::size_t kept = 64; // the UTF-8 source marker has 37 bytes
+    std::string m_bytes;
+};
+
+// Which markers of one set a line holds, found as it streams by in pieces.
+struct MarksFound {
+    bool date = false;
+    bool title = false;
+    bool source = false;
+
+    void lookIn(const MarkerSet& set, const Seam& seam, std::string_view piece)
+    {
+        date = date || seam.holds(set.date, piece);
+        title = title || seam.holds(set.title, piece);
+        source = source || seam.holds(set.source, piece);
+    }
+    bool any() const noexcept { return date || title || source; }
+};
+
+} // namespace
+
+// A line longer than the read buffer streams through it, so that memory stays flat whatever
+// the line's length: it is written to the current fragment piece by piece while its markers
+// are looked for, and what the line is becomes known at its end. A date-marker line then moves
+// on to the next fragment, read back from disk.
+SplitRun::LongLine SplitRun::copyLongLine(std::string_view piece, TextReader& source, const MarkerSet*& markers)
+{
+    const std::uint64_t lineStart = fragment().flushedSize();
+    Seam seam;
+    MarksFound windows1251;
+    MarksFound utf8;
+    for (;;) {
+        if (markers != &utf8Markers) {
+            windows1251.lookIn(windows1251Markers, seam, piece);
+        }
+        if (markers != &windows1251Markers) {
+            utf8.lookIn(utf8Markers, seam, piece);
+        }
+        if (!source.lineContinues()) {
+            fragment().writeLine(piece);
+            break;
+        }
+        fragment().writeText(piece);
+        // The piece dies at the next read.
+        seam.after(piece);
+        piece = source.readPiece();
+    }
+    if (markers == nullptr) {
+        markers = windows1251.any() ? &windows1251Markers : utf8.any() ? &utf8Markers : nullptr;
+        if (markers == nullptr) {
+            return LongLine::plain;
+        }
+        source.settleEncoding(markers->encoding);
+        m_encoding = textEncodingOf(markers->encoding);
+    }
+    const MarksFound& found = markers == &windows1251Markers ? windows1251 : utf8;
+    if (found.date) {
+        reportProgress(source, m_fragmentNumber);
+        moveLineToNextFragment(lineStart);
+        return LongLine::date;
+    }
+    if (found.title) {
+        m_title.restart(m_fragmentNumber, m_encoding);
+        return found.source ? LongLine::titleComplete : LongLine::titleOpen;
+    }
+    return LongLine::plain;
+}
+
+// A title line longer than the read buffer: each piece goes to the fragment and to the title,
+// which keeps only what the name can still use. True when the line holds the source marker.
+bool SplitRun::copyLongTitleLine(std::string_view piece, TextReader& source, const MarkerSet& markers)
+{
+    Seam seam;
+    bool sourceFound = false;
+    for (;;) {
+        sourceFound = sourceFound || seam.holds(markers.source, piece);
+        m_title.append(piece);
+        if (!source.lineContinues()) {
+            fragment().writeLine(piece);
+            return sourceFound;
+        }
+        fragment().writeText(piece);
+        seam.after(piece);
+        piece = source.readPiece();
+    }
+}
+
+// The current fragment is finished without the line that begins the next one: the next is
+// created first (so its working name is recreated a moment earlier than usual), the line's
+// bytes move there, and then the current one is cut and renamed.
+void SplitRun::moveLineToNextFragment(std::uint64_t lineStart)
+{
+    if (!m_spare) {
+        m_spare.emplace();
+        m_spare->encodeAs(*m_kind);
+    }
+    TextWriter& finishing = fragment();
+    TextWriter& next = &finishing == &m_fragment ? *m_spare : m_fragment;
+    const std::string finishingName = m_workingName;
+    const std::int32_t finishingNumber = m_fragmentNumber;
+    advanceFragmentNumber();
+    createFragment(next);
+    try {
+        finishing.moveTailTo(lineStart, next);
+        m_active = &next;
+        finishFragment(finishing, finishingName, finishingNumber);
+    } catch (const Error&) {
+        // The run stops with the fragment it was finishing; the next one, made early for the
+        // line, is of no use and goes again.
+        const std::optional<platform::FileIdentity> made = next.identity();
+        next.abandon();
+        try {
+            if (made && platform::identityOf(m_workingName) == made) {
+                platform::erase(m_workingName);
+            }
+        } catch (const IoError&) {
+            // It stays, incomplete, under its working name.
+        }
+        throw;
+    }
+}
+
+void SplitRun::advanceFragmentNumber()
+{
+    if (m_fragmentNumber == std::numeric_limits<std::int32_t>::max()) {
+        throw SourceError(m_sourceName, "The source holds more documents than a run can number",
+            "it holds more documents than a run can number");
+    }
+    ++m_fragmentNumber;
 }
 
 void SplitRun::startProgress()
@@ -235,7 +422,7 @@ void SplitRun::reportProgress(const TextReader& source, std::int32_t documents, 
 // that cannot be removed (a read-only file, a directory, a link to nothing, another user's file
 // in a sticky directory) is opened as it stands, for the create to report why, or to empty it
 // where the system lets a file be emptied but not removed.
-void SplitRun::createFragment()
+void SplitRun::createFragment(TextWriter& into)
 {
     m_workingName = workingName(m_fragmentNumber);
     // Each lost race means that someone made the name again between the erase and the create.
@@ -243,22 +430,25 @@ void SplitRun::createFragment()
     for (int attempt = 0; attempt < attempts; ++attempt) {
         // The name is almost always free, and then one step makes the file: looking the name
         // up first would cost a search of a directory that grows by a file per document.
-        if (m_fragment.createNew(m_workingName)) {
+        if (into.createNew(m_workingName)) {
             return;
         }
-        const auto existing = platform::identityOf(m_workingName);
+        const auto existing
+            = concerning(FileOperation::create, m_workingName, [&] { return platform::identityOf(m_workingName); });
         if (existing && m_source && *existing == *m_source) {
             throw SourceRefusedError(m_sourceName, "it is the same file as " + m_workingName
                 + ", which the split recreates; copy it under another name first");
         }
+        if (!platform::opensForReading(m_workingName)) {
+            break;
+        }
         try {
-            platform::openForReading(m_workingName).close();
             platform::erase(m_workingName);
         } catch (const IoError&) {
             break;
         }
     }
-    m_fragment.create(m_workingName, m_source);
+    into.create(m_workingName, m_source);
 }
 
 // The name as the system was asked for it, which differs from the final name where that was cut
@@ -278,10 +468,12 @@ std::string SplitRun::shownNameOf(const std::string& finalName, const std::optio
 
 // The fragment is renamed by what the run holds open, so that a file put under the working
 // name by someone else never takes the document's name; where the system cannot do that, the
-// working name is checked to still be the fragment just before it is renamed by name.
-void SplitRun::finishFragment()
+// working name is checked to still be the fragment just before it is renamed by name. Either
+// way the final name stands on the fragment only once its close has succeeded: file systems
+// that write behind (network, FUSE, quotas) report a failed write at the close.
+void SplitRun::finishFragment(TextWriter& writer, const std::string& workingName, std::int32_t number)
 {
-    m_fragment.flush();
+    writer.flush();
     const std::string& finalName = m_title.deriveFinalName();
     std::optional<std::filesystem::path> nativeName;
     int failure = 0;
@@ -290,44 +482,70 @@ void SplitRun::finishFragment()
     } catch (const IoError& error) {
         failure = error.code();
     }
-    bool renamed = false;
+    const std::optional<platform::FileIdentity> written = writer.identity();
+    bool named = false;
     bool renameByName = false; // the system cannot rename what the run holds open
     if (nativeName) {
         try {
-            renamed = platform::renameOpenFile(m_fragment.file(), m_workingName, *nativeName);
-            renameByName = !renamed;
+            named = written && platform::nameOpenFile(writer.file(), *nativeName);
+            renameByName = !named;
         } catch (const IoError& error) {
             failure = error.code();
         }
     }
-    // Only a fragment that still needs its working name is asked which file it is.
-    const std::optional<platform::FileIdentity> written = renamed ? std::nullopt : m_fragment.identity();
-    m_fragment.close();
-    if (!renamed && written && platform::identityOf(m_workingName) != written) {
-        throw FragmentReplacedError(m_workingName, "was replaced by another file while the split wrote it,"
-            " and the fragment could not take its final name; the text of fragment "
-            + std::to_string(m_fragmentNumber) + " is lost and the split stopped");
+    try {
+        writer.close();
+    } catch (const Error&) {
+        // The incomplete fragment keeps only the working name, which the error gives.
+        if (named) {
+            platform::undoRename(*written, workingName, *nativeName);
+        }
+        throw;
     }
-    if (renameByName) {
+    bool renamed = false;
+    if (named) {
         try {
-            platform::renameNoReplace(m_workingName, *nativeName);
+            platform::completeRename(*written, workingName, *nativeName);
             renamed = true;
         } catch (const IoError& error) {
             failure = error.code();
         }
     }
-    std::filesystem::path endedUnder = m_workingName;
+    std::optional<platform::FileIdentity> underWorkingName = written;
+    if (!renamed && written) {
+        try {
+            underWorkingName = platform::identityOf(workingName);
+        } catch (const IoError& error) {
+            // Which file the name leads to is unknown: it is not renamed, and not given up for lost.
+            failure = error.code();
+            renameByName = false;
+        }
+    }
+    if (underWorkingName != written) {
+        throw FragmentReplacedError(workingName, "was replaced by another file while the split wrote it,"
+            " and the fragment could not take its final name; the text of fragment "
+            + std::to_string(number) + " is lost and the split stopped");
+    }
+    if (renameByName) {
+        try {
+            platform::renameNoReplace(workingName, *nativeName);
+            renamed = true;
+        } catch (const IoError& error) {
+            failure = error.code();
+        }
+    }
+    std::filesystem::path endedUnder = workingName;
     if (renamed) {
         endedUnder = std::move(*nativeName);
     } else {
         ++m_summary.failedRenames;
         if (m_options.notice) {
             const std::string shownName = shownNameOf(finalName, nativeName);
-            m_options.notice(RenameFailure{m_workingName, finalName, shownName, failure});
+            m_options.notice(RenameFailure{workingName, finalName, shownName, failure});
         }
     }
     if (m_options.observer) {
-        m_options.observer(FinishedFragment{m_fragmentNumber, m_workingName, endedUnder});
+        m_options.observer(FinishedFragment{number, workingName, endedUnder});
     }
 }
 

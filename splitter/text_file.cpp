@@ -219,7 +219,23 @@ void TextReader::skipLineFeedAfterCarriageReturn()
 
 std::string_view TextReader::readLine()
 {
+    std::string_view piece = readPiece();
+    if (!m_lineContinues) {
+        return piece;
+    }
+    m_longLine.assign(piece);
+    while (m_lineContinues) {
+        m_longLine.append(readPiece());
+    }
+    return m_longLine;
+}
+
+std::string_view TextReader::readPiece()
+{
     m_lineEndsInCrLf = false;
+    if (m_lineContinues) {
+        return readFurtherPiece();
+    }
     if (atEnd()) {
         return {};
     }
@@ -242,13 +258,34 @@ std::string_view TextReader::readLine()
             m_begin = m_end;
             return line;
         }
+        // A line longer than the buffer goes on in pieces of it.
         if (m_end - m_begin == m_capacity) {
-            return readLongLine();
+            const std::string_view piece(data + m_begin, m_end - m_begin);
+            m_begin = m_end;
+            m_lineContinues = true;
+            return piece;
         }
         const std::size_t moved = m_begin;
         fill();
         searched -= moved;
     }
+}
+
+// What the buffer holds is the line's next piece, up to its end if that stands in it.
+std::string_view TextReader::readFurtherPiece()
+{
+    m_lineContinues = false;
+    if (m_begin == m_end && !fill()) {
+        return {};
+    }
+    const char* const start = m_buffer.get() + m_begin;
+    if (const char* cr = nextCarriageReturn(m_begin)) {
+        return {start, consumeThrough(cr)};
+    }
+    const std::string_view piece(start, m_end - m_begin);
+    m_begin = m_end;
+    m_lineContinues = !m_textEnded;
+    return piece;
 }
 
 std::string_view TextReader::readCrLfLines(const ScanStops& stops) noexcept
@@ -264,23 +301,6 @@ std::string_view TextReader::readCrLfLines(const ScanStops& stops) noexcept
     const auto size = static_cast<std::size_t>(scan.lastCr + lineEnd.size() - begin);
     m_begin += size;
     return {begin, size};
-}
-
-// A line longer than the buffer, which fills it and has not ended yet.
-std::string_view TextReader::readLongLine()
-{
-    m_longLine.assign(m_buffer.get() + m_begin, m_end - m_begin);
-    m_begin = m_end;
-    while (fill()) {
-        const char* const start = m_buffer.get() + m_begin;
-        if (const char* cr = nextCarriageReturn(m_begin)) {
-            m_longLine.append(start, consumeThrough(cr));
-            break;
-        }
-        m_longLine.append(start, m_end - m_begin);
-        m_begin = m_end;
-    }
-    return m_longLine;
 }
 
 void TextReader::close()
@@ -327,6 +347,7 @@ void TextWriter::opened(const std::filesystem::path& name, platform::NativeFile 
 {
     m_size = 0;
     m_sliceSize = 0;
+    m_fileSize = 0;
     m_name = name;
     m_file = std::move(file);
     if (m_encoder) {
@@ -355,6 +376,7 @@ void TextWriter::write(const char* data, std::size_t size)
         size = m_encoded.size();
     }
     concerning(FileOperation::write, m_name, [&] { m_file.write(data, size); });
+    m_fileSize += size;
 }
 
 void TextWriter::writeOutAll()
@@ -438,6 +460,57 @@ void TextWriter::writeLine(std::string_view line)
     }
     std::memcpy(m_buffer.get() + m_size, lineEnd.data(), lineEnd.size());
     m_size += lineEnd.size();
+}
+
+void TextWriter::writeText(std::string_view text)
+{
+    if (!m_file.isOpen()) {
+        throw IoError(ioerror::notOpenForOutput);
+    }
+    writeOutSlice();
+    if (text.size() > m_capacity - m_size) {
+        writeBuffered();
+        if (text.size() > m_capacity) {
+            write(text.data(), text.size());
+            return;
+        }
+    }
+    std::memcpy(m_buffer.get() + m_size, text.data(), text.size());
+    m_size += text.size();
+}
+
+std::uint64_t TextWriter::flushedSize()
+{
+    flush();
+    return m_fileSize;
+}
+
+void TextWriter::moveTailTo(std::uint64_t from, TextWriter& next)
+{
+    flush();
+    next.flush();
+    // The bytes are the fragment's already, so they bypass the encoder; `next` holds nothing
+    // in its buffer now, which serves to carry them.
+    for (std::uint64_t at = from; at < m_fileSize;) {
+        const std::size_t read = concerning(FileOperation::read, m_name, [&] {
+            return m_file.readAt(next.m_buffer.get(), static_cast<std::size_t>(std::min<std::uint64_t>(next.m_capacity, m_fileSize - at)), at);
+        });
+        if (read == 0) {
+            throw IoError(100); // "Read beyond end of file": the file lost what was written to it
+        }
+        concerning(FileOperation::write, next.m_name, [&] { next.m_file.write(next.m_buffer.get(), read); });
+        next.m_fileSize += read;
+        at += read;
+    }
+    concerning(FileOperation::write, m_name, [&] { m_file.truncate(from); });
+    m_fileSize = from;
+}
+
+void TextWriter::abandon() noexcept
+{
+    m_size = 0;
+    m_sliceSize = 0;
+    const platform::NativeFile released = std::move(m_file);
 }
 
 void TextWriter::close()

@@ -34,8 +34,15 @@ public:
     bool atEnd();
 
     // The next line without its terminator, or the empty line once at the end. The view is
-    // valid until the next call of readLine() or atEnd().
+    // valid until the next call of readLine() or atEnd(). A line longer than the buffer is
+    // gathered in memory; readPiece() reads any line in the buffer's room.
     std::string_view readLine();
+
+    // The next line, or where the line is longer than the buffer, its next piece of at most the
+    // buffer's size: lineContinues() then tells that the line goes on in the next piece. The
+    // line's terminator ends its last piece (which may be empty), and is not part of it.
+    std::string_view readPiece();
+    bool lineContinues() const noexcept { return m_lineContinues; }
 
     // Consumes, in one piece, the lines from the next one on that end in CR LF and lie wholly
     // in the buffer, up to the first line that ends otherwise or holds the beginning of a stop
@@ -79,7 +86,7 @@ private:
     // Up to `space` bytes of text, 0 only at the end of the file.
     std::size_t readText(char* to, std::size_t space);
     std::size_t readFile(char* to, std::size_t space);
-    std::string_view readLongLine();
+    std::string_view readFurtherPiece();
     // Consumes the rest of a line up to the CR at the given place in the buffer, and the CR
     // with its LF; returns the length of what stood before the CR.
     std::size_t consumeThrough(const char* carriageReturnAt);
@@ -112,7 +119,8 @@ private:
     bool m_textEnded = false;  // end of file or 0x1A seen: nothing more is read
     bool m_skipLineFeed = false; // the last buffer ended in a CR, so a leading LF belongs to it
     bool m_lineEndsInCrLf = false;
-    std::string m_longLine;    // a line longer than the buffer
+    bool m_lineContinues = false; // the last piece read was not the end of its line
+    std::string m_longLine;    // a line longer than the buffer, for readLine()
     std::function<void()> m_beforeRefill;
 };
 
@@ -139,6 +147,19 @@ public:
 
     void writeLine(std::string_view line);
 
+    // Text of a line that goes on in the next piece: written as it is, with no line end.
+    void writeText(std::string_view text);
+
+    // Passes everything written so far to the system, keeping the file open, and tells how many
+    // bytes the file holds then.
+    std::uint64_t flushedSize();
+
+    // Moves what the file holds from the place `from` on to the end of the file that `next`
+    // writes, and cuts this file there: a line that turned out to begin the next fragment goes
+    // there, read back from disk, whatever its length. Both must be open, `next` in the same
+    // kind of export; the bytes move as they are.
+    void moveTailTo(std::uint64_t from, TextWriter& next);
+
     // Bytes that already end in CR LF, written as they are after everything written before.
     // They must stay where they are until writeOutSlice() or close(); a slice that begins
     // where the previous one ended is joined to it.
@@ -154,6 +175,9 @@ public:
 
     // The open file, for what is done to it as a whole (a rename by handle).
     const platform::NativeFile& file() const noexcept { return m_file; }
+
+    // Lets go of the file without writing what is buffered, for a fragment given up.
+    void abandon() noexcept;
 
     // flush(), then closes. The handle is released even when the final write fails; the bytes
     // not written are then lost and the error raised.
@@ -176,6 +200,7 @@ private:
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity;
     std::size_t m_size = 0;
+    std::uint64_t m_fileSize = 0; // the bytes passed to the system for the file open now
     // The pending slice, which comes after the buffered bytes.
     const char* m_slice = nullptr;
     std::size_t m_sliceSize = 0;

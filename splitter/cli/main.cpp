@@ -7,6 +7,7 @@
 #include "splitter/split_run.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -424,5 +425,10 @@ int wmain(int argc, wchar_t** argv)
 int main(int argc, char** argv)
 #endif
 {
+#ifdef SIGXFSZ
+    // A fragment that outgrows the file size limit would end the process without a word; with
+    // the signal ignored the write fails, and the run stops with a message like any other.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     return withOutputChecked(cliMain(std::vector<std::filesystem::path>(argv, argv + argc)));
 }

@@ -15,6 +15,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -96,12 +97,13 @@ struct stat statOf(int fd)
     return st;
 }
 
-// open() with O_CLOEXEC, retried when a signal interrupts it; -1 with errno on failure.
+// open() with O_CLOEXEC, retried when a signal interrupts it; -1 with errno on failure. A
+// terminal that a name leads to never becomes the process's controlling terminal.
 int openRetrying(const std::filesystem::path& name, int flags, mode_t mode)
 {
     int fd;
     do {
-        fd = ::open(name.c_str(), flags | O_CLOEXEC, mode);
+        fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -109,6 +111,40 @@ int openRetrying(const std::filesystem::path& name, int flags, mode_t mode)
 FileIdentity identityFromStatus(const struct stat& st) noexcept
 {
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// What the name itself stands for, a link not followed; nothing when there is no such entry,
+// and the error when the system cannot tell.
+std::optional<FileIdentity> entryIdentity(const std::filesystem::path& name)
+{
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) == 0) {
+        return identityFromStatus(st);
+    }
+    if (errno != ENOENT) {
+        raiseErrno();
+    }
+    return std::nullopt;
+}
+
+// Removes the name only while it leads to the file, so that what another program put there
+// meanwhile stays. An unlink that reported an error but took effect all the same has done
+// its work; raises only while the name still leads to the file.
+void removeNameOf(const std::filesystem::path& name, const FileIdentity& file)
+{
+    if (entryIdentity(name) != file || ::unlink(name.c_str()) == 0) {
+        return;
+    }
+    const int error = errno;
+    std::optional<FileIdentity> now;
+    try {
+        now = entryIdentity(name);
+    } catch (const IoError&) {
+        raise(error);
+    }
+    if (now == file) {
+        raise(error);
+    }
 }
 
 struct OpenedFile {
@@ -181,6 +217,36 @@ void NativeFile::write(const char* data, std::size_t size)
     }
 }
 
+std::size_t NativeFile::readAt(char* buffer, std::size_t capacity, std::uint64_t offset)
+{
+    if (!isOpen()) {
+        throw IoError(ioerror::notOpenForInput);
+    }
+    for (;;) {
+        const ssize_t n = ::pread(handleOf(m_handle), buffer, capacity, static_cast<off_t>(offset));
+        if (n >= 0) {
+            return static_cast<std::size_t>(n);
+        }
+        if (errno != EINTR) {
+            raiseErrno();
+        }
+    }
+}
+
+void NativeFile::truncate(std::uint64_t size)
+{
+    if (!isOpen()) {
+        throw IoError(ioerror::fileNotOpen);
+    }
+    int result;
+    do {
+        result = ::ftruncate(handleOf(m_handle), static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        raiseErrno();
+    }
+}
+
 void NativeFile::close()
 {
     if (!isOpen()) {
@@ -215,6 +281,18 @@ NativeFile openForReading(const std::filesystem::path& name)
     if (S_ISDIR(opened.status.st_mode)) {
         raise(EISDIR);
     }
+    // A FIFO without a writer reads as empty at once: the source is there only once somebody
+    // writes it, so the run waits for that, as a read of a pipe waits for its bytes.
+    if (S_ISFIFO(opened.status.st_mode)) {
+        pollfd writer{handleOf(opened.file.nativeHandle()), POLLIN, 0};
+        int ready;
+        do {
+            ready = ::poll(&writer, 1, -1);
+        } while (ready < 0 && errno == EINTR);
+        if (ready < 0) {
+            raiseErrno();
+        }
+    }
     return std::move(opened.file);
 }
 
@@ -222,7 +300,21 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
 {
     // No O_TRUNC here: a read-only file must survive, and root may open one for writing; and
     // what the file is must be known before it is emptied.
-    OpenedFile opened = openNonBlocking(name, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
+    // Read access too, so that a disk file's bytes can be read back (a long line that moves on
+    // to the next fragment); a file that grants writing only, and anything but a disk file,
+    // which reading could change (a FIFO would never wait for its reader), are opened for
+    // writing alone.
+    const auto openAs = [&](int access) { return openNonBlocking(name, access | O_CREAT | O_NOFOLLOW, 0666); };
+    std::optional<OpenedFile> readable;
+    try {
+        readable.emplace(openAs(O_RDWR));
+    } catch (const IoError&) {
+        // Opened for writing alone below, which reports what is wrong.
+    }
+    if (readable && !S_ISREG(readable->status.st_mode)) {
+        readable.reset();
+    }
+    OpenedFile opened = readable ? std::move(*readable) : openAs(O_WRONLY);
     const int fd = handleOf(opened.file.nativeHandle());
     const struct stat& st = opened.status;
     if (isReadOnlyFile(st)) {
@@ -290,7 +382,7 @@ void changeDirectory(const std::filesystem::path& name)
 std::optional<NativeFile> createNew(const std::filesystem::path& name)
 {
     // O_EXCL cannot open a FIFO or follow a link, so no O_NONBLOCK is needed.
-    const int fd = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    const int fd = openRetrying(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd < 0) {
         return std::nullopt;
     }
@@ -305,6 +397,13 @@ std::optional<NativeFile> createNew(const std::filesystem::path& name)
     }
     NativeFile file(fd, identityFromStatus(st));
     if (isReadOnlyFile(st)) {
+        // Made by this call and of no use to anybody: it goes again, or every later run would
+        // meet a read-only working name.
+        try {
+            removeNameOf(name, identityFromStatus(st));
+        } catch (const IoError&) {
+            // The refusal is what the caller needs to hear.
+        }
         raise(EACCES);
     }
     return file;
@@ -324,57 +423,56 @@ void erase(const std::filesystem::path& name)
     }
 }
 
+bool opensForReading(const std::filesystem::path& name)
+{
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)
+        && ::faccessat(AT_FDCWD, name.c_str(), R_OK, AT_EACCESS) == 0;
+}
+
+// A call that reports an error may have done its work all the same (a network file system
+// that retried it after its first answer got lost), so each failure is checked against where
+// the file stands now. The file is known by what its name leads to first, so that no undo can
+// remove a file that somebody else put under either name.
 void renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
 {
+    const std::optional<FileIdentity> file = entryIdentity(from);
+    if (!file) {
+        raise(ENOENT);
+    }
 #if DOCSPLITTER_LINUX_CALLS
 #ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return;
     }
     if (errno != EINVAL && errno != ENOSYS) {
-        raiseErrno();
+        const int error = errno;
+        if (entryIdentity(to) == file && entryIdentity(from) != file) {
+            return;
+        }
+        raise(error);
     }
 #endif
 #endif
     // Without RENAME_NOREPLACE, link() refuses an existing target just as well.
     if (::link(from.c_str(), to.c_str()) != 0) {
-        raiseErrno();
-    }
-    if (::unlink(from.c_str()) != 0) {
         const int error = errno;
-        ::unlink(to.c_str());
-        raise(error);
+        if (entryIdentity(to) != file) {
+            raise(error);
+        }
     }
+    completeRename(*file, from, to);
 }
 
-#if DOCSPLITTER_LINUX_CALLS
-namespace {
-
-// After the open file got its new name: the old one goes only while it still leads to that
-// file. Should it fail to go, the new name is taken back, so that the file keeps one name.
-bool removeOldNameOf(const NativeFile& file, const std::filesystem::path& from, const std::filesystem::path& to)
-{
-    const std::optional<FileIdentity> held = file.identity();
-    if (!held) {
-        raiseErrno();
-    }
-    struct stat named {};
-    if (::lstat(from.c_str(), &named) == 0 && identityFromStatus(named) == *held && ::unlink(from.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(to.c_str());
-        raise(error);
-    }
-    return true;
-}
-
-} // namespace
-#endif
-
-bool renameOpenFile(const NativeFile& file, const std::filesystem::path& from, const std::filesystem::path& to)
+bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to)
 {
 #if DOCSPLITTER_LINUX_CALLS
     if (!file.isOpen()) {
         throw IoError(ioerror::fileNotOpen);
+    }
+    const std::optional<FileIdentity> held = file.identity();
+    if (!held) {
+        return false; // nothing to check the new name against: the caller renames by name
     }
     const int fd = handleOf(file.nativeHandle());
     // The descriptor itself is linked where the kernel lets its opener do so (Linux 6.10 on,
@@ -394,26 +492,51 @@ bool renameOpenFile(const NativeFile& file, const std::filesystem::path& from, c
     if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EXDEV) {
         return false;
     }
-    if (error != 0) {
+    // A link that took effect but reported an error is a link all the same; anything else
+    // under the name is somebody else's.
+    if (error != 0 && entryIdentity(to) != held) {
         raise(error);
     }
-    return removeOldNameOf(file, from, to);
+    return true;
 #else
     (void)file;
-    (void)from;
     (void)to;
     return false;
 #endif
+}
+
+void completeRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    try {
+        removeNameOf(from, file);
+    } catch (const IoError&) {
+        try {
+            removeNameOf(to, file);
+        } catch (const IoError&) {
+            // Both names stay: the error below says why the rename failed.
+        }
+        throw;
+    }
+}
+
+void undoRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to) noexcept
+{
+    (void)from; // the file has kept it
+    try {
+        removeNameOf(to, file);
+    } catch (const IoError&) {
+        // It keeps both names.
+    }
 }
 
 DirectoryLock::DirectoryLock()
 {
     const int fd = openRetrying(".", O_RDONLY | O_DIRECTORY, 0);
     if (fd < 0) {
-        // A directory that may be entered but not listed cannot be locked; any other failure
-        // (no descriptor left) would stop the run a moment later anyway.
+        // A directory that may be entered but not listed cannot be opened to be locked; any
+        // other failure (no descriptor left) is the system's own.
         if (errno == EACCES || errno == EPERM) {
-            return;
+            throw DirectoryLockError("the directory cannot be opened (" + ioErrorMessage(targetCode(errno)) + ")");
         }
         raiseErrno();
     }
@@ -422,26 +545,33 @@ DirectoryLock::DirectoryLock()
     do {
         result = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
-    if (result == 0) {
-        m_file = std::move(directory);
-    } else if (errno == EWOULDBLOCK) {
-        throw DirectoryBusyError();
+    if (result != 0) {
+        if (errno == EWOULDBLOCK) {
+            throw DirectoryBusyError();
+        }
+        // A file system without locks (ENOLCK, EINVAL) cannot keep two runs apart.
+        throw DirectoryLockError("the file system offers no locks (" + ioErrorMessage(targetCode(errno)) + ")");
     }
-    // Any other failure is a file system without locks (ENOLCK, EINVAL): the run goes on.
+    m_file = std::move(directory);
 }
 
 std::optional<FileIdentity> identityOf(const std::filesystem::path& name)
 {
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0) {
-        return std::nullopt;
+        // A link to nothing, or to a loop, leads to no file either.
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
+            return std::nullopt;
+        }
+        raiseErrno();
     }
     return identityFromStatus(st);
 }
 
 std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding encoding)
 {
-    if (std::any_of(finalName.begin(), finalName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+    if (std::any_of(finalName.begin(), finalName.end(),
+            [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '/'; })) {
         throw IoError(ioerror::invalidName);
     }
     // Linux file systems hold at most 255 bytes in a name, and Cyrillic letters take two

@@ -58,14 +58,15 @@ NativeFile open(const std::filesystem::path& name, DWORD access, DWORD dispositi
     return NativeFile(handleValue(handle));
 }
 
-// A fragment is opened with DELETE access too, which renaming it by its handle needs. Where
+// A fragment is opened with read access, so that a line found to belong to the next fragment
+// can be read back, and with DELETE access, which renaming it by its handle needs. Where
 // that access is refused (a share that grants creating files but not deleting them) it is
 // opened without, and renamed by name instead.
 HANDLE tryOpenFragment(const std::filesystem::path& name, DWORD disposition)
 {
-    HANDLE handle = tryOpen(name, GENERIC_WRITE | DELETE, disposition);
+    HANDLE handle = tryOpen(name, GENERIC_READ | GENERIC_WRITE | DELETE, disposition);
     if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
-        handle = tryOpen(name, GENERIC_WRITE, disposition);
+        handle = tryOpen(name, GENERIC_READ | GENERIC_WRITE, disposition);
     }
     return handle;
 }
@@ -132,6 +133,36 @@ void NativeFile::write(const char* data, std::size_t size)
     }
 }
 
+std::size_t NativeFile::readAt(char* buffer, std::size_t capacity, std::uint64_t offset)
+{
+    if (!isOpen()) {
+        throw IoError(ioerror::notOpenForInput);
+    }
+    OVERLAPPED at {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD n = 0;
+    if (!::ReadFile(handleOf(m_handle), buffer, static_cast<DWORD>(std::min(capacity, maxTransfer)), &n, &at)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF) {
+            return 0;
+        }
+        raiseLastError();
+    }
+    return n;
+}
+
+void NativeFile::truncate(std::uint64_t size)
+{
+    if (!isOpen()) {
+        throw IoError(ioerror::fileNotOpen);
+    }
+    LARGE_INTEGER place {};
+    place.QuadPart = static_cast<LONGLONG>(size);
+    if (!::SetFilePointerEx(handleOf(m_handle), place, nullptr, FILE_BEGIN) || !::SetEndOfFile(handleOf(m_handle))) {
+        raiseLastError();
+    }
+}
+
 void NativeFile::close()
 {
     if (!isOpen()) {
@@ -156,6 +187,18 @@ NativeFile openForReading(const std::filesystem::path& name)
     return open(name, GENERIC_READ, OPEN_EXISTING);
 }
 
+// The entry itself, not what a link points to; a directory is refused as openForReading refuses it.
+bool opensForReading(const std::filesystem::path& name)
+{
+    const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    ::CloseHandle(handle);
+    return true;
+}
+
 // CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL refuses read-only, hidden and system files with
 // ERROR_ACCESS_DENIED, and empties any other file.
 NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep)
@@ -171,6 +214,11 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
         if (::GetFileInformationByHandle(query, &info)) {
             if (keep && *keep == identityFromInformation(info)) {
                 throw LinkedFileError(name, "is the file being split; it is not emptied");
+            }
+            // A link would be followed by the create, which could then make or empty a file
+            // outside the directory.
+            if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+                throw IoError(ERROR_CANT_RESOLVE_FILENAME);
             }
             // A read-only, hidden or system file is refused by the create itself, as everywhere.
             constexpr DWORD refusedAnyway = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY
@@ -251,18 +299,23 @@ void erase(const std::filesystem::path& name)
 
 // MoveFileW without MOVEFILE_REPLACE_EXISTING fails with ERROR_ALREADY_EXISTS on an existing
 // target.
+// A move that reports an error may have moved the file all the same (a share that retried it
+// after its first answer got lost): where the file now stands decides.
 void renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
 {
+    const std::optional<FileIdentity> file = identityOf(from);
     if (!::MoveFileW(from.c_str(), to.c_str())) {
-        raiseLastError();
+        const DWORD error = ::GetLastError();
+        if (!file || identityOf(to) != file) {
+            throw IoError(static_cast<int>(error));
+        }
     }
 }
 
 // The file moves with its handle, so that what is renamed is the file the run wrote. While the
 // run holds it without delete sharing, nobody else can rename or delete the working name.
-bool renameOpenFile(const NativeFile& file, const std::filesystem::path& from, const std::filesystem::path& to)
+bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to)
 {
-    (void)from;
     if (!file.isOpen()) {
         throw IoError(ioerror::fileNotOpen);
     }
@@ -292,11 +345,22 @@ bool renameOpenFile(const NativeFile& file, const std::filesystem::path& from, c
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<DWORD>(nameBytes);
     std::memcpy(info->FileName, full.c_str(), nameBytes + sizeof(wchar_t));
-    if (::SetFileInformationByHandle(handleOf(file.nativeHandle()), FileRenameInfo, info,
-            static_cast<DWORD>(storage.size()))) {
+    const HANDLE handle = handleOf(file.nativeHandle());
+    if (::SetFileInformationByHandle(handle, FileRenameInfo, info, static_cast<DWORD>(storage.size()))) {
         return true;
     }
-    switch (::GetLastError()) {
+    const DWORD error = ::GetLastError();
+    // A rename that reports an error may have taken effect all the same (a share that retried
+    // it after its first answer got lost); anything else under the name is somebody else's.
+    const std::optional<FileIdentity> held = file.identity();
+    try {
+        if (held && identityOf(to) == held) {
+            return true;
+        }
+    } catch (const IoError&) {
+        // Where the file stands is unknown: the rename's own error says what went wrong.
+    }
+    switch (error) {
     // A handle opened without DELETE access, or a system or file system that cannot rename
     // by handle: nothing has changed, and the rename by name reports what is wrong.
     case ERROR_ACCESS_DENIED:
@@ -304,28 +368,75 @@ bool renameOpenFile(const NativeFile& file, const std::filesystem::path& from, c
     case ERROR_INVALID_FUNCTION:
     case ERROR_NOT_SUPPORTED:
     case ERROR_CALL_NOT_IMPLEMENTED: return false;
-    default: raiseLastError();
+    default: throw IoError(static_cast<int>(error));
+    }
+}
+
+// The file moved with its handle: the working name went with it.
+void completeRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    (void)file;
+    (void)from;
+    (void)to;
+}
+
+void undoRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to) noexcept
+{
+    try {
+        if (identityOf(to) == file) {
+            ::MoveFileW(to.c_str(), from.c_str());
+        }
+    } catch (...) {
+        // It keeps the new name.
     }
 }
 
 // The lock is a hidden file opened without any sharing, which the system deletes when the
 // handle closes, also when the process ends in any other way. A file of that name that is
 // there already (left by a power cut, or a user's own) is held the same way but never deleted.
+// A lock that cannot be taken for any reason stops the run: an entry of that name that cannot
+// be held (a directory) would otherwise let every run in at once.
 DirectoryLock::DirectoryLock()
 {
     constexpr const wchar_t* lockName = L"docsplitter.lock";
-    HANDLE handle = ::CreateFileW(lockName, GENERIC_READ | DELETE, 0, nullptr, CREATE_NEW,
-        FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) {
-        handle = ::CreateFileW(lockName, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) {
-            throw DirectoryBusyError();
+    // Each round lost means that the holder ended between the two opens.
+    constexpr int attempts = 8;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        HANDLE handle = ::CreateFileW(lockName, GENERIC_READ | DELETE, 0, nullptr, CREATE_NEW,
+            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        DWORD error = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) {
+            const DWORD attributes = ::GetFileAttributesW(lockName);
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                throw DirectoryLockError("docsplitter.lock is a directory, and the split needs that name"
+                    " for its lock file; remove or rename it");
+            }
+            const DWORD createError = error;
+            handle = ::CreateFileW(lockName, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            error = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+            if (error == ERROR_SHARING_VIOLATION) {
+                throw DirectoryBusyError();
+            }
+            if (error == ERROR_FILE_NOT_FOUND) {
+                if (createError != ERROR_ACCESS_DENIED) {
+                    continue; // the holder ended between the two opens: the name is free again
+                }
+                error = createError; // the directory refuses a new file
+            }
         }
+        if (error != ERROR_SUCCESS) {
+            throw DirectoryLockError(
+                "docsplitter.lock cannot be created or opened: " + ioErrorMessage(static_cast<int>(error)));
+        }
+        NativeFile file(handleValue(handle));
+        if (::GetFileType(handle) != FILE_TYPE_DISK) {
+            throw DirectoryLockError("docsplitter.lock is not a file");
+        }
+        m_file = std::move(file);
+        return;
     }
-    // Any other failure (a read-only directory or medium) leaves the run without a lock.
-    if (handle != INVALID_HANDLE_VALUE) {
-        m_file = NativeFile(handleValue(handle));
-    }
+    throw DirectoryLockError("docsplitter.lock kept appearing and going while the split tried to hold it");
 }
 
 // No access asked for, and every kind of sharing granted, so that a file that others hold
@@ -336,10 +447,21 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& name)
     const HANDLE handle = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
+        // What cannot be told (a device error) is not the same as no file.
+        switch (::GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_CANT_RESOLVE_FILENAME: return std::nullopt;
+        default: raiseLastError();
+        }
     }
     const NativeFile file(handleValue(handle));
-    return identityOfHandle(handle);
+    const std::optional<FileIdentity> identity = identityOfHandle(handle);
+    if (!identity) {
+        raiseLastError();
+    }
+    return identity;
 }
 
 // Code page 1251 is named, not the ANSI code page, so that Cyrillic names come out right on
@@ -348,8 +470,10 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& name)
 std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding encoding)
 {
     // The system refuses control characters in a name as well; refused here, the reason is
-    // the same whatever the file system.
-    if (std::any_of(finalName.begin(), finalName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+    // the same whatever the file system. A separator would make the name a path: a title would
+    // choose the directory the fragment goes to, through whatever links stand in this one.
+    if (std::any_of(finalName.begin(), finalName.end(),
+            [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\\' || c == '/'; })) {
         throw IoError(ioerror::invalidName);
     }
     if (finalName.empty()) {

@@ -1,6 +1,7 @@
 // Split runs on file systems that fail under them: full disks, too many open files, a source
 // that changes while it is read, links planted under working names, a read-only directory,
-// and a line far larger than any buffer. Mounting needs root; without it those cases skip.
+// a fault at any single system call, and a line far larger than any buffer. Mounting needs
+// root; without it those cases skip.
 
 #include "splitter/error.h"
 #include "splitter/fragment_name.h"
@@ -8,6 +9,7 @@
 #include "splitter/split_run.h"
 #include "splitter/text_file.h"
 
+#include "call_faults.h"
 #include "cp1251_literals.h"
 #include "no_loss.h"
 #include "scratch_dir.h"
@@ -30,7 +32,11 @@
 #include <vector>
 
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
+#include <iostream>
+#include <map>
+#include <sstream>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -56,6 +62,10 @@ struct RaceHooks {
     // without a privilege; counted.
     bool refuseLinkingDescriptors = false;
     int refusedDescriptorLinks = 0;
+    // No /proc mounted either: a run renames by name, after the close.
+    bool withoutProc = false;
+    // Nor renameat2(), as on other POSIX systems: the rename by name is a link and an unlink.
+    bool withoutRenameat2 = false;
 };
 
 RaceHooks raceHooks;
@@ -80,11 +90,6 @@ auto runHook(Hook& hook, Args... args)
     }
 }
 
-int systemCallResult(long result)
-{
-    return static_cast<int>(result);
-}
-
 } // namespace
 
 extern "C" int unlink(const char* name) noexcept
@@ -93,7 +98,8 @@ extern "C" int unlink(const char* name) noexcept
         errno = error;
         return -1;
     }
-    const int result = systemCallResult(::syscall(SYS_unlinkat, AT_FDCWD, name, 0));
+    const int result = systemCallResult(
+        withFault(faultDue(Call::unlink), [&] { return ::syscall(SYS_unlinkat, AT_FDCWD, name, 0); }));
     const int error = errno;
     if (result == 0) {
         runHook(raceHooks.afterUnlink, std::string_view(name));
@@ -104,25 +110,42 @@ extern "C" int unlink(const char* name) noexcept
 
 extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept
 {
-    if ((flags & AT_EMPTY_PATH) != 0 && raceHooks.refuseLinkingDescriptors) {
+    if (((flags & AT_EMPTY_PATH) != 0 && raceHooks.refuseLinkingDescriptors)
+        || (raceHooks.withoutProc && std::string_view(from).starts_with("/proc/"))) {
         ++raceHooks.refusedDescriptorLinks;
         errno = ENOENT;
         return -1;
     }
     runHook(raceHooks.beforeNaming, std::string_view(to));
-    return systemCallResult(::syscall(SYS_linkat, fromDir, from, toDir, to, flags));
+    return systemCallResult(
+        withFault(faultDue(Call::link), [&] { return ::syscall(SYS_linkat, fromDir, from, toDir, to, flags); }));
+}
+
+extern "C" int access(const char* name, int mode) noexcept
+{
+    if (raceHooks.withoutProc && std::string_view(name).starts_with("/proc")) {
+        errno = ENOENT;
+        return -1;
+    }
+    return systemCallResult(::syscall(SYS_faccessat, AT_FDCWD, name, mode));
 }
 
 extern "C" int link(const char* from, const char* to) noexcept
 {
     runHook(raceHooks.beforeNaming, std::string_view(to));
-    return systemCallResult(::syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
+    return systemCallResult(
+        withFault(faultDue(Call::link), [&] { return ::syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0); }));
 }
 
 extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept
 {
+    if (raceHooks.withoutRenameat2) {
+        errno = ENOSYS;
+        return -1;
+    }
     runHook(raceHooks.beforeNaming, std::string_view(to));
-    return systemCallResult(::syscall(SYS_renameat2, fromDir, from, toDir, to, flags));
+    return systemCallResult(withFault(
+        faultDue(Call::rename), [&] { return ::syscall(SYS_renameat2, fromDir, from, toDir, to, flags); }));
 }
 
 namespace splitter {
@@ -942,6 +965,253 @@ TEST(OlderKernel, FragmentsTakeTheirNamesThroughProc)
     const SplitSummary summary = splitRun("export.txt", record.notice(), record.observer());
     EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "");
     EXPECT_EQ(raceHooks.refusedDescriptorLinks, 3);
+}
+
+// --- A fault at one single call ----------------------------------------------------------
+
+// How a finished fragment takes its final name: its descriptor linked, the same through /proc
+// (kernels before 6.10), or by name after the close (no /proc): renamed, or linked and unlinked
+// where there is no renameat2().
+enum class Naming { byDescriptor, throughProc, byName, byLinkAndUnlink };
+
+RaceHooks namingBy(Naming naming)
+{
+    RaceHooks hooks;
+    hooks.refuseLinkingDescriptors = naming != Naming::byDescriptor;
+    hooks.withoutProc = naming == Naming::byName || naming == Naming::byLinkAndUnlink;
+    hooks.withoutRenameat2 = naming == Naming::byLinkAndUnlink;
+    return hooks;
+}
+
+// Arms the fault plan for one run and disarms it whatever the run does.
+class Armed {
+public:
+    explicit Armed(Call call, int nth, bool takesEffect)
+    {
+        faultPlan = FaultPlan{};
+        faultPlan.call = call;
+        faultPlan.nth = nth;
+        faultPlan.takesEffect = takesEffect;
+        faultPlan.armed = true;
+    }
+    ~Armed() { faultPlan = FaultPlan{}; }
+    Armed(const Armed&) = delete;
+    Armed& operator=(const Armed&) = delete;
+
+    int count(Call call) const { return faultPlan.counts[static_cast<int>(call)]; }
+};
+
+// A file system that reports a failed write only at the close, as NFS, SMB and FUSE do: the
+// fragment is incomplete, so it must not have its final name, and the message names the name
+// it stands under.
+TEST(CloseError, LeavesTheFragmentUnderItsWorkingNameOnly)
+{
+    for (const Naming naming : {Naming::byDescriptor, Naming::throughProc, Naming::byName, Naming::byLinkAndUnlink}) {
+        ScratchDir dir;
+        const std::string source = crlf({"pre", dateLine, titleMarker, "T" + sourceMarker, dateLine, "third"});
+        writeFile("export.txt", source);
+        const Snapshot before = testing::snapshot();
+        const Hooked hooked(namingBy(naming));
+        faultPlan.failClose = [](int fd) {
+            std::error_code none;
+            const fs::path opened = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), none);
+            return opened.filename() == "output2.txt";
+        };
+        RunRecord record;
+        std::optional<SplitSummary> summary;
+        const std::optional<IoError> error = runAndCatch("export.txt", record, summary);
+        faultPlan = FaultPlan{};
+        ASSERT_TRUE(error.has_value()) << "the run did not notice the failed close";
+        EXPECT_STREQ(error->what(), "I/O error 1117");
+        EXPECT_EQ(error->fileName(), "output2.txt");
+        EXPECT_EQ(error->operation(), FileOperation::close);
+        EXPECT_FALSE(fs::exists(platform::nativeFileName("2T" + sourceMarker + ".txt")));
+        EXPECT_EQ(readFile("output2.txt"), crlf({dateLine, titleMarker, "T" + sourceMarker}));
+        EXPECT_EQ(testing::checkStoppedRun(source, before, record), "");
+    }
+}
+
+struct CallUnderFault {
+    Call call;
+    const char* name;
+    bool canTakeEffect; // the call can do its work and still report an error
+};
+
+const CallUnderFault callsUnderFault[] = {
+    {Call::open, "open (create, source)", false},
+    {Call::write, "write (flush)", false},
+    {Call::close, "close", false},
+    {Call::status, "stat, lstat", false},
+    {Call::link, "link, linkat", true},
+    {Call::unlink, "unlink", true},
+    {Call::rename, "renameat2", true},
+    {Call::readBack, "pread (a long date line moves on)", false},
+    {Call::truncate, "ftruncate (a long date line moves on)", false},
+};
+
+// What the run met: an older working name to clear, a final name someone else holds, a file of
+// a user's own. Fragment 3's name is taken, so its rename fails and is reported.
+void setUpFaultedRun(const std::string& source)
+{
+    writeFile("export.txt", source);
+    writeFile("output2.txt", "older fragment");
+    writeFile("keep.txt", "a user's file");
+    writeFile(platform::nativeFileName("3B" + sourceMarker + ".txt"), "someone else's file");
+}
+
+// Each single call of a run, one after another, fails (or does its work and then reports an
+// error); whatever the run then does, every promise holds: every name the run reports holds its
+// fragment whole, no final name stands on an incomplete fragment or on another's file, nothing
+// else changed. Prints how the runs ended, call by call.
+TEST(SingleFault, AtAnyCallKeepsEveryPromise)
+{
+    const std::string source = crlf({"pre", dateLine, titleMarker, "A" + sourceMarker, "body", dateLine, titleMarker,
+        "B" + sourceMarker, dateLine, titleMarker, "C" + sourceMarker, "last"});
+    std::ostringstream table;
+    table << "| call | faults | finished | finished, one more rename reported | stopped | messages |\n|---|---|---|---|---|---|\n";
+    constexpr const char* namings[] = {"", " (through /proc)", " (by name)", " (by link and unlink)"};
+    // A read buffer of 16 bytes makes every longer line stream through it in pieces, so that
+    // each date-marker line moves on to its fragment from the one before.
+    for (const std::size_t bufferSize : {std::size_t{0}, std::size_t{16}}) {
+        const auto split = [&](RunRecord& record) {
+            return splitRun("export.txt",
+                SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
+        };
+        const std::string small = bufferSize == 0 ? "" : ", read buffer 16";
+        for (const Naming naming : {Naming::byDescriptor, Naming::throughProc, Naming::byName, Naming::byLinkAndUnlink}) {
+            for (const CallUnderFault& under : callsUnderFault) {
+                for (const bool takesEffect : {false, true}) {
+                    if (takesEffect && !under.canTakeEffect) {
+                        continue;
+                    }
+                    int calls = 0;
+                    {
+                        ScratchDir dir;
+                        setUpFaultedRun(source);
+                        const Hooked hooked(namingBy(naming));
+                        const Armed counting(under.call, 0, false);
+                        RunRecord record;
+                        split(record);
+                        calls = counting.count(under.call);
+                    }
+                    int finished = 0;
+                    int reported = 0;
+                    int stopped = 0;
+                    std::set<std::string> messages;
+                    for (int nth = 1; nth <= calls; ++nth) {
+                        ScratchDir dir;
+                        setUpFaultedRun(source);
+                        const Snapshot before = testing::snapshot();
+                        const int descriptors = testing::openDescriptorCount();
+                        RunRecord record;
+                        std::optional<SplitSummary> summary;
+                        std::optional<std::string> message;
+                        {
+                            const Hooked hooked(namingBy(naming));
+                            const Armed armed(under.call, nth, takesEffect);
+                            try {
+                                summary = split(record);
+                            } catch (const Error& error) {
+                                message = error.what();
+                            }
+                        }
+                        const std::string where = std::string(under.name) + (takesEffect ? " after its work" : "")
+                            + ", call " + std::to_string(nth) + namings[static_cast<int>(naming)] + small;
+                        EXPECT_EQ(testing::openDescriptorCount(), descriptors) << where;
+                        if (summary) {
+                            EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "") << where;
+                            ++(summary->failedRenames > 1 ? reported : finished);
+                        } else {
+                            EXPECT_EQ(testing::checkStoppedRun(source, before, record, bufferSize == 0 ? 0 : 1), "")
+                                << where << ": " << *message;
+                            ++stopped;
+                            messages.insert(*message);
+                        }
+                    }
+                    if (calls == 0) {
+                        continue; // not a call of this way of naming
+                    }
+                    table << "| " << under.name << (takesEffect ? ", after its work" : "")
+     << namings[static_cast<int>(naming)] << small << " | " << calls << " | " << finished << " | "
+                          << reported << " | " << stopped << " | ";
+                    for (const std::string& message : messages) {
+                        table << message << "; ";
+                    }
+                    table << "|\n";
+                }
+            }
+        }
+    }
+    std::cout << table.str();
+}
+
+// Under a umask that takes write permission away, a new working name is read-only from the
+// start: the run cannot use it, and must not leave it to stop every later run.
+TEST(ReadOnlyUmask, StopsTheRunAndLeavesNoWorkingName)
+{
+    ScratchDir dir;
+    writeFile("export.txt", crlf({"pre", dateLine, "x"}));
+    const Snapshot before = testing::snapshot();
+    const mode_t saved = ::umask(0222);
+    RunRecord record;
+    std::optional<SplitSummary> summary;
+    const std::optional<IoError> error = runAndCatch("export.txt", record, summary);
+    ::umask(saved);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_STREQ(error->what(), "File access denied");
+    EXPECT_EQ(testing::snapshot(), before);
+}
+
+// A FIFO whose writer comes only after the run opened it is read once it writes; without a
+// wait the run took it for an empty source.
+TEST(FifoSource, WaitsForItsWriter)
+{
+    ScratchDir dir;
+    ASSERT_EQ(::mkfifo("export.txt", 0600), 0);
+    const std::string source = crlf({"pre", dateLine, "second"});
+    std::thread exporter([&] {
+        // Bounded, and never blocking: a run that ended already leaves no reader to wait for.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int out = -1;
+        while (out < 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            out = ::open("export.txt", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        }
+        if (out >= 0) {
+            const bool written = ::write(out, source.data(), source.size()) == static_cast<ssize_t>(source.size());
+            EXPECT_TRUE(written);
+            ::close(out);
+        }
+    });
+    RunRecord record;
+    const SplitSummary summary = splitRun("export.txt", record.notice(), record.observer());
+    exporter.join();
+    EXPECT_EQ(summary.fragments, 2);
+    EXPECT_EQ(joinedFragments(record), source);
+}
+
+// Fresh creation asks whether an older working name can be opened, to know whether to remove
+// it; that question must not open what a planted link points to (a device, another user's FIFO).
+TEST(FreshCreation, NeverOpensWhatALinkUnderAWorkingNamePointsTo)
+{
+    ScratchDir dir;
+    fs::create_directories("outside");
+    writeFile("outside/victim.txt", "not to be touched");
+    fs::create_directory("work");
+    const InDirectory inWork("work");
+    writeFile("export.txt", crlf({"pre", dateLine, "second"}));
+    fs::create_symlink("../outside/victim.txt", "output2.txt");
+    int openedThrough = 0;
+    faultPlan.failClose = [&](int fd) {
+        std::error_code none;
+        openedThrough += fs::read_symlink("/proc/self/fd/" + std::to_string(fd), none).filename() == "victim.txt";
+        return false;
+    };
+    RunRecord record;
+    splitRun("export.txt", record.notice(), record.observer());
+    faultPlan = FaultPlan{};
+    EXPECT_EQ(openedThrough, 0);
+    EXPECT_EQ(readFile("../outside/victim.txt"), "not to be touched");
 }
 
 // --- Read-only file system ---------------------------------------------------------------

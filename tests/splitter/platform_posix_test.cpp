@@ -176,9 +176,10 @@ constexpr bool renamesByDescriptor = false;
 constexpr bool renamesByDescriptor = true;
 #endif
 
-// The open file gets the new name; the name it was written under goes only while it still
-// leads to that file. Here another program has put its own file there, while the fragment
-// still has a second name: the fragment takes the final name, the other file stays.
+// The open file gets the new name; the name it was written under goes only once the file is
+// closed, and only while it still leads to that file. Here another program has put its own
+// file there, while the fragment still has a second name: the fragment takes the final name,
+// the other file stays.
 TEST(RenameOpenFile, NamesWhatIsHeldAndLeavesAnotherFileUnderTheOldName)
 {
     ScratchDir dir;
@@ -186,34 +187,66 @@ TEST(RenameOpenFile, NamesWhatIsHeldAndLeavesAnotherFileUnderTheOldName)
     std::optional<NativeFile> file = createNew("output1.txt");
     ASSERT_TRUE(file.has_value());
     file->write("fragment", 8);
-    EXPECT_EQ(errorCodeOf([&] { renameOpenFile(*file, "output1.txt", "taken.txt"); }), renamesByDescriptor ? 183 : 0);
+    const FileIdentity written = file->identity().value();
+    EXPECT_EQ(errorCodeOf([&] { nameOpenFile(*file, "taken.txt"); }), renamesByDescriptor ? 183 : 0);
     std::filesystem::create_hard_link("output1.txt", "second-name.txt");
     writeFile("other.tmp", "another program's file");
     std::filesystem::rename("other.tmp", "output1.txt");
-    const bool renamed = renameOpenFile(*file, "output1.txt", "final.txt");
-    file->close();
-    EXPECT_EQ(renamed, renamesByDescriptor);
+    const bool named = nameOpenFile(*file, "final.txt");
+    EXPECT_EQ(named, renamesByDescriptor);
     if (!renamesByDescriptor) {
         GTEST_SKIP() << "this build renames by name, after closing";
     }
+    file->close();
+    completeRename(written, "output1.txt", "final.txt");
     EXPECT_EQ(readFile("final.txt"), "fragment");
     EXPECT_EQ(readFile("output1.txt"), "another program's file");
     EXPECT_EQ(readFile("taken.txt"), "older");
 }
 
-TEST(RenameOpenFile, RemovesTheOldNameWhenItIsStillTheFile)
+// Until it is closed the file has both names; the close decides which one it keeps.
+TEST(RenameOpenFile, KeepsTheNewNameOnlyOnceTheFileIsClosed)
+{
+    for (const bool closeFailed : {false, true}) {
+        ScratchDir dir;
+        std::optional<NativeFile> file = createNew("output1.txt");
+        ASSERT_TRUE(file.has_value());
+        file->write("fragment", 8);
+        const FileIdentity written = file->identity().value();
+        if (!nameOpenFile(*file, "final.txt")) {
+            EXPECT_FALSE(renamesByDescriptor);
+            GTEST_SKIP() << "this build renames by name, after closing";
+        }
+        EXPECT_EQ(identityOf("output1.txt"), written);
+        EXPECT_EQ(identityOf("final.txt"), written);
+        file->close();
+        if (closeFailed) {
+            undoRename(written, "output1.txt", "final.txt");
+        } else {
+            completeRename(written, "output1.txt", "final.txt");
+        }
+        EXPECT_EQ(std::filesystem::exists("output1.txt"), closeFailed);
+        EXPECT_EQ(std::filesystem::exists("final.txt"), !closeFailed);
+        EXPECT_EQ(readFile(closeFailed ? "output1.txt" : "final.txt"), "fragment");
+    }
+}
+
+// What another program put under the new name meanwhile is not the file, and stays.
+TEST(RenameOpenFile, UndoLeavesAnotherFileUnderTheNewName)
 {
     ScratchDir dir;
     std::optional<NativeFile> file = createNew("output1.txt");
     ASSERT_TRUE(file.has_value());
-    file->write("fragment", 8);
-    if (!renameOpenFile(*file, "output1.txt", "final.txt")) {
-        EXPECT_FALSE(renamesByDescriptor);
+    const FileIdentity written = file->identity().value();
+    if (!nameOpenFile(*file, "final.txt")) {
         GTEST_SKIP() << "this build renames by name, after closing";
     }
+    writeFile("other.tmp", "another program's file");
+    std::filesystem::rename("other.tmp", "final.txt");
     file->close();
-    EXPECT_FALSE(std::filesystem::exists("output1.txt"));
-    EXPECT_EQ(readFile("final.txt"), "fragment");
+    undoRename(written, "output1.txt", "final.txt");
+    EXPECT_EQ(readFile("final.txt"), "another program's file");
+    EXPECT_EQ(identityOf("output1.txt"), written);
 }
 
 // The lock is flock on the directory, which holds between processes as between two opens

@@ -285,28 +285,36 @@ TEST(Platform, IdentityTellsTwoNamesOfOneFileFromTwoFiles)
 }
 
 // The fragment moves with the handle the run holds, so that no other file can take its place
-// under the working name first; the target is never replaced.
+// under the working name first; the target is never replaced. Should the close fail, the undo
+// moves it back to its working name.
 TEST(Platform, AnOpenFragmentIsRenamedByItsHandle)
 {
-    ScratchDir dir;
-    writeFile("taken.txt", "older");
-    std::filesystem::create_directory("sub");
-    bool byHandle = false;
-    {
-        std::optional<NativeFile> file = createNew("output1.txt");
-        ASSERT_TRUE(file.has_value());
-        file->write("abc", 3);
-        EXPECT_EQ(failureOf([&] { renameOpenFile(*file, "output1.txt", "taken.txt"); }), (Failure{183, "I/O error 183"}));
-        byHandle = renameOpenFile(*file, "output1.txt", "sub\\final.txt");
-        file->close();
+    for (const bool closeFailed : {false, true}) {
+        ScratchDir dir;
+        writeFile("taken.txt", "older");
+        bool byHandle = false;
+        {
+            std::optional<NativeFile> file = createNew("output1.txt");
+            ASSERT_TRUE(file.has_value());
+            file->write("abc", 3);
+            const FileIdentity written = file->identity().value();
+            EXPECT_EQ(failureOf([&] { nameOpenFile(*file, "taken.txt"); }), (Failure{183, "I/O error 183"}));
+            byHandle = nameOpenFile(*file, "final.txt");
+            file->close();
+            if (byHandle && closeFailed) {
+                undoRename(written, "output1.txt", "final.txt");
+            } else if (byHandle) {
+                completeRename(written, "output1.txt", "final.txt");
+            }
+        }
+        if (!byHandle) {
+            // Then the run renames by name after closing, as it does where handles cannot be renamed.
+            EXPECT_TRUE(testing::runningUnderWine()) << "Windows refused to rename an open file by its handle";
+            GTEST_SKIP() << "this Wine cannot rename a file by its handle";
+        }
+        EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{
+                                 {"taken.txt", "older"}, {closeFailed ? "output1.txt" : "final.txt", "abc"}}));
     }
-    if (!byHandle) {
-        // Then the run renames by name after closing, as it does where handles cannot be renamed.
-        EXPECT_TRUE(testing::runningUnderWine()) << "Windows refused to rename an open file by its handle";
-        GTEST_SKIP() << "this Wine cannot rename a file by its handle";
-    }
-    EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{{"taken.txt", "older"}}));
-    EXPECT_EQ(filesIn("sub"), (std::map<std::string, std::string>{{"final.txt", "abc"}}));
 }
 
 // The directory's lock is a hidden file that lives as long as the run; a file of that name that
@@ -332,34 +340,65 @@ TEST(DirectoryLock, IsAHiddenFileThatGoesWithTheRun)
     EXPECT_EQ(readFile("docsplitter.lock"), "a user's file");
 }
 
+// Anything in the lock file's place that cannot be held as the lock stops the run before it
+// touches anything, with the reason: a directory of that name once let every run in.
+TEST(DirectoryLock, ThatCannotBeTakenStopsTheRun)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory("docsplitter.lock");
+    writeFile("export.txt", crlf({"pre", dateLine, "x"}));
+    try {
+        const DirectoryLock lock;
+        ADD_FAILURE() << "a directory was taken for the lock";
+    } catch (const DirectoryLockError& error) {
+        EXPECT_STREQ(error.what(), "cannot lock the directory for the split: docsplitter.lock is a directory, and"
+                                   " the split needs that name for its lock file; remove or rename it");
+    }
+    EXPECT_THROW(splitExport(), DirectoryLockError);
+    EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{{"export.txt", crlf({"pre", dateLine, "x"})}}));
+}
+
 TEST(NativeFileName, DecodesWindows1251ToUtf16)
 {
     EXPECT_EQ(nativeFileName(cp1251("2Закон «О связи» №5 €.txt")).native(), L"2Закон «О связи» №5 €.txt");
-    EXPECT_EQ(nativeFileName("2sub\\name.txt").native(), L"2sub\\name.txt");
+    // A name in the directory, never a path: a title chooses no directory.
+    EXPECT_EQ(failureOf([] { nativeFileName("2sub\\name.txt"); }).code, 123);
+    EXPECT_EQ(failureOf([] { nativeFileName("2sub/name.txt"); }).code, 123);
     EXPECT_EQ(failureOf([] { nativeFileName(std::string("a\0b.txt", 7)); }).code, 123);
 }
 
-// A title with a backslash names a path below the current directory.
-TEST(SplitRun, BackslashInTitleMovesTheFragmentIntoAnExistingDirectory)
+// A title is outside input: its backslash would name a directory, and a link planted under that
+// directory's name would send the fragment anywhere. The rename fails like any name the system
+// refuses, and the fragment keeps its working name, whatever stands in the directory.
+TEST(SplitRun, BackslashInTitleNeverMovesTheFragmentOutOfTheDirectory)
 {
-    for (const bool directoryExists : {true, false}) {
+    enum class Planted { nothing, directory, directoryLink };
+    for (const Planted planted : {Planted::nothing, Planted::directory, Planted::directoryLink}) {
         ScratchDir dir;
+        std::filesystem::create_directory("outside");
+        std::filesystem::create_directory("work");
+        std::filesystem::current_path("work");
         const std::string title = cp1251("Том\\глава") + sourceMarker;
         writeFile("export.txt", crlf({dateLine, titleLine, title}));
-        if (directoryExists) {
+        if (planted == Planted::directory) {
             std::filesystem::create_directory(utf8Path("2Том"));
+        } else if (planted == Planted::directoryLink
+            && !::CreateSymbolicLinkW(utf8Path("2Том").c_str(), L"..\\outside",
+                SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+            std::filesystem::current_path("..");
+            continue; // no links here: the plain directory shows the same
         }
         const Outcome run = splitExport();
         EXPECT_EQ(run.failure, Failure{});
         const std::string finalName = "2" + title + ".txt";
-        if (directoryExists) {
-            EXPECT_TRUE(run.notices.empty());
-            EXPECT_EQ(readFile(nativeFileName(finalName)), crlf({dateLine, titleLine, title}));
-            EXPECT_FALSE(std::filesystem::exists("output2.txt"));
-        } else {
-            EXPECT_EQ(run.notices, std::vector<std::string>{finalName});
-            EXPECT_EQ(readFile("output2.txt"), crlf({dateLine, titleLine, title}));
+        EXPECT_EQ(run.notices, std::vector<std::string>{finalName});
+        EXPECT_EQ(readFile("output2.txt"), crlf({dateLine, titleLine, title}));
+        std::error_code none;
+        EXPECT_TRUE(std::filesystem::is_empty("../outside", none));
+        if (planted == Planted::directory) {
+            EXPECT_TRUE(std::filesystem::is_empty(utf8Path("2Том"), none));
         }
+        std::filesystem::current_path("..");
     }
 }
 
