@@ -77,6 +77,11 @@ std::string splitterText(const splitter::Error& error)
         return "В этом каталоге уже идёт разбиение, например во втором окне программы. Дождитесь, пока "
                "оно закончится, и нажмите кнопку снова";
     }
+    if (dynamic_cast<const splitter::DirectoryLockError*>(&error)) {
+        return "Программа не смогла закрепить этот каталог за разбиением и ничего не записала: например, в нём "
+               "есть папка с именем «docsplitter.lock», или диск не позволяет закреплять файлы. Уберите такую "
+               "папку или разбейте выгрузку в другом каталоге";
+    }
     if (dynamic_cast<const splitter::SourceRefusedError*>(&error)) {
         if (splitter::isWorkingName(splitter::nameForMessage(name.filename()))) {
             return "Файл " + quoted(name) + " нельзя разбить: под такими рабочими именами программа "

@@ -5,10 +5,16 @@
 #include "window/Start.h"
 #include "window/Unit1.h"
 
+#include <csignal>
 #include <cstdio>
 
 int forms::ProgramMain()
 {
+#ifdef SIGXFSZ
+    // A fragment that outgrows the file size limit would end the window without a word; with
+    // the signal ignored the write fails, and the run stops with an error box like any other.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     TApplication application;
     window::StartPlace place;
     try {
