@@ -30,6 +30,9 @@ constexpr ScanStops markerBeginnings{dateMarker, titleMarker, sourceMarker};
 
 constexpr std::string_view lineEnd = "\r\n";
 
+// Leaves the run from wherever SplitOptions::stop is seen, a refill of the source included.
+struct StopRequested {};
+
 class SplitRun {
 public:
     SplitRun(const std::filesystem::path& source, const SplitOptions& options)
@@ -39,12 +42,23 @@ public:
     }
 
     SplitSummary run();
+    // After a StopRequested: the fragment under way stays under its working name.
+    SplitSummary stopped();
 
 private:
     void createFragment();
     void finishFragment();
     void copyLine(std::string_view line, const TextReader& source);
     void reportProgressOf(TextReader& source) const;
+    // The fragment under way is closed here, while what it still holds of the source's buffer
+    // and the directory's lock are there.
+    void stopIfAsked()
+    {
+        if (m_options.stop != nullptr && m_options.stop->load(std::memory_order_relaxed)) {
+            m_fragment.close();
+            throw StopRequested{};
+        }
+    }
 
     const std::filesystem::path& m_sourceName;
     const SplitOptions& m_options;
@@ -81,13 +95,17 @@ SplitSummary SplitRun::run()
         reportProgressOf(source);
     }
     createFragment();
-    source.beforeRefill([this] { m_fragment.writeOutSlice(); });
+    source.beforeRefill([this] {
+        stopIfAsked();
+        m_fragment.writeOutSlice();
+    });
 
     const Marker date(dateMarker);
     const Marker title(titleMarker);
     const Marker sourceLine(sourceMarker);
 
     while (!source.atEnd()) {
+        stopIfAsked();
         // The lines before the next one that may hold a marker are copied as they stand, at once.
         if (const std::string_view lines = source.readCrLfLines(markerBeginnings); !lines.empty()) {
             m_fragment.writeSlice(lines);
@@ -129,6 +147,13 @@ SplitSummary SplitRun::run()
     source.close();
     finishFragment();
     m_summary.fragments = m_fragmentNumber;
+    return m_summary;
+}
+
+SplitSummary SplitRun::stopped()
+{
+    m_summary.fragments = m_fragmentNumber - 1;
+    m_summary.stopped = true;
     return m_summary;
 }
 
@@ -248,7 +273,12 @@ void SplitRun::finishFragment()
 
 SplitSummary splitRun(const std::filesystem::path& source, const SplitOptions& options)
 {
-    return SplitRun(source, options).run();
+    SplitRun run(source, options);
+    try {
+        return run.run();
+    } catch (const StopRequested&) {
+        return run.stopped();
+    }
 }
 
 SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice)

@@ -22,7 +22,8 @@ constexpr UINT_PTR subclassId = 1;
 class GridImpl final : public TControl::Impl {
 public:
     HIMAGELIST rowSizer = nullptr; // an empty image list whose height sets the rows' height
-    int rowHeight = 24;
+    int rowHeight = 24; // in design pixels
+    int headerHeight = 24; // the rows' height in the screen's pixels, which the header takes
     int shownRows = 0;
     int shownCols = 0;
     int wheelAngle = 0; // what the wheel turned short of a notch
@@ -149,7 +150,8 @@ void applyRowHeight(TStringGrid& grid)
     if (impl.rowSizer != nullptr) {
         ImageList_Destroy(impl.rowSizer);
     }
-    impl.rowSizer = ImageList_Create(1, grid.Scaled(impl.rowHeight), ILC_COLOR, 1, 0);
+    impl.headerHeight = grid.Scaled(impl.rowHeight);
+    impl.rowSizer = ImageList_Create(1, impl.headerHeight, ILC_COLOR, 1, 0);
     SendMessageW(impl.hwnd, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(impl.rowSizer));
     // The header lays itself out again at its new height.
     RECT bounds;
@@ -202,6 +204,35 @@ bool gridNotify(TStringGrid& grid, NMHDR& header, LRESULT& result)
         }
         return false;
     }
+    case LVN_ODFINDITEMW: {
+        // Typing in the list: the next row from the start the list gives whose name begins
+        // with what was typed, letter case ignored, the search going round past the last row;
+        // -1, nothing found, leaves the selection where it is.
+        const auto& find = reinterpret_cast<const NMLVFINDITEMW&>(header);
+        result = -1;
+        if ((find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || find.lvfi.psz == nullptr) {
+            return true;
+        }
+        const std::wstring typed = find.lvfi.psz;
+        const int count = impl.shownRows;
+        const int start = find.iStart >= 0 && find.iStart < count ? find.iStart : 0;
+        for (int step = 0; step < count && !typed.empty(); ++step) {
+            const int item = (start + step) % count;
+            const std::wstring name = grid.CellAt(0, item + fixedRows).wstring();
+            const bool whole = (find.lvfi.flags & LVFI_PARTIAL) == 0;
+            if ((whole ? name.size() == typed.size() : name.size() >= typed.size())
+                && CompareStringOrdinal(name.data(), static_cast<int>(typed.size()), typed.data(),
+                       static_cast<int>(typed.size()), TRUE)
+                    == CSTR_EQUAL) {
+                result = item;
+                break;
+            }
+            if ((find.lvfi.flags & LVFI_WRAP) == 0 && item == count - 1) {
+                break;
+            }
+        }
+        return true;
+    }
     case LVN_BEGINLABELEDITW:
         result = TRUE; // no editing
         return true;
@@ -225,7 +256,7 @@ TStringGrid::TStringGrid(TForm* owner)
     GridImpl* raw = impl.get();
     SendMessageW(raw->hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     SetWindowSubclass(raw->hwnd, listProc, subclassId, reinterpret_cast<DWORD_PTR>(raw));
-    SetWindowSubclass(headerOf(raw->hwnd), headerProc, subclassId, reinterpret_cast<DWORD_PTR>(&raw->rowHeight));
+    SetWindowSubclass(headerOf(raw->hwnd), headerProc, subclassId, reinterpret_cast<DWORD_PTR>(&raw->headerHeight));
     // The window's font, as the original grid took its form's.
     const auto font = SendMessageW(win32::handleOf(*owner), WM_GETFONT, 0, 0);
     if (font != 0) {
