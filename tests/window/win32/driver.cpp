@@ -309,7 +309,10 @@ bool hasGlyph(forms::TBitBtn& button)
 void runSoon(std::function<void()> action)
 {
     pending().push_back(std::move(action));
-    SetTimer(nullptr, 0, 0, runPending);
+    SetTimer(nullptr, 0, USER_TIMER_MINIMUM, runPending);
+    // Due when this returns, so that the next read of the queue runs it, also one that a run
+    // makes in its first milliseconds.
+    Sleep(2 * USER_TIMER_MINIMUM);
 }
 
 struct EnabledChanges::Native {

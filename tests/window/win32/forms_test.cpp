@@ -159,4 +159,56 @@ TEST_F(Win32Forms, theManifestBringsCommonControlsSix)
     EXPECT_NE(file.find(L"_6.0."), std::wstring::npos) << forms::win32::utf8(file);
 }
 
+// A deactivation and activation, as a switch to another window and back gives them: the
+// control that had the focus has it again, not the form itself.
+TEST_F(Win32Forms, theFocusComesBackWhenTheFormIsActivatedAgain)
+{
+    HWND window = forms::win32::handleOf(*form);
+    for (forms::TControl* control : { static_cast<forms::TControl*>(button), static_cast<forms::TControl*>(grid) }) {
+        SetFocus(forms::win32::handleOf(*control));
+        SendMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);
+        SetFocus(nullptr);
+        SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
+        EXPECT_EQ(GetFocus(), forms::win32::handleOf(*control));
+    }
+}
+
+// The list's own search for what was typed: a name that begins with it, case ignored, from the
+// item it starts at, round past the last; -1 when none does.
+TEST_F(Win32Forms, theListFindsTheNameThatBeginsWithWhatWasTyped)
+{
+    const char* names[] = { "alpha.txt", "Beta.txt", "bravo.txt" };
+    for (int row = 1; row <= 3; ++row) {
+        grid->Cells(0, row) = names[row - 1];
+    }
+    const struct {
+        const wchar_t* typed;
+        int start;
+        UINT flags;
+        int found;
+    } cases[] = {
+        { L"b", 0, LVFI_PARTIAL | LVFI_STRING | LVFI_WRAP, 1 },
+        { L"B", 2, LVFI_PARTIAL | LVFI_STRING | LVFI_WRAP, 2 },
+        { L"B", 1, LVFI_PARTIAL | LVFI_STRING | LVFI_WRAP, 1 }, // the start itself is looked at
+        { L"al", 1, LVFI_PARTIAL | LVFI_STRING | LVFI_WRAP, 0 },
+        { L"al", 1, LVFI_PARTIAL | LVFI_STRING, -1 },
+        { L"beta.TXT", 0, LVFI_STRING, 1 },
+        { L"beta", 0, LVFI_STRING, -1 },
+        { L"x", 0, LVFI_PARTIAL | LVFI_STRING | LVFI_WRAP, -1 },
+    };
+    for (const auto& c : cases) {
+        // As the list asks its owner.
+        NMLVFINDITEMW find {};
+        find.hdr.hwndFrom = list();
+        find.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(list()));
+        find.hdr.code = LVN_ODFINDITEMW;
+        find.iStart = c.start;
+        find.lvfi.flags = c.flags;
+        find.lvfi.psz = c.typed;
+        EXPECT_EQ(SendMessageW(forms::win32::handleOf(*form), WM_NOTIFY, find.hdr.idFrom, reinterpret_cast<LPARAM>(&find)),
+            c.found)
+            << c.start;
+    }
+}
+
 } // namespace

@@ -272,7 +272,15 @@ template <class Show> auto watched(Show show)
         outer = watch;
         watch = &current;
     }
+    // The box takes the focus from the owner when it disables it, before the owner is told it
+    // lost the activation; it is given back once the box is gone.
+    HWND focus = GetFocus();
+    HWND focusWindow = focus != nullptr ? GetAncestor(focus, GA_ROOT) : nullptr;
     const auto result = show(owner);
+    if (focus != nullptr && IsWindow(focus) && focusWindow != focus && IsWindowVisible(focusWindow)
+        && IsWindowEnabled(focus) && GetAncestor(focus, GA_ROOT) == focusWindow) {
+        SetFocus(focus);
+    }
     if (outer) {
         UnhookWindowsHookEx(current.hook);
         watch = *outer;
@@ -289,6 +297,29 @@ void showBox(const std::string& text, const std::string& caption, UINT icon)
         return MessageBoxW(owner, win32::wide(text).c_str(), win32::wide(caption).c_str(),
             MB_OK | icon | (owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL));
     });
+}
+
+// Esc and the close box answer as the default button does. A task dialog without a Cancel button
+// takes them only with TDF_ALLOW_DIALOG_CANCELLATION, which not every implementation of it
+// honours, so the cancel command becomes a click of the default button.
+LRESULT CALLBACK cancelIsTheDefault(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR defaultButton)
+{
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL && GetDlgItem(dialog, IDCANCEL) == nullptr) {
+        SendMessageW(dialog, TDM_CLICK_BUTTON, static_cast<WPARAM>(defaultButton), 0);
+        return 0;
+    }
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(dialog, cancelIsTheDefault, id);
+    }
+    return DefSubclassProc(dialog, message, wParam, lParam);
+}
+
+HRESULT CALLBACK taskDialogEvents(HWND dialog, UINT notification, WPARAM, LPARAM, LONG_PTR defaultButton)
+{
+    if (notification == TDN_DIALOG_CONSTRUCTED) {
+        SetWindowSubclass(dialog, cancelIsTheDefault, 1, static_cast<DWORD_PTR>(defaultButton));
+    }
+    return S_OK;
 }
 
 // The notice and the question: task dialogs, which name their buttons themselves (MessageBoxW
@@ -309,6 +340,8 @@ int taskDialog(const std::string& text, const std::vector<TASKDIALOG_BUTTON>& bu
     config.cButtons = static_cast<UINT>(buttons.size());
     config.pButtons = buttons.data();
     config.nDefaultButton = defaultButton;
+    config.pfCallback = taskDialogEvents;
+    config.lpCallbackData = defaultButton;
     if (!verification.empty()) {
         config.pszVerificationText = verification.c_str();
     }

@@ -174,7 +174,11 @@ LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         if (HIWORD(wParam) != 0) {
             return 0; // minimised: the focus comes back when it is restored
         }
-        HWND focus = impl.focusWhenLeft;
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(window, focus)) {
+            return 0; // given back already, by the box that had it
+        }
+        focus = impl.focusWhenLeft;
         if (focus == nullptr || !IsWindow(focus) || (focus != window && !IsChild(window, focus))
             || (focus != window && !IsWindowEnabled(focus))) {
             focus = GetNextDlgTabItem(window, nullptr, FALSE);
