@@ -13,6 +13,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -111,8 +112,25 @@ TEST_F(Win32Forms, theWindowAndTheListHaveTheirSettings)
         static_cast<DWORD>(WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
     const auto listStyle = static_cast<DWORD>(GetWindowLongW(list(), GWL_STYLE));
     EXPECT_EQ(listStyle & LVS_TYPEMASK, static_cast<DWORD>(LVS_REPORT));
-    EXPECT_NE(listStyle & LVS_SINGLESEL, 0u);
     EXPECT_EQ(listStyle & LVS_EDITLABELS, 0u);
+    // One selected row, whatever the keys and clicks that would select more in a list-view: the
+    // grid keeps it so itself, since a single-selection owner-data list is slow to move.
+    windowtest::pressKey(*grid, forms::Key::Down, forms::Shift);
+    windowtest::pressKey(*grid, forms::Key::End, forms::Shift);
+    SendMessageW(list(), WM_KEYDOWN, 'A', 1); // as Ctrl+A once the modifier is held below
+    {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        BYTE held[256];
+        std::copy_n(keys, 256, held);
+        held[VK_CONTROL] = 0x80;
+        SetKeyboardState(held);
+        SendMessageW(list(), WM_KEYDOWN, 'A', 1);
+        SendMessageW(list(), WM_KEYDOWN, VK_SPACE, 1);
+        SetKeyboardState(keys);
+    }
+    EXPECT_EQ(SendMessageW(list(), LVM_GETSELECTEDCOUNT, 0, 0), 1);
+    EXPECT_EQ(selectedItem(), grid->Row() - 1);
     const auto extended = static_cast<DWORD>(SendMessageW(list(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
     EXPECT_NE(extended & LVS_EX_FULLROWSELECT, 0u);
     EXPECT_NE(extended & LVS_EX_GRIDLINES, 0u);
