@@ -14,6 +14,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -227,6 +228,23 @@ TEST_F(Win32Forms, theListFindsTheNameThatBeginsWithWhatWasTyped)
             c.found)
             << c.start;
     }
+}
+
+// The header row has the rows' height in the screen's pixels, at whatever scale the screen is
+// set to; the cross build's ctest runs this once more in a prefix at 144 pixels per inch, and
+// says so in DOCSPLITTER_TEST_DPI.
+TEST_F(Win32Forms, theHeaderRowScalesLikeTheRows)
+{
+    if (const char* dpi = std::getenv("DOCSPLITTER_TEST_DPI")) {
+        ASSERT_EQ(grid->Scaled(96), std::atoi(dpi)) << "the prefix is not at the screen scale the test asks for";
+    }
+    RECT header {};
+    GetWindowRect(reinterpret_cast<HWND>(SendMessageW(list(), LVM_GETHEADER, 0, 0)), &header);
+    RECT row {};
+    row.left = LVIR_BOUNDS;
+    SendMessageW(list(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    EXPECT_EQ(header.bottom - header.top, grid->Scaled(24));
+    EXPECT_GE(row.bottom - row.top, grid->Scaled(24));
 }
 
 } // namespace
