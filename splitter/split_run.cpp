@@ -51,6 +51,9 @@ const MarkerSet utf8Markers{Marker(utf8Date), Marker(utf8Title), Marker(utf8Sour
 
 constexpr std::string_view lineEnd = "\r\n";
 
+// Leaves the run from wherever SplitOptions::stop is seen, a refill of the source included.
+struct StopRequested {};
+
 class SplitRun {
 public:
     SplitRun(const std::filesystem::path& source, const SplitOptions& options)
@@ -60,6 +63,8 @@ public:
     }
 
     SplitSummary run();
+    // After a StopRequested: the fragment under way stays under its working name.
+    SplitSummary stopped();
 
 private:
     void createFragment(TextWriter& into);
@@ -76,6 +81,16 @@ private:
     // Tells the caller how far the run has got, unless it did so less than an interval ago.
     void reportProgress(const TextReader& source, std::int32_t documents, bool atEnd = false);
     std::string shownNameOf(const std::string& finalName, const std::optional<std::filesystem::path>& nativeName) const;
+    // The fragment under way is closed here, while what it still holds of the source's buffer
+    // and the directory's lock are there.
+    void stopIfAsked()
+    {
+        if (m_options.stop != nullptr && m_options.stop->load(std::memory_order_relaxed)) {
+            fragment().close();
+            m_summary.kind = *m_kind;
+            throw StopRequested{};
+        }
+    }
 
     const std::filesystem::path& m_sourceName;
     const SplitOptions& m_options;
@@ -125,8 +140,10 @@ SplitSummary SplitRun::run()
     m_kind = &source.kind();
     m_fragment.encodeAs(*m_kind);
     createFragment(m_fragment);
-    // Fills come every few megabytes, so a document longer than that shows its progress too.
+    // Fills come every few megabytes, so a document longer than that shows its progress too,
+    // and a line that never ends can still be stopped.
     source.beforeRefill([this, &source] {
+        stopIfAsked();
         fragment().writeOutSlice();
         reportProgress(source, m_fragmentNumber - 1);
     });
@@ -139,6 +156,7 @@ SplitSummary SplitRun::run()
     }
 
     while (!source.atEnd()) {
+        stopIfAsked();
         // The lines before the next one that may hold a marker are copied as they stand, at once.
         if (markers != nullptr) {
             if (const std::string_view lines = source.readCrLfLines(markers->stops); !lines.empty()) {
@@ -188,6 +206,13 @@ SplitSummary SplitRun::run()
     finishFragment(fragment(), m_workingName, m_fragmentNumber);
     m_summary.fragments = m_fragmentNumber;
     m_summary.kind = source.kind();
+    return m_summary;
+}
+
+SplitSummary SplitRun::stopped()
+{
+    m_summary.fragments = m_fragmentNumber - 1;
+    m_summary.stopped = true;
     return m_summary;
 }
 
@@ -553,7 +578,12 @@ void SplitRun::finishFragment(TextWriter& writer, const std::string& workingName
 
 SplitSummary splitRun(const std::filesystem::path& source, const SplitOptions& options)
 {
-    return SplitRun(source, options).run();
+    SplitRun run(source, options);
+    try {
+        return run.run();
+    } catch (const StopRequested&) {
+        return run.stopped();
+    }
 }
 
 SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice)

@@ -2,6 +2,7 @@
 
 #include "splitter/export_encoding.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -26,9 +27,14 @@ struct RenameFailure {
 using RenameFailureNotice = std::function<void(const RenameFailure&)>;
 
 struct SplitSummary {
-    std::int32_t fragments = 0; // the documents, and the fragment before the first of them
+    // The documents, and the fragment before the first of them; of a stopped run the finished
+    // ones only.
+    std::int32_t fragments = 0;
     std::int32_t failedRenames = 0;
-    ExportKind kind;            // what the export was found to be
+    ExportKind kind; // what the export was found to be
+    // The run ended at SplitOptions::stop: the fragment under way keeps its working name with
+    // what was written of it, and is not counted in `fragments`.
+    bool stopped = false;
 };
 
 // A fragment that has been closed and renamed, or has kept its working name.
@@ -71,6 +77,10 @@ struct SplitOptions {
     // Meant for tests and fuzzing: the size in bytes of the source reader's buffer, so that
     // small sources meet refills (and markers split across them) too. 0: the default.
     std::size_t readBufferSize = 0;
+    // Once set, the run ends before its next line, or at its next read of the source in a line
+    // without an end, as a run that was killed there would: what is finished keeps its name,
+    // the fragment under way keeps its working name. It returns then with `stopped` set.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Cuts the source, a file in the current directory, into one fragment per document, written

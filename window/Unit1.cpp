@@ -3,10 +3,12 @@
 #include "window/Messages.h"
 
 #include "splitter/error.h"
+#include "splitter/fragment_name.h"
 #include "splitter/platform.h"
 #include "splitter/split_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -34,14 +36,22 @@ constexpr auto progressShownAfter = std::chrono::milliseconds(500);
 // thousand small documents does not spend its time in the message queue.
 constexpr auto paintInterval = std::chrono::milliseconds(100);
 
-// How far a run has got, in the window's caption, and the windows repainted while it works.
+// What the user asked for during a run.
+struct RunStop {
+    std::atomic<bool> asked { false }; // the run ends before its next line
+    bool thenClose = false; // the request was to close the window
+};
+
+// How far a run has got, in the window's caption, and the windows repainted while it works. Esc
+// or a request to close the window asks whether to stop the run.
 class RunProgress {
 public:
-    explicit RunProgress(forms::TForm& form)
+    RunProgress(forms::TForm& form, RunStop& stop)
         : m_form(form)
         , m_caption(form.Caption())
         , m_started(Clock::now())
         , m_lastPaint(m_started)
+        , m_stop(stop)
     {
     }
     ~RunProgress() { m_form.SetCaption(m_caption); }
@@ -54,7 +64,18 @@ public:
         Tick();
     }
 
-    // Called often (at every fragment); does anything only once a paint interval has passed.
+    // At every finished fragment. The first looks at the queue at once, so that what the user
+    // did at the start is seen while even a short run still works.
+    void Finished()
+    {
+        if (!m_finishedOne) {
+            m_finishedOne = true;
+            m_lastPaint = Clock::now() - paintInterval;
+        }
+        Tick();
+    }
+
+    // Called often; does anything only once a paint interval has passed.
     void Tick()
     {
         const Clock::time_point now = Clock::now();
@@ -66,6 +87,11 @@ public:
             ShowCaption();
         }
         m_busy.ProcessPaintMessages();
+        const forms::BusyRequest request = m_busy.TakeRequest();
+        if (request != forms::BusyRequest::none && !m_stop.asked && forms::Confirm("Прервать разбивку?")) {
+            m_stop.thenClose = request == forms::BusyRequest::close;
+            m_stop.asked = true;
+        }
     }
 
     // Before a notice, which holds the run for as long as the user reads it: the caption then
@@ -88,12 +114,14 @@ private:
     const Clock::time_point m_started;
     Clock::time_point m_lastPaint;
     std::optional<splitter::ReadProgress> m_read;
+    RunStop& m_stop;
+    bool m_finishedOne = false;
 };
 
-// The rename-failure notices of one run. The first is the plain dialog; from the second on the
-// dialog also offers to show no further notice in this run, since a rerun over the same export
-// fails every rename and would ask for one press per document. Once the user has chosen that,
-// one box at the end says how many fragments kept their working names.
+// The rename-failure notices of one run, each the same notice dialog; from the second on it also
+// offers to show no further notice in this run, since a rerun over the same export fails every
+// rename and would ask for one press per document. Once the user has chosen that, one box at the
+// end says how many fragments kept their working names.
 class RunNotices {
 public:
     void Notice(const splitter::RenameFailure& failure)
@@ -107,14 +135,10 @@ public:
             return;
         }
         const std::string text(failure.shownName);
-        if (m_failures == 1) {
-            forms::ShowMessage(text);
-        } else if (forms::ShowMessage(text, "Не показывать остальные") == forms::MessageAnswer::second) {
-            m_silenced = true;
-        }
+        m_silenced = forms::ShowNotice(text, m_failures == 1 ? std::string() : "Не показывать остальные");
     }
 
-    // The summary, if the user asked for silence; whether the run finished or stopped.
+    // The summary, if the user asked for silence; whether the run finished, failed or was stopped.
     void RunEnded() const
     {
         if (!m_silenced) {
@@ -234,18 +258,13 @@ void TForm1::FormCreate(forms::TObject* /*Sender*/)
     StringGrid1->SetRowCount(2);
     StringGrid1->Cells(0, 1) = "";
 
-    // 4.
-    if (entry != found.end()) {
-        int i = 1;
-        do {
-            StringGrid1->Cells(0, i) = *entry; // the name exactly as the search returned it
-            ++entry;
-            ++i;
-            if (i > StringGrid1->RowCount()) {
-                StringGrid1->SetRowCount(StringGrid1->RowCount() + 1);
-            }
-        } while (entry != found.end());
+    // 4. The rows beyond the shown ones are written first and shown in one step, the count set
+    // once: a list that grew by a row per file would be laid out again for each.
+    int i = 1;
+    for (; entry != found.end(); ++entry, ++i) {
+        StringGrid1->Cells(0, i) = *entry; // the name exactly as the search returned it
     }
+    StringGrid1->SetRowCount(std::max(i, StringGrid1->RowCount()));
 
     // 5. Nothing to close: listTextFiles() closed the search before it returned.
 }
@@ -277,10 +296,11 @@ void TForm1::BitBtn1Click(forms::TObject* /*Sender*/)
 
     // 4. An I/O error leaves the handler here, for the default error box.
     RunNotices notices;
+    RunStop stop;
     splitter::SplitSummary summary;
     std::string firstFragment;
     try {
-        RunProgress progress(*this);
+        RunProgress progress(*this, stop);
         splitter::SplitOptions options;
         options.notice = [&notices, &progress](const splitter::RenameFailure& failure) {
             progress.ShowCaption();
@@ -290,13 +310,26 @@ void TForm1::BitBtn1Click(forms::TObject* /*Sender*/)
             if (fragment.number == 1) {
                 firstFragment = splitter::nameForMessage(fragment.name);
             }
-            progress.Tick();
+            progress.Finished();
         };
         options.progress = [&progress](const splitter::ReadProgress& read) { progress.Read(read); };
+        options.stop = &stop.asked;
         summary = splitter::splitRun(fileName, options);
     } catch (...) {
         notices.RunEnded();
         throw;
+    }
+
+    // Stopped by the user: the button stays ready, for the next run.
+    if (summary.stopped) {
+        notices.RunEnded();
+        if (stop.thenClose) {
+            Close();
+            return;
+        }
+        forms::ShowMessage("Разбивка прервана.\nГотовых фрагментов: " + GroupedDigits(summary.fragments)
+            + "\nНедописанный фрагмент: " + splitter::workingName(summary.fragments + 1));
+        return;
     }
 
     // 5.

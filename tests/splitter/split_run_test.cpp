@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
@@ -396,6 +397,69 @@ INSTANTIATE_TEST_SUITE_P(Sources, SmallReadBuffers,
                 + crlf({"after", dateLine})},
         MixedSource{"TitleRunsToAnUnterminatedEnd", crlf({"p", dateLine, titleLine, "a", "b\r\nc"}) + "d\n"}),
     [](const auto& info) { return info.param.name; });
+
+// A stop asked for ends the run as a kill there would: the finished fragments keep their final
+// names, the one under way its working name with what was written of it, the source stays as it
+// was, and the directory is free for the next run.
+TEST(SplitRun, AStopEndsTheRunBeforeItsNextLine)
+{
+    const std::string documents = crlf({"pre", dateLine, titleLine, "A" + sourceMarker, "a", dateLine, titleLine,
+        "B" + sourceMarker, "b", dateLine, titleLine, "C" + sourceMarker, "c"});
+    // A line without an end, longer than the buffer: the stop comes at a fill of the buffer.
+    const std::string endless = crlf({"pre", dateLine}) + std::string(5000, 'z');
+    const struct {
+        const char* name;
+        std::string source;
+        int stopAfterFragment; // 0: at the first report of progress, inside the line without an end
+        std::size_t readBufferSize;
+        std::int32_t finished;
+        Files files;
+    } cases[] = {
+        {"AfterTheFirstFragment", documents, 1, 0, 1,
+            {{".txt", "pre\r\n"}, {"output2.txt", dateLine + "\r\n"}}},
+        {"AfterTheSecondFragment", documents, 2, 0, 2,
+            {{".txt", "pre\r\n"}, {cp1251ToUtf8("2A" + sourceMarker + ".txt"), crlf({dateLine, titleLine,
+                                          "A" + sourceMarker, "a"})},
+                {"output3.txt", dateLine + "\r\n"}}},
+        {"InALineWithoutAnEnd", endless, 0, 64, 1, {{".txt", "pre\r\n"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        writeFile(sourceName, c.source);
+        std::atomic<bool> stop{false};
+        SplitOptions options;
+        options.observer = [&](const FinishedFragment& fragment) {
+            if (fragment.number == c.stopAfterFragment) {
+                stop = true;
+            }
+        };
+        options.progress = [&](const ReadProgress& read) {
+            if (c.stopAfterFragment == 0 && read.bytesConsumed > 0) {
+                stop = true;
+            }
+        };
+        options.readBufferSize = c.readBufferSize;
+        options.stop = &stop;
+        const SplitSummary summary = splitRun(sourceName, options);
+        EXPECT_TRUE(summary.stopped);
+        EXPECT_EQ(summary.fragments, c.finished);
+        Files files = filesIn();
+        EXPECT_EQ(files[sourceName], c.source);
+        files.erase(sourceName);
+        if (c.readBufferSize != 0) {
+            // The fragment under way holds a part of the line, as far as the run had read.
+            const std::string working = files["output2.txt"];
+            EXPECT_TRUE(working.starts_with(dateLine + "\r\n")) << working.size();
+            EXPECT_LT(working.size(), dateLine.size() + 2 + 5000);
+            files.erase("output2.txt");
+        }
+        EXPECT_EQ(files, c.files);
+        // The directory is free again.
+        std::filesystem::remove(".txt");
+        EXPECT_FALSE(splitRun(sourceName, SplitOptions{}).stopped);
+    }
+}
 
 // Two runs into one directory would recreate and rename each other's fragments: while one
 // holds the directory, another stops at once, before it creates or opens anything.

@@ -32,10 +32,17 @@ void clickGridRow(forms::TStringGrid& grid, int row);
 void clickButton(forms::TBitBtn& button);
 // A key pressed and released on the control, as the keyboard delivers it.
 void pressKey(forms::TControl& control, forms::Key key, unsigned modifiers = forms::NoModifier);
+// The same key put into the queue for the control, where it waits until the thread reads it.
+void queueKey(forms::TControl& control, forms::Key key);
+// Letters and digits typed on the control, as the keyboard delivers them.
+void typeText(forms::TControl& control, const std::string& text);
+// Handles what is waiting in the queue, as the message loop would, and returns.
+void processEvents();
 
 // What a grid row shows (row 0 is the header), and how many rows below the header it shows.
 std::string shownText(forms::TStringGrid& grid, int row);
 int shownRows(forms::TStringGrid& grid);
+int selectedRows(forms::TStringGrid& grid);
 int columnWidth(forms::TStringGrid& grid, int col);
 int rowHeight(forms::TStringGrid& grid, int row);
 

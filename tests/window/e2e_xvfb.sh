@@ -5,7 +5,7 @@
 #  2. in an empty directory, Enter shows the warning box, Enter closes it, and the program
 #     ends with exit code 0;
 #  3. a rerun over an export of 40 documents, whose final names are all taken by the first run,
-#     asks for three presses, not 41: OK on the first notice, the second button of the second,
+#     asks for three answers, not 41: OK on the first notice, the check box and OK on the second,
 #     OK on the one summary at the end.
 # Usage: e2e_xvfb.sh PATH-TO-docsplitter. Exits 77 (skipped) when xvfb-run is missing; the
 # test command (scripts/setup.sh test) installs it.
@@ -69,7 +69,7 @@ answer_box() {
   wait_for gone || fail "a box did not close"
 }
 answer_box "the first notice" Return
-answer_box "the second notice" Tab space # the second button: no further notices in this run
+answer_box "the second notice" Tab space Return # the check box: no further notices in this run
 answer_box "the summary" Return
 sleep 1
 ! has_other_window "$main" || fail "a further box appeared after the summary"

@@ -160,42 +160,198 @@ inline void thePlainMessageDialogAnswersEnterAndEsc()
     }
 }
 
-// The second button answers only when the user goes to it: Enter and Esc mean OK wherever the
-// focus is, and the focus starts on OK.
-inline void theSecondButtonIsTheOnlyWayToTheSecondAnswer()
+// Every notice is the same dialog: the name and OK, Enter and Esc answer OK, which has the focus;
+// from the second notice of a run on it has the check box too, which only the user ticks.
+inline void theNoticeIsTheSameDialogWithOrWithoutItsCheckBox()
 {
     using forms::Key;
-    struct Answer {
-        std::vector<Key> keys;
-        forms::MessageAnswer answer;
+    const std::string silence = "Не показывать остальные";
+    const struct {
+        std::string checkBox;
+        bool tick;
+        Key answer;
+        bool ticked;
+    } cases[] = {
+        { "", false, Key::Return, false },
+        { "", false, Key::Escape, false },
+        { silence, false, Key::Return, false },
+        { silence, false, Key::Escape, false },
+        { silence, false, Key::Space, false }, // on OK, which has the focus
+        { silence, true, Key::Return, true },
+        { silence, true, Key::Escape, true },
     };
-    const std::string second = "Не показывать остальные";
-    for (const Answer& expected : std::vector<Answer> {
-             { { Key::Return }, forms::MessageAnswer::ok },
-             { { Key::Escape }, forms::MessageAnswer::ok },
-             { { Key::Space }, forms::MessageAnswer::ok },
-             { { Key::Tab, Key::Return }, forms::MessageAnswer::ok },
-             { { Key::Tab, Key::Escape }, forms::MessageAnswer::ok },
-             { { Key::Tab, Key::Space }, forms::MessageAnswer::second },
-         }) {
+    for (const auto& c : cases) {
         std::vector<std::string> buttons;
         std::string caption;
+        std::string text;
+        std::string checkBox;
+        std::string focused;
+        forms::BoxIcon icon = forms::BoxIcon::stop;
+        bool modal = false;
         bool closed = false;
         forms::setModalHook([&](forms::ModalBox& box) {
             buttons = box.Buttons();
             caption = box.Caption();
-            for (const Key key : expected.keys) {
+            text = box.Text();
+            checkBox = box.CheckBox();
+            focused = box.FocusedButton();
+            icon = box.Icon();
+            modal = box.ApplicationModal();
+            if (c.tick) {
+                box.ClickCheckBox();
+            }
+            box.Press(c.answer);
+            closed = !box.Open();
+        });
+        const bool ticked = forms::ShowNotice("3Закон.txt", c.checkBox);
+        forms::setModalHook({});
+        CHECK_EQ(buttons, std::vector<std::string> { "OK" });
+        CHECK_EQ(caption, fixture().application->Title());
+        CHECK_EQ(text, std::string("3Закон.txt"));
+        CHECK_EQ(checkBox, c.checkBox);
+        CHECK_EQ(focused, std::string("OK"));
+        CHECK(icon == forms::BoxIcon::none);
+        CHECK(modal);
+        CHECK(closed);
+        CHECK_EQ(ticked, c.ticked);
+    }
+}
+
+// "Нет" is the default: it has the focus, and Enter, Space and Esc answer it; "Да" only when the
+// user goes to it.
+inline void theQuestionAnswersNoUnlessTheUserGoesToYes()
+{
+    using forms::Key;
+    const struct {
+        std::vector<Key> keys;
+        bool yes;
+    } cases[] = {
+        { { Key::Return }, false },
+        { { Key::Space }, false },
+        { { Key::Escape }, false },
+        { { Key::Tab, Key::Escape }, false },
+        { { Key::Tab, Key::Return }, true },
+        { { Key::Tab, Key::Space }, true },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> buttons;
+        std::string focused;
+        std::string text;
+        std::string caption;
+        bool closed = false;
+        forms::setModalHook([&](forms::ModalBox& box) {
+            buttons = box.Buttons();
+            focused = box.FocusedButton();
+            text = box.Text();
+            caption = box.Caption();
+            for (const Key key : c.keys) {
                 box.Press(key);
             }
             closed = !box.Open();
         });
-        const forms::MessageAnswer answer = forms::ShowMessage("3Закон.txt", second);
+        const bool yes = forms::Confirm("Прервать разбивку?");
         forms::setModalHook({});
-        CHECK_EQ(buttons, (std::vector<std::string> { "OK", second }));
+        CHECK_EQ(buttons, (std::vector<std::string> { "Да", "Нет" }));
+        CHECK_EQ(focused, std::string("Нет"));
+        CHECK_EQ(text, std::string("Прервать разбивку?"));
         CHECK_EQ(caption, fixture().application->Title());
         CHECK(closed);
-        CHECK(answer == expected.answer);
+        CHECK_EQ(yes, c.yes);
     }
+}
+
+// After a box the control that had the focus has it again, and the keys go on there.
+inline void theFocusComesBackAfterABox()
+{
+    forms::TStringGrid& grid = *fixture().grid;
+    grid.SetRowCount(4);
+    showForm(*fixture().form);
+    CHECK(grid.Focused());
+    {
+        BoxRecorder recorder;
+        forms::ShowMessage("x");
+        fixture().application->ShowException("File not found");
+        forms::ShowNotice("y", "z");
+        CHECK_EQ(recorder.boxes.size(), std::size_t { 3 });
+    }
+    processEvents();
+    CHECK(grid.Focused());
+    pressKey(grid, forms::Key::Down);
+    CHECK_EQ(grid.Row(), 2);
+    pressKey(grid, forms::Key::Tab);
+    CHECK(fixture().button->Focused());
+    {
+        BoxRecorder recorder;
+        forms::ShowMessage("x");
+    }
+    processEvents();
+    CHECK(fixture().button->Focused());
+}
+
+// Typing in the list selects the next row whose name begins with what was typed, letter case
+// ignored; what matches nothing leaves the row as it is.
+inline void typingInTheListSelectsTheNextMatchingName()
+{
+    forms::TStringGrid& grid = *fixture().grid;
+    const char* names[] = { "alpha.txt", "Beta.txt", "bravo.txt", "charlie.txt", "12.txt" };
+    int row = 1;
+    for (const char* name : names) {
+        grid.Cells(0, row++) = name;
+    }
+    grid.SetRowCount(row);
+    showForm(*fixture().form);
+    CHECK_EQ(grid.Row(), 1);
+    typeText(grid, "b");
+    CHECK_EQ(grid.Row(), 2);
+    typeText(grid, "q"); // "bq": no name
+    CHECK_EQ(grid.Row(), 2);
+    CHECK_EQ(selectedRows(grid), 1);
+    // And Enter then clicks the button, for the row found.
+    pressKey(grid, forms::Key::Return);
+    CHECK_EQ(fixture().clicks, 1);
+    CHECK_EQ(grid.Row(), 2);
+}
+
+// Keys and clicks that come while the windows are busy are dropped, not handled afterwards;
+// Esc and a request to close are noted; no handler runs meanwhile, however it is asked for.
+inline void whatComesWhileTheWindowsAreBusyIsDropped()
+{
+    forms::TStringGrid& grid = *fixture().grid;
+    grid.SetRowCount(4);
+    showForm(*fixture().form);
+    {
+        forms::BusyWindows busy;
+        CHECK(forms::BusyWindows::Active());
+        queueKey(grid, forms::Key::Down);
+        queueKey(grid, forms::Key::Return);
+        busy.ProcessPaintMessages();
+        CHECK(busy.TakeRequest() == forms::BusyRequest::none);
+        queueKey(grid, forms::Key::Escape);
+        busy.ProcessPaintMessages();
+        CHECK(busy.TakeRequest() == forms::BusyRequest::stop);
+        CHECK(busy.TakeRequest() == forms::BusyRequest::none);
+        fixture().form->Close();
+        busy.ProcessPaintMessages();
+        CHECK(busy.TakeRequest() == forms::BusyRequest::close);
+        CHECK(fixture().form->Visible());
+        fixture().button->Click();
+        bool ran = false;
+        fixture().application->HandleEvent([&] { ran = true; });
+        CHECK(!ran);
+        // Waiting when the work ends: dropped then.
+        queueKey(grid, forms::Key::Down);
+        queueKey(grid, forms::Key::Return);
+    }
+    CHECK(!forms::BusyWindows::Active());
+    processEvents();
+    CHECK_EQ(grid.Row(), 1);
+    CHECK_EQ(fixture().clicks, 0);
+    // Afterwards the keys act again.
+    queueKey(grid, forms::Key::Down);
+    processEvents();
+    CHECK_EQ(grid.Row(), 2);
+    fixture().button->Click();
+    CHECK_EQ(fixture().clicks, 1);
 }
 
 inline void theWarningBoxHasItsIconAndCaption()
@@ -292,7 +448,11 @@ inline void theCurrentRowStaysInRange()
     X(buttonClickHandlersRunThroughTheErrorBox)                                                                \
     X(aDisabledButtonIsNotClicked)                                                                             \
     X(thePlainMessageDialogAnswersEnterAndEsc)                                                                 \
-    X(theSecondButtonIsTheOnlyWayToTheSecondAnswer)                                                            \
+    X(theNoticeIsTheSameDialogWithOrWithoutItsCheckBox)                                                        \
+    X(theQuestionAnswersNoUnlessTheUserGoesToYes)                                                              \
+    X(theFocusComesBackAfterABox)                                                                              \
+    X(typingInTheListSelectsTheNextMatchingName)                                                               \
+    X(whatComesWhileTheWindowsAreBusyIsDropped)                                                                \
     X(theWarningBoxHasItsIconAndCaption)                                                                       \
     X(boxesWearTheNormalCursorDuringAWait)                                                                     \
     X(terminateEndsHandlingAndRun)                                                                             \

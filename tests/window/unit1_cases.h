@@ -401,9 +401,11 @@ inline void aRerunAnsweredWithOkShowsEveryNoticeAndSilenceFromTheSecondOn()
     CHECK_EQ(textsOf(boxes),
         (std::vector<std::string> {
             ".txt", utf8Of(finalName(2, "A")), utf8Of(finalName(3, "B")), utf8Of(finalName(4, "C")) }));
-    CHECK_EQ(boxes[0].buttons, std::vector<std::string> { "OK" });
-    for (std::size_t i = 1; i < boxes.size(); ++i) {
-        CHECK_EQ(boxes[i].buttons, (std::vector<std::string> { "OK", silence }));
+    // Every notice the same dialog; the check box from the second on.
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        CHECK_EQ(boxes[i].buttons, std::vector<std::string> { "OK" });
+        CHECK_EQ(boxes[i].focusedButton, std::string("OK"));
+        CHECK_EQ(boxes[i].checkBox, i == 0 ? std::string() : silence);
         CHECK(boxes[i].icon == forms::BoxIcon::none);
     }
     // While a notice is up the caption says where the run stands, not how far it has read
@@ -429,7 +431,8 @@ inline void aRerunSilencedAtTheSecondNoticeEndsWithOneSummary()
         (std::vector<std::string> { ".txt", utf8Of(finalName(2, "A")),
             "Фрагментов, оставшихся под рабочими именами: 4\nПервый: output1.txt\nПоследний: output4.txt\n"
                 + nextRunReplacesThem }));
-    CHECK_EQ(boxes[1].buttons, (std::vector<std::string> { "OK", silence }));
+    CHECK_EQ(boxes[1].buttons, std::vector<std::string> { "OK" });
+    CHECK_EQ(boxes[1].checkBox, silence);
     CHECK_EQ(boxes[2].buttons, std::vector<std::string> { "OK" });
     CHECK(boxes[2].icon == forms::BoxIcon::none);
     CHECK_EQ(readFile("output4.txt"), document("C"));
@@ -690,6 +693,146 @@ inline void closingTheWindowEndsRunWithCodeZero()
     CHECK(Form1 == nullptr);
 }
 
+// During a run
+
+// What a run works on for a while: the documents A, B and C, so that it stops at the first
+// fragment it finishes (the empty piece before A) to look at what the user did meanwhile.
+inline void startOnThreeDocuments()
+{
+    writeFile("export.txt", document("A") + document("B") + document("C"));
+    start();
+}
+
+inline const std::set<std::string> afterAWholeRun { "export.txt", ".txt", utf8Of(finalName(2, "A")),
+    utf8Of(finalName(3, "B")), utf8Of(finalName(4, "C")) };
+
+// Two Returns pressed while the run works do nothing afterwards: the summary stays, and "ГОТОВО!"
+// is not taken back.
+inline void keysPressedDuringARunAreDroppedWhenItEnds()
+{
+    startOnThreeDocuments();
+    BoxRecorder recorder;
+    bool queued = false;
+    runSoon([&] {
+        queueKey(*Form1->StringGrid1, forms::Key::Return);
+        queueKey(*Form1->StringGrid1, forms::Key::Down);
+        queueKey(*Form1->BitBtn1, forms::Key::Return);
+        queued = true;
+    });
+    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    processEvents();
+    CHECK(queued);
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
+    CHECK_EQ(entries(), afterAWholeRun);
+    CHECK(recorder.boxes.empty());
+}
+
+// A run asked for again while it works, by a timer or a click that reaches the button some other
+// way, is not entered a second time: the handler does not run.
+inline void aRunIsNotEnteredAgainWhileItWorks()
+{
+    startOnThreeDocuments();
+    BoxRecorder recorder;
+    int attempts = 0;
+    runSoon([&] {
+        ++attempts;
+        Form1->BitBtn1->Click();
+        clickButton(*Form1->BitBtn1);
+    });
+    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    processEvents();
+    CHECK_EQ(attempts, 1);
+    CHECK(recorder.boxes.empty()); // no box of the directory lock from an inner run
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption); // and no second click that made it ready
+    CHECK_EQ(entries(), afterAWholeRun);
+}
+
+// Esc during a run asks; "Да" stops it before the next line: the finished fragments keep their
+// final names, the one under way its working name with what it had, the source stays as it was;
+// a box says how far it got, and the button stays ready for the next run.
+inline void escAndYesStopTheRun()
+{
+    startOnThreeDocuments();
+    const std::string source = readFile("export.txt");
+    BoxRecorder recorder;
+    recorder.press = "Да";
+    runSoon([] { queueKey(*Form1->StringGrid1, forms::Key::Escape); });
+    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    processEvents();
+
+    CHECK_EQ(recorder.boxes.size(), std::size_t { 2 });
+    const ShownBox& question = recorder.boxes[0];
+    CHECK_EQ(question.text, std::string("Прервать разбивку?"));
+    CHECK_EQ(question.buttons, (std::vector<std::string> { "Да", "Нет" }));
+    CHECK_EQ(question.focusedButton, std::string("Нет"));
+    CHECK_EQ(question.caption, forms::Application->Title());
+    CHECK(question.applicationModal);
+    CHECK(question.normalCursor);
+    CHECK_EQ(recorder.boxes[1].text,
+        std::string("Разбивка прервана.\nГотовых фрагментов: 1\nНедописанный фрагмент: output2.txt"));
+    CHECK_EQ(entries(), (std::set<std::string> { "export.txt", ".txt", "output2.txt" }));
+    CHECK_EQ(readFile("output2.txt"), dateMarker + "\r\n"); // what it had when the run stopped
+    CHECK_EQ(readFile("export.txt"), source);
+    CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
+    CHECK(Form1->Visible());
+
+    // The next run goes through.
+    std::filesystem::remove(".txt");
+    recorder.boxes.clear();
+    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    CHECK(recorder.boxes.empty());
+    CHECK_EQ(entries(), afterAWholeRun);
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
+}
+
+// "Нет" (Enter, the default) lets the run go on to its end.
+inline void escAndNoLetTheRunGoOn()
+{
+    startOnThreeDocuments();
+    BoxRecorder recorder;
+    runSoon([] { queueKey(*Form1->StringGrid1, forms::Key::Escape); });
+    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    processEvents();
+    CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+    CHECK_EQ(recorder.boxes[0].text, std::string("Прервать разбивку?"));
+    CHECK_EQ(entries(), afterAWholeRun);
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
+}
+
+// A request to close the window during a run asks the same; "Да" stops the run and closes it.
+inline void aCloseRequestDuringARunAsksAndClosesOnYes()
+{
+    startOnThreeDocuments();
+    BoxRecorder recorder;
+    recorder.press = "Да";
+    runSoon([] { Form1->Close(); });
+    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+    CHECK_EQ(recorder.boxes[0].text, std::string("Прервать разбивку?"));
+    CHECK(!Form1->Visible());
+    CHECK_EQ(entries(), (std::set<std::string> { "export.txt", ".txt", "output2.txt" }));
+}
+
+// A large directory: every name listed, the first row the one selected.
+inline void aLargeDirectoryIsListedWhole()
+{
+    constexpr int files = 3000;
+    for (int i = 0; i < files; ++i) {
+        writeFile("f" + std::to_string(i) + ".txt", "");
+    }
+    start();
+    CHECK_EQ(Form1->StringGrid1->RowCount(), files + 1);
+    CHECK_EQ(shownRows(*Form1->StringGrid1), files);
+    CHECK_EQ(Form1->StringGrid1->Row(), 1);
+    CHECK_EQ(selectedRows(*Form1->StringGrid1), 1);
+    CHECK_EQ(listedNames().size(), std::size_t { files });
+    pressKey(*Form1->StringGrid1, forms::Key::Down);
+    CHECK_EQ(Form1->StringGrid1->Row(), 2);
+    pressKey(*Form1->StringGrid1, forms::Key::PageDown);
+    CHECK(Form1->StringGrid1->Row() > 2);
+    CHECK_EQ(selectedRows(*Form1->StringGrid1), 1);
+}
+
 } // namespace unit1cases
 
 // Every case, for the harness to register: X(name).
@@ -717,4 +860,10 @@ inline void closingTheWindowEndsRunWithCodeZero()
     X(everyErrorBoxOfTheProgramSpeaksRussian)                                                                  \
     X(aSplitWhileAnotherRunsInTheDirectoryIsRefusedInRussian)                                                  \
     X(anEmptyListShowsTheWarningAndEndsTheProgramWithCodeZero)                                                 \
-    X(closingTheWindowEndsRunWithCodeZero)
+    X(closingTheWindowEndsRunWithCodeZero)                                                                     \
+    X(keysPressedDuringARunAreDroppedWhenItEnds)                                                               \
+    X(aRunIsNotEnteredAgainWhileItWorks)                                                                       \
+    X(escAndYesStopTheRun)                                                                                     \
+    X(escAndNoLetTheRunGoOn)                                                                                   \
+    X(aCloseRequestDuringARunAsksAndClosesOnYes)                                                               \
+    X(aLargeDirectoryIsListedWhole)

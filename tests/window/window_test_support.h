@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <set>
@@ -120,6 +121,8 @@ struct ShownBox {
     std::string text;
     forms::BoxIcon icon = forms::BoxIcon::none;
     std::vector<std::string> buttons;
+    std::string checkBox;
+    std::string focusedButton; // when the box came up
     bool applicationModal = false;
     bool normalCursor = false;
     bool closedByKey = false;
@@ -140,8 +143,11 @@ public:
 
     std::vector<ShownBox> boxes;
     // A box that has a button of this caption is answered with it instead, as from the
-    // keyboard: Tab from OK, where the focus starts, to the button, then Space.
+    // keyboard: Tab until the button has the focus, then Space. A box whose check box has this
+    // caption gets it ticked before the answer.
     std::string press;
+    // Called with each box once it is recorded, before it is answered.
+    std::function<void()> whileUp;
 
 private:
     void record(forms::ModalBox& box)
@@ -151,14 +157,22 @@ private:
         shown.text = box.Text();
         shown.icon = box.Icon();
         shown.buttons = box.Buttons();
+        shown.checkBox = box.CheckBox();
+        shown.focusedButton = box.FocusedButton();
         shown.applicationModal = box.ApplicationModal();
         shown.normalCursor = box.NormalCursor();
         if (forms::Application->MainForm()) {
             shown.formCaption = forms::Application->MainForm()->Caption();
         }
+        if (whileUp) {
+            whileUp();
+        }
+        if (!press.empty() && shown.checkBox == press) {
+            box.ClickCheckBox();
+        }
         const auto pressed = std::find(shown.buttons.begin(), shown.buttons.end(), press);
         if (!press.empty() && pressed != shown.buttons.end()) {
-            for (auto tabs = pressed - shown.buttons.begin(); tabs > 0; --tabs) {
+            for (std::size_t tabs = 0; tabs < shown.buttons.size() && box.FocusedButton() != press; ++tabs) {
                 box.Press(forms::Key::Tab);
             }
             box.Press(forms::Key::Space);

@@ -129,7 +129,7 @@ void TApplication::ShowMessageBox(const std::string& text, const std::string& ca
 
 void TApplication::HandleEvent(const std::function<void()>& handler)
 {
-    if (m_terminated) {
+    if (m_terminated || BusyWindows::Active()) {
         return;
     }
     try {

@@ -106,21 +106,36 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// While the window's thread does a long piece of work: the mouse shows the wait cursor, the
-// windows take no input (keys, clicks and the request to close a window all wait or are
-// refused) and ProcessPaintMessages() lets them repaint and lets timers run, so that the
-// program neither looks frozen nor is taken for hung by the system.
+// What the user asked for of a busy window.
+enum class BusyRequest {
+    none,
+    stop, // Esc
+    close, // a request to close the window: its close box, Alt+F4, the system or another program
+};
+
+// While the window's thread does a long piece of work: the mouse shows the wait cursor, no event
+// handler runs, and ProcessPaintMessages() lets the windows repaint and lets timers run, so that
+// the program neither looks frozen nor is taken for hung by the system. Keys and clicks that
+// arrive meanwhile are dropped, not kept for later; only Esc and a request to close a window are
+// noted, for TakeRequest(). A box shown meanwhile takes its own input as usual.
 class BusyWindows {
 public:
     class Impl; // the backend's means of refusing input
 
     BusyWindows();
+    // Drops the input that is still waiting.
     ~BusyWindows();
     BusyWindows(const BusyWindows&) = delete;
     BusyWindows& operator=(const BusyWindows&) = delete;
 
     // Handles what is waiting of paint and timer messages, and returns at once.
     void ProcessPaintMessages();
+
+    // The request the user made since the last call, the latest if several; none then.
+    BusyRequest TakeRequest();
+
+    // True while windows are busy anywhere in the program.
+    static bool Active() noexcept;
 
 private:
     WaitCursor m_waitCursor;
@@ -173,7 +188,9 @@ public:
 
     // Runs an event handler. An exception that leaves it is shown in the default error box
     // (the title as caption, a stop icon, one OK, the message with its closing period), and
-    // the program goes on.
+    // the program goes on. While the windows are busy (BusyWindows) no handler runs: whatever
+    // asks for one then, a timer or a message sent by another program, is not the user's input
+    // the work has waited for.
     void HandleEvent(const std::function<void()>& handler);
     void ShowException(const std::string& message);
 

@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QImage>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
@@ -102,6 +104,25 @@ void pressKey(forms::TControl& control, forms::Key key, unsigned modifiers)
     QTest::keyClick(forms::qt::widgetOf(control), qtKey(key), qtKeys);
 }
 
+void queueKey(forms::TControl& control, forms::Key key)
+{
+    QWidget* target = forms::qt::widgetOf(control);
+    const Qt::KeyboardModifiers modifiers = key == forms::Key::Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, qtKey(key), modifiers));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, qtKey(key), modifiers));
+}
+
+void typeText(forms::TControl& control, const std::string& text)
+{
+    QTest::keyClicks(forms::qt::widgetOf(control), QString::fromStdString(text));
+}
+
+void processEvents()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 std::string shownText(forms::TStringGrid& grid, int row)
 {
     const QAbstractItemModel* model = view(grid).model();
@@ -113,6 +134,11 @@ std::string shownText(forms::TStringGrid& grid, int row)
 int shownRows(forms::TStringGrid& grid)
 {
     return view(grid).model()->rowCount();
+}
+
+int selectedRows(forms::TStringGrid& grid)
+{
+    return static_cast<int>(view(grid).selectionModel()->selectedRows().size());
 }
 
 int columnWidth(forms::TStringGrid& grid, int col)

@@ -176,7 +176,8 @@ private slots:
 
     // A source that arrives slowly: a FIFO fed a piece every 400 ms. Progress shows from the
     // half second on, so the last four pieces each give a caption; two are asked for, which holds
-    // even when a busy machine stalls the window's thread for most of a second.
+    // even when a busy machine stalls the window's thread for most of a second. The request to
+    // close the window meanwhile is refused and asks whether to stop; "Нет" lets the run go on.
     void aLongRunShowsItsProgressAndRepaintsButIsNotClosed()
     {
 #ifdef _WIN32
@@ -228,7 +229,8 @@ private slots:
             QVERIFY(watch.paintsDuringTheRun > 0);
             QVERIFY(watch.closeRefused);
         }
-        QVERIFY(recorder.boxes.empty());
+        QCOMPARE(recorder.boxes.size(), std::size_t { 1 });
+        QCOMPARE(recorder.boxes.front().text, std::string("Прервать разбивку?"));
         QVERIFY(Form1->Visible());
         QCOMPARE(Form1->Caption(), "Готово: 120\u00A0документов — " + readyCaption);
         QCOMPARE(Form1->BitBtn1->Caption(), unit1cases::doneCaption);

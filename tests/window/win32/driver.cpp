@@ -140,6 +140,33 @@ void pressKey(forms::TControl& control, forms::Key key, unsigned modifiers)
     forms::win32::processPending();
 }
 
+void queueKey(forms::TControl& control, forms::Key key)
+{
+    const UINT vk = virtualKey(key);
+    const LPARAM flags = key == forms::Key::Enter ? 1 | (1 << 24) : 1;
+    PostMessageW(handle(control), WM_KEYDOWN, vk, flags);
+    PostMessageW(handle(control), WM_KEYUP, vk, flags | static_cast<LPARAM>(0xC0000000));
+}
+
+void typeText(forms::TControl& control, const std::string& text)
+{
+    for (const char c : text) {
+        const SHORT key = VkKeyScanW(static_cast<wchar_t>(c));
+        MSG down { handle(control), WM_KEYDOWN, static_cast<WPARAM>(LOBYTE(key)), 1, 0, {} };
+        forms::win32::dispatch(down);
+        MSG typed { handle(control), WM_CHAR, static_cast<WPARAM>(c), 1, 0, {} };
+        forms::win32::dispatch(typed);
+        MSG up { handle(control), WM_KEYUP, static_cast<WPARAM>(LOBYTE(key)), static_cast<LPARAM>(0xC0000001), 0, {} };
+        forms::win32::dispatch(up);
+        forms::win32::processPending();
+    }
+}
+
+void processEvents()
+{
+    forms::win32::processPending();
+}
+
 std::string shownText(forms::TStringGrid& grid, int row)
 {
     wchar_t text[1024] = {};
@@ -163,6 +190,11 @@ std::string shownText(forms::TStringGrid& grid, int row)
 int shownRows(forms::TStringGrid& grid)
 {
     return static_cast<int>(SendMessageW(handle(grid), LVM_GETITEMCOUNT, 0, 0));
+}
+
+int selectedRows(forms::TStringGrid& grid)
+{
+    return static_cast<int>(SendMessageW(handle(grid), LVM_GETSELECTEDCOUNT, 0, 0));
 }
 
 int columnWidth(forms::TStringGrid& grid, int col)
@@ -277,7 +309,10 @@ bool hasGlyph(forms::TBitBtn& button)
 void runSoon(std::function<void()> action)
 {
     pending().push_back(std::move(action));
-    SetTimer(nullptr, 0, 0, runPending);
+    SetTimer(nullptr, 0, USER_TIMER_MINIMUM, runPending);
+    // Due when this returns, so that the next read of the queue runs it, also one that a run
+    // makes in its first milliseconds.
+    Sleep(2 * USER_TIMER_MINIMUM);
 }
 
 struct EnabledChanges::Native {

@@ -5,7 +5,11 @@
 #     their final names, the button's caption turns red (red pixels in a picture of the button)
 #     and the next Enter makes it black again; closing the window ends the program with 0;
 #  2. in an empty directory, Enter shows the warning box, Enter closes it, and the program ends
-#     with exit code 0.
+#     with exit code 0;
+#  3. Esc during a long run asks whether to stop it, and "Да" stops it: the finished fragments
+#     under their final names, the one under way under its working name, the source as it was;
+#     a box tells how far it got, and the button is ready for the next run.
+# With E2E_SHOTS set to a directory, pictures of the screen at each box are kept there.
 # Usage: e2e_xvfb.sh docsplitter.exe WINE-RUN-SCRIPT PREFIX
 # The prefix is one of its own, made for Wine's X11 driver (the other tests use the null one).
 # Exits 77 (skipped) when a tool is missing; the test command (scripts/setup.sh test) installs them.
@@ -75,3 +79,43 @@ collect_status
 [ "$status" -eq 0 ] || fail "exit code $status after the warning box"
 [ -z "$(ls -A "$work/empty")" ] || fail "files appeared in the empty directory"
 echo "ok: an empty list showed the warning box and the program ended with exit code 0"
+
+# 3. Esc during a long run, then "Да".
+shot() { [ -z "${E2E_SHOTS:-}" ] || import -window root "$E2E_SHOTS/$1.png" 2>/dev/null || true; }
+mkdir -p "$work/long"
+dm=$(printf "$date_marker") tm=$(printf "$title_marker") sm=$(printf "$source_marker")
+seq 1 40000 | LC_ALL=C awk -v dm="$dm" -v tm="$tm" -v sm="$sm" \
+  '{ printf "%s\r\n%s\r\nT%d\r\n%s\r\ntext of T%d\r\n", dm, tm, $1, sm, $1 }' >"$work/long/export.txt"
+cp "$work/long/export.txt" "$work/source-copy"
+start "$work/long"
+wait_for has_window_named "$ready" || fail "the window did not appear"
+main=$(window_named "$ready")
+press "$main" Return
+wait_for test -f "$work/long/100T99Источник публикации.txt" || fail "the long run did not start"
+press "$main" Escape
+title=docsplitter # the program's title: its file name
+wait_for has_window_named "$title" || fail "Esc during the run asked nothing"
+shot stop-question
+question=$(window_named "$title")
+xdotool windowfocus --sync "$question"
+xdotool key --clearmodifiers Tab space # from "Нет", the default, to "Да"
+gone() { ! xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | grep -qx "$question"; }
+wait_for gone || fail "the question did not close"
+wait_for has_window_named "$title" || fail "no box told how far the run got"
+shot stop-report
+working=$(cd "$work/long" && ls | grep -E '^output[0-9]+\.txt$' || true)
+[ "$(printf '%s\n' "$working" | grep -c .)" -eq 1 ] || fail "not one fragment under its working name: $working"
+n=${working#output}
+n=${n%.txt}
+[ "$n" -lt 40001 ] || fail "the run was not stopped: $working"
+finals=$(cd "$work/long" && ls | grep -c 'Источник публикации\.txt$')
+[ "$finals" -eq $((n - 2)) ] || fail "$finals fragments under final names before $working"
+cmp -s "$work/long/$((n - 1))T$((n - 2))Источник публикации.txt" <(document "T$((n - 2))") ||
+  fail "the last finished fragment is not whole"
+cmp -s "$work/long/export.txt" "$work/source-copy" || fail "the source changed"
+press "$(window_named "$title")" Return
+wait_for has_window_named "$ready" || fail "the window is not ready after the stop"
+echo "ok: Esc and Да stopped the long run after $((n - 1)) fragments, $working under its working name"
+press "$main" alt+F4
+wait_for stopped || fail "the program did not end when its window was closed"
+collect_status

@@ -13,6 +13,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -111,8 +113,25 @@ TEST_F(Win32Forms, theWindowAndTheListHaveTheirSettings)
         static_cast<DWORD>(WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
     const auto listStyle = static_cast<DWORD>(GetWindowLongW(list(), GWL_STYLE));
     EXPECT_EQ(listStyle & LVS_TYPEMASK, static_cast<DWORD>(LVS_REPORT));
-    EXPECT_NE(listStyle & LVS_SINGLESEL, 0u);
     EXPECT_EQ(listStyle & LVS_EDITLABELS, 0u);
+    // One selected row, whatever the keys and clicks that would select more in a list-view: the
+    // grid keeps it so itself, since a single-selection owner-data list is slow to move.
+    windowtest::pressKey(*grid, forms::Key::Down, forms::Shift);
+    windowtest::pressKey(*grid, forms::Key::End, forms::Shift);
+    SendMessageW(list(), WM_KEYDOWN, 'A', 1); // as Ctrl+A once the modifier is held below
+    {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        BYTE held[256];
+        std::copy_n(keys, 256, held);
+        held[VK_CONTROL] = 0x80;
+        SetKeyboardState(held);
+        SendMessageW(list(), WM_KEYDOWN, 'A', 1);
+        SendMessageW(list(), WM_KEYDOWN, VK_SPACE, 1);
+        SetKeyboardState(keys);
+    }
+    EXPECT_EQ(SendMessageW(list(), LVM_GETSELECTEDCOUNT, 0, 0), 1);
+    EXPECT_EQ(selectedItem(), grid->Row() - 1);
     const auto extended = static_cast<DWORD>(SendMessageW(list(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
     EXPECT_NE(extended & LVS_EX_FULLROWSELECT, 0u);
     EXPECT_NE(extended & LVS_EX_GRIDLINES, 0u);
@@ -157,6 +176,75 @@ TEST_F(Win32Forms, theManifestBringsCommonControlsSix)
     const std::wstring file(path);
     EXPECT_NE(file.find(L"common-controls"), std::wstring::npos) << forms::win32::utf8(file);
     EXPECT_NE(file.find(L"_6.0."), std::wstring::npos) << forms::win32::utf8(file);
+}
+
+// A deactivation and activation, as a switch to another window and back gives them: the
+// control that had the focus has it again, not the form itself.
+TEST_F(Win32Forms, theFocusComesBackWhenTheFormIsActivatedAgain)
+{
+    HWND window = forms::win32::handleOf(*form);
+    for (forms::TControl* control : { static_cast<forms::TControl*>(button), static_cast<forms::TControl*>(grid) }) {
+        SetFocus(forms::win32::handleOf(*control));
+        SendMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);
+        SetFocus(nullptr);
+        SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);
+        EXPECT_EQ(GetFocus(), forms::win32::handleOf(*control));
+    }
+}
+
+// The list's own search for what was typed: a name that begins with it, case ignored, from the
+// item it starts at, round past the last; -1 when none does.
+TEST_F(Win32Forms, theListFindsTheNameThatBeginsWithWhatWasTyped)
+{
+    const char* names[] = { "alpha.txt", "Beta.txt", "bravo.txt" };
+    for (int row = 1; row <= 3; ++row) {
+        grid->Cells(0, row) = names[row - 1];
+    }
+    const struct {
+        const wchar_t* typed;
+        int start;
+        UINT flags;
+        int found;
+    } cases[] = {
+        { L"b", 0, LVFI_PARTIAL | LVFI_STRING | LVFI_WRAP, 1 },
+        { L"B", 2, LVFI_PARTIAL | LVFI_STRING | LVFI_WRAP, 2 },
+        { L"B", 1, LVFI_PARTIAL | LVFI_STRING | LVFI_WRAP, 1 }, // the start itself is looked at
+        { L"al", 1, LVFI_PARTIAL | LVFI_STRING | LVFI_WRAP, 0 },
+        { L"al", 1, LVFI_PARTIAL | LVFI_STRING, -1 },
+        { L"beta.TXT", 0, LVFI_STRING, 1 },
+        { L"beta", 0, LVFI_STRING, -1 },
+        { L"x", 0, LVFI_PARTIAL | LVFI_STRING | LVFI_WRAP, -1 },
+    };
+    for (const auto& c : cases) {
+        // As the list asks its owner.
+        NMLVFINDITEMW find {};
+        find.hdr.hwndFrom = list();
+        find.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(list()));
+        find.hdr.code = LVN_ODFINDITEMW;
+        find.iStart = c.start;
+        find.lvfi.flags = c.flags;
+        find.lvfi.psz = c.typed;
+        EXPECT_EQ(SendMessageW(forms::win32::handleOf(*form), WM_NOTIFY, find.hdr.idFrom, reinterpret_cast<LPARAM>(&find)),
+            c.found)
+            << c.start;
+    }
+}
+
+// The header row has the rows' height in the screen's pixels, at whatever scale the screen is
+// set to; the cross build's ctest runs this once more in a prefix at 144 pixels per inch, and
+// says so in DOCSPLITTER_TEST_DPI.
+TEST_F(Win32Forms, theHeaderRowScalesLikeTheRows)
+{
+    if (const char* dpi = std::getenv("DOCSPLITTER_TEST_DPI")) {
+        ASSERT_EQ(grid->Scaled(96), std::atoi(dpi)) << "the prefix is not at the screen scale the test asks for";
+    }
+    RECT header {};
+    GetWindowRect(reinterpret_cast<HWND>(SendMessageW(list(), LVM_GETHEADER, 0, 0)), &header);
+    RECT row {};
+    row.left = LVIR_BOUNDS;
+    SendMessageW(list(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    EXPECT_EQ(header.bottom - header.top, grid->Scaled(24));
+    EXPECT_GE(row.bottom - row.top, grid->Scaled(24));
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 
 #include "window/forms/win32/Native.h"
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -37,9 +39,9 @@ private:
 UNIT1_CASES(UNIT1_TEST)
 #undef UNIT1_TEST
 
-// While a run works: a timer runs and the window is painted, but a key stays in the queue and a
-// close is refused.
-TEST_F(Unit1, busyWindowsPaintAndRunTimersButLeaveInputQueuedAndRefuseToClose)
+// While a run works: a timer runs and the window is painted, but a key is dropped and a close is
+// refused, noted for the question whether to stop.
+TEST_F(Unit1, busyWindowsPaintAndRunTimersButDropInputAndRefuseToClose)
 {
     unit1cases::start();
     HWND form = forms::win32::handleOf(*Form1);
@@ -59,12 +61,56 @@ TEST_F(Unit1, busyWindowsPaintAndRunTimersButLeaveInputQueuedAndRefuseToClose)
         RECT update;
         EXPECT_FALSE(GetUpdateRect(form, &update, FALSE)); // painted
         MSG queued;
-        EXPECT_TRUE(PeekMessageW(&queued, form, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)); // still waiting
+        EXPECT_FALSE(PeekMessageW(&queued, form, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)); // dropped
+        EXPECT_EQ(busy.TakeRequest(), forms::BusyRequest::none);
         Form1->Close();
+        EXPECT_TRUE(Form1->Visible());
+        EXPECT_EQ(busy.TakeRequest(), forms::BusyRequest::close);
+        // The close box and Alt+F4, as the system queues them.
+        PostMessageW(form, WM_NCLBUTTONDOWN, HTCLOSE, 0);
+        busy.ProcessPaintMessages();
+        EXPECT_EQ(busy.TakeRequest(), forms::BusyRequest::close);
+        PostMessageW(form, WM_SYSKEYDOWN, VK_F4, 1 << 29);
+        busy.ProcessPaintMessages();
+        EXPECT_EQ(busy.TakeRequest(), forms::BusyRequest::close);
         EXPECT_TRUE(Form1->Visible());
     }
     Form1->Close();
     EXPECT_FALSE(Form1->Visible());
+}
+
+// A click that another thread sends while a run works, as automation or an accessibility tool
+// would, reaches no handler: the run is not entered a second time, and nothing is left to act
+// afterwards.
+TEST_F(Unit1, aClickSentFromAnotherThreadDuringARunStartsNothing)
+{
+    unit1cases::startOnThreeDocuments();
+    const windowtest::BoxRecorder recorder;
+    HWND form = forms::win32::handleOf(*Form1);
+    HWND button = forms::win32::handleOf(*Form1->BitBtn1);
+    std::atomic<bool> delivered { false };
+    std::thread sender;
+    windowtest::runSoon([&] {
+        sender = std::thread([&] {
+            SendMessageW(form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+            delivered = true;
+        });
+        // The run reads its queue as here; a sent message is handled in any such read.
+        for (int wait = 0; wait < 500 && !delivered; ++wait) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+            MSG message;
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    });
+    windowtest::pressKey(*Form1->StringGrid1, forms::Key::Return);
+    if (sender.joinable()) {
+        sender.join();
+    }
+    windowtest::processEvents();
+    EXPECT_TRUE(delivered);
+    EXPECT_TRUE(recorder.boxes.empty()); // no box of the directory lock from an inner run
+    EXPECT_EQ(Form1->BitBtn1->Caption(), unit1cases::doneCaption);
+    EXPECT_EQ(windowtest::entries(), unit1cases::afterAWholeRun);
 }
 
 TEST_F(Unit1, theApplicationTitleIsTheProgramsName)

@@ -7,6 +7,7 @@
 #include "window/forms/qt/Native.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -14,11 +15,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace forms {
@@ -74,11 +77,34 @@ public:
     BoxIcon Icon() const override { return m_icon; }
     std::vector<std::string> Buttons() const override
     {
+        std::vector<QPushButton*> found;
+        for (QPushButton* button : m_box.findChildren<QPushButton*>()) {
+            if (button->isVisible()) {
+                found.push_back(button);
+            }
+        }
+        std::sort(found.begin(), found.end(), [](const QPushButton* a, const QPushButton* b) { return a->x() < b->x(); });
         std::vector<std::string> buttons;
-        for (const QPushButton* button : m_box.findChildren<QPushButton*>()) {
+        for (const QPushButton* button : found) {
             buttons.push_back(qt::fromQString(button->text()));
         }
         return buttons;
+    }
+    std::string CheckBox() const override
+    {
+        const QCheckBox* box = m_box.findChild<QCheckBox*>();
+        return box != nullptr && box->isVisible() ? qt::fromQString(box->text()) : std::string();
+    }
+    std::string FocusedButton() const override
+    {
+        const auto* button = qobject_cast<const QPushButton*>(m_box.focusWidget());
+        return button != nullptr && button->window() == &m_box ? qt::fromQString(button->text()) : std::string();
+    }
+    void ClickCheckBox() override
+    {
+        if (QCheckBox* box = m_box.findChild<QCheckBox*>()) {
+            box->click();
+        }
     }
     bool ApplicationModal() const override
     {
@@ -135,7 +161,16 @@ void execModal(QDialog& box, BoxIcon icon)
             }
         });
     }
+    // The window that was active gets the activation back, and with it its focused control, also
+    // where no window manager gives it back.
+    const QPointer<QWidget> active = QApplication::activeWindow();
     box.exec();
+    // The box's own deactivation first, which may come after it is hidden.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (active != nullptr && active->isVisible() && QApplication::activeModalWidget() == nullptr) {
+        active->activateWindow();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 } // namespace
@@ -156,8 +191,8 @@ void messageBox(const std::string& text, const std::string& caption, BoxIcon ico
 
 namespace {
 
-// The plain message dialog; a second button only when it is given a caption.
-MessageAnswer showMessage(const std::string& text, const std::string& secondButton)
+// The plain message dialog.
+void showMessage(const std::string& text)
 {
     QDialog box;
     box.setWindowTitle(Application != nullptr ? qt::toQString(Application->Title()) : QString());
@@ -185,17 +220,6 @@ MessageAnswer showMessage(const std::string& text, const std::string& secondButt
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
-    bool secondPressed = false;
-    if (!secondButton.empty()) {
-        auto* second = new QPushButton(qt::toQString(secondButton), &box);
-        // Not a default button even with the focus, so that Enter always means OK.
-        second->setAutoDefault(false);
-        QObject::connect(second, &QPushButton::clicked, &box, [&box, &secondPressed] {
-            secondPressed = true;
-            box.accept();
-        });
-        buttons->addWidget(second);
-    }
     buttons->addStretch();
     auto* layout = new QVBoxLayout(&box);
     layout->addWidget(label);
@@ -206,19 +230,53 @@ MessageAnswer showMessage(const std::string& text, const std::string& secondButt
     centreOnScreen(box);
     ok->setFocus();
     execModal(box, BoxIcon::none);
-    return secondPressed ? MessageAnswer::second : MessageAnswer::ok;
+}
+
+// A message box of the application's title, without an icon, for the notice and the question.
+void prepareTitledBox(QMessageBox& box, const std::string& text)
+{
+    box.setWindowTitle(Application != nullptr ? qt::toQString(Application->Title()) : QString());
+    box.setTextFormat(Qt::PlainText);
+    box.setText(qt::toQString(text));
+    box.setWindowModality(Qt::ApplicationModal);
 }
 
 } // namespace
 
 void ShowMessage(const std::string& text)
 {
-    showMessage(text, std::string());
+    showMessage(text);
 }
 
-MessageAnswer ShowMessage(const std::string& text, const std::string& secondButton)
+bool ShowNotice(const std::string& text, const std::string& checkBox)
 {
-    return showMessage(text, secondButton);
+    QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::NoButton);
+    prepareTitledBox(box, text);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    QCheckBox* silence = nullptr;
+    if (!checkBox.empty()) {
+        // The box owns it from here on.
+        silence = new QCheckBox(qt::toQString(checkBox));
+        box.setCheckBox(silence);
+    }
+    ok->setFocus();
+    execModal(box, BoxIcon::none);
+    return silence != nullptr && silence->isChecked();
+}
+
+bool Confirm(const std::string& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::NoButton);
+    prepareTitledBox(box, text);
+    QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    no->setFocus();
+    execModal(box, BoxIcon::none);
+    return box.clickedButton() == yes;
 }
 
 namespace qt {

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 namespace forms {
 
@@ -318,18 +319,48 @@ WaitCursor::~WaitCursor()
     QGuiApplication::restoreOverrideCursor();
 }
 
-// A close that the system asks for while the work goes on would pull the window away under
-// it; refused, the window stays as it is, as it does while a modal box is up.
+namespace {
+int busy = 0;
+BusyRequest busyRequest = BusyRequest::none;
+} // namespace
+
+// Eats the input meant for the forms while the work goes on: keys and clicks are dropped, Esc
+// and a close asked for are noted. A close would otherwise pull the window away under the work.
+// A box shown meanwhile is a window of its own and keeps its input.
 class BusyWindows::Impl final : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Close && watched->isWidgetType()
-            && dynamic_cast<TForm*>(qt::controlOf(static_cast<QWidget*>(watched))) != nullptr) {
-            event->ignore();
-            return true;
+        if (!watched->isWidgetType()
+            || dynamic_cast<TForm*>(qt::controlOf(static_cast<QWidget*>(watched)->window())) == nullptr) {
+            return false;
         }
-        return false;
+        switch (event->type()) {
+        case QEvent::Close:
+            event->ignore();
+            busyRequest = BusyRequest::close;
+            return true;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+                && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+                busyRequest = BusyRequest::stop;
+            }
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease: return true;
+        default: return false;
+        }
     }
 };
 
@@ -337,16 +368,35 @@ BusyWindows::BusyWindows()
     : m_impl(std::make_unique<Impl>())
 {
     QCoreApplication::instance()->installEventFilter(m_impl.get());
+    ++busy;
 }
 
 BusyWindows::~BusyWindows()
 {
+    // What came meanwhile and was not yet read reaches the filter now, to be dropped.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::instance()->removeEventFilter(m_impl.get());
+    if (--busy == 0) {
+        busyRequest = BusyRequest::none;
+    }
 }
 
 void BusyWindows::ProcessPaintMessages()
 {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // What a timer posted meanwhile, in the same round.
+    QCoreApplication::sendPostedEvents();
+}
+
+BusyRequest BusyWindows::TakeRequest()
+{
+    return std::exchange(busyRequest, BusyRequest::none);
+}
+
+bool BusyWindows::Active() noexcept
+{
+    return busy > 0;
 }
 
 TApplication::TApplication()

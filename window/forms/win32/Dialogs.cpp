@@ -7,8 +7,12 @@
 #include "window/forms/Forms.h"
 #include "window/forms/win32/Native.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace forms {
@@ -97,13 +101,38 @@ public:
     }
     std::vector<std::string> Buttons() const override
     {
-        std::vector<std::string> buttons;
+        std::vector<std::pair<LONG, std::string>> found;
         for (HWND child : childrenOf(m_box)) {
-            if (classOf(child) == L"Button" && IsWindowVisible(child)) {
-                buttons.push_back(win32::windowText(child));
+            if (classOf(child) == L"Button" && IsWindowVisible(child) && !isCheckBox(child)) {
+                RECT place {};
+                GetWindowRect(child, &place);
+                found.emplace_back(place.left, win32::windowText(child));
             }
         }
+        std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::string> buttons;
+        for (auto& button : found) {
+            buttons.push_back(std::move(button.second));
+        }
         return buttons;
+    }
+    std::string CheckBox() const override
+    {
+        HWND box = checkBox();
+        return box != nullptr ? win32::windowText(box) : std::string();
+    }
+    std::string FocusedButton() const override
+    {
+        HWND focus = GetFocus();
+        return focus != nullptr && IsChild(m_box, focus) && classOf(focus) == L"Button" && !isCheckBox(focus)
+            ? win32::windowText(focus)
+            : std::string();
+    }
+    void ClickCheckBox() override
+    {
+        if (HWND box = checkBox()) {
+            SendMessageW(box, BM_CLICK, 0, 0);
+        }
     }
     bool ApplicationModal() const override
     {
@@ -157,6 +186,21 @@ public:
     }
 
 private:
+    static bool isCheckBox(HWND button)
+    {
+        const LONG type = GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK;
+        return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
+    }
+    HWND checkBox() const
+    {
+        for (HWND child : childrenOf(m_box)) {
+            if (classOf(child) == L"Button" && IsWindowVisible(child) && isCheckBox(child)) {
+                return child;
+            }
+        }
+        return nullptr;
+    }
+
     HWND m_box;
     HWND m_owner;
 };
@@ -228,7 +272,15 @@ template <class Show> auto watched(Show show)
         outer = watch;
         watch = &current;
     }
+    // The box takes the focus from the owner when it disables it, before the owner is told it
+    // lost the activation; it is given back once the box is gone.
+    HWND focus = GetFocus();
+    HWND focusWindow = focus != nullptr ? GetAncestor(focus, GA_ROOT) : nullptr;
     const auto result = show(owner);
+    if (focus != nullptr && IsWindow(focus) && focusWindow != focus && IsWindowVisible(focusWindow)
+        && IsWindowEnabled(focus) && GetAncestor(focus, GA_ROOT) == focusWindow) {
+        SetFocus(focus);
+    }
     if (outer) {
         UnhookWindowsHookEx(current.hook);
         watch = *outer;
@@ -247,160 +299,65 @@ void showBox(const std::string& text, const std::string& caption, UINT icon)
     });
 }
 
-// The plain message dialog with a second button. MessageBoxW cannot name its buttons, so this
-// is a small dialog of its own, laid out as the message box lays out its text: wrapped at half
-// the screen's width, in the system's message font, the buttons centred below.
-constexpr WORD secondButtonId = 100;
-constexpr WORD labelId = 101;
-
-struct SecondButtonDialog {
-    std::wstring caption;
-    std::wstring text;
-    std::wstring second;
-    HFONT font = nullptr;
-};
-
-// The second button is no push button to the dialog manager, so that it never becomes the
-// default button with the focus: Enter then still means OK, wherever the focus is.
-LRESULT CALLBACK notDefaultButton(HWND button, UINT message, WPARAM wParam, LPARAM lParam)
+// Esc and the close box answer as the default button does. A task dialog without a Cancel button
+// takes them only with TDF_ALLOW_DIALOG_CANCELLATION, which not every implementation of it
+// honours, so the cancel command becomes a click of the default button.
+LRESULT CALLBACK cancelIsTheDefault(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR defaultButton)
 {
-    const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(button, GWLP_USERDATA));
-    if (message == WM_GETDLGCODE) {
-        return DLGC_BUTTON;
+    if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL && GetDlgItem(dialog, IDCANCEL) == nullptr) {
+        SendMessageW(dialog, TDM_CLICK_BUTTON, static_cast<WPARAM>(defaultButton), 0);
+        return 0;
     }
-    return CallWindowProcW(previous, button, message, wParam, lParam);
-}
-
-SIZE textSize(HDC dc, const std::wstring& text)
-{
-    SIZE size {};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    return size;
-}
-
-void layOut(HWND dialog, const SecondButtonDialog& content)
-{
-    HWND label = GetDlgItem(dialog, labelId);
-    HWND ok = GetDlgItem(dialog, IDOK);
-    HWND second = GetDlgItem(dialog, secondButtonId);
-    for (HWND control : { dialog, label, ok, second }) {
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(content.font), FALSE);
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(dialog, cancelIsTheDefault, id);
     }
-    HDC dc = GetDC(dialog);
-    const HGDIOBJ before = SelectObject(dc, content.font);
-    TEXTMETRICW metrics {};
-    GetTextMetricsW(dc, &metrics);
-    RECT text { 0, 0, GetSystemMetrics(SM_CXSCREEN) / 2, 0 };
-    DrawTextW(dc, content.text.c_str(), static_cast<int>(content.text.size()), &text,
-        DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
-    const int margin = metrics.tmHeight;
-    const int buttonHeight = metrics.tmHeight * 7 / 4;
-    const int okWidth = std::max<int>(textSize(dc, L"OK").cx + 2 * margin, 6 * margin);
-    const int secondWidth = static_cast<int>(textSize(dc, content.second).cx) + 2 * margin;
-    SelectObject(dc, before);
-    ReleaseDC(dialog, dc);
-
-    const int gap = margin / 2;
-    const int buttonsWidth = okWidth + gap + secondWidth;
-    const int clientWidth = std::max<int>(text.right, buttonsWidth) + 2 * margin;
-    const int buttonsTop = margin + text.bottom + margin;
-    const int clientHeight = buttonsTop + buttonHeight + margin;
-    SetWindowPos(label, nullptr, margin, margin, text.right, text.bottom, SWP_NOZORDER);
-    const int left = (clientWidth - buttonsWidth) / 2;
-    SetWindowPos(ok, nullptr, left, buttonsTop, okWidth, buttonHeight, SWP_NOZORDER);
-    SetWindowPos(second, nullptr, left + okWidth + gap, buttonsTop, secondWidth, buttonHeight, SWP_NOZORDER);
-
-    RECT outer { 0, 0, clientWidth, clientHeight };
-    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
-        static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
-    const int width = outer.right - outer.left;
-    const int height = outer.bottom - outer.top;
-    SetWindowPos(dialog, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-        (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, SWP_NOZORDER);
+    return DefSubclassProc(dialog, message, wParam, lParam);
 }
 
-INT_PTR CALLBACK secondButtonProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+HRESULT CALLBACK taskDialogEvents(HWND dialog, UINT notification, WPARAM, LPARAM, LONG_PTR defaultButton)
 {
-    switch (message) {
-    case WM_INITDIALOG: {
-        const auto& content = *reinterpret_cast<const SecondButtonDialog*>(lParam);
-        SetWindowTextW(dialog, content.caption.c_str());
-        SetDlgItemTextW(dialog, labelId, content.text.c_str());
-        SetDlgItemTextW(dialog, IDOK, L"OK");
-        SetDlgItemTextW(dialog, secondButtonId, content.second.c_str());
-        HWND second = GetDlgItem(dialog, secondButtonId);
-        SetWindowLongPtrW(second, GWLP_USERDATA, GetWindowLongPtrW(second, GWLP_WNDPROC));
-        SetWindowLongPtrW(second, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(notDefaultButton));
-        layOut(dialog, content);
-        SetFocus(GetDlgItem(dialog, IDOK));
-        return FALSE; // the focus is set
+    if (notification == TDN_DIALOG_CONSTRUCTED) {
+        SetWindowSubclass(dialog, cancelIsTheDefault, 1, static_cast<DWORD_PTR>(defaultButton));
     }
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-        case IDCANCEL: // Esc and the close box mean OK
-            EndDialog(dialog, IDOK);
-            return TRUE;
-        case secondButtonId:
-            EndDialog(dialog, secondButtonId);
-            return TRUE;
-        default: break;
-        }
-        break;
-    default: break;
+    return S_OK;
+}
+
+// The notice and the question: task dialogs, which name their buttons themselves (MessageBoxW
+// takes the system's language for them) and give the notice its check box.
+int taskDialog(const std::string& text, const std::vector<TASKDIALOG_BUTTON>& buttons, int defaultButton,
+    const std::string& checkBox, bool* checked)
+{
+    const std::wstring caption = win32::wide(Application != nullptr ? Application->Title() : std::string());
+    const std::wstring content = win32::wide(text);
+    const std::wstring verification = win32::wide(checkBox);
+    TASKDIALOGCONFIG config {};
+    config.cbSize = sizeof config;
+    config.hInstance = GetModuleHandleW(nullptr);
+    // Esc and the close box answer as the default button does.
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
+    config.pszWindowTitle = caption.c_str();
+    config.pszContent = content.c_str();
+    config.cButtons = static_cast<UINT>(buttons.size());
+    config.pButtons = buttons.data();
+    config.nDefaultButton = defaultButton;
+    config.pfCallback = taskDialogEvents;
+    config.lpCallbackData = defaultButton;
+    if (!verification.empty()) {
+        config.pszVerificationText = verification.c_str();
     }
-    return FALSE;
-}
-
-// The dialog's template: its three controls, which WM_INITDIALOG names and places.
-std::vector<WORD> secondButtonTemplate()
-{
-    std::vector<WORD> words;
-    const auto dword = [&](DWORD value) {
-        words.push_back(LOWORD(value));
-        words.push_back(HIWORD(value));
-    };
-    const auto text = [&](const wchar_t* value) {
-        for (; *value != L'\0'; ++value) {
-            words.push_back(static_cast<WORD>(*value));
-        }
-        words.push_back(0);
-    };
-    dword(DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU);
-    dword(0); // extended style
-    words.push_back(3); // controls
-    words.insert(words.end(), { 0, 0, 0, 0 }); // place and size, set when it opens
-    words.insert(words.end(), { 0, 0 }); // no menu, the dialog class
-    text(L""); // caption, set when it opens
-    words.push_back(8); // point size of the font below, replaced by the message font
-    text(L"MS Shell Dlg");
-    const auto control = [&](DWORD style, WORD id, WORD classAtom) {
-        if (words.size() % 2 != 0) {
-            words.push_back(0); // each control's part starts on a DWORD
-        }
-        dword(style | WS_CHILD | WS_VISIBLE);
-        dword(0);
-        words.insert(words.end(), { 0, 0, 0, 0 });
-        words.push_back(id);
-        words.insert(words.end(), { 0xFFFF, classAtom });
-        text(L"");
-        words.push_back(0); // no creation data
-    };
-    control(SS_LEFT | SS_NOPREFIX, labelId, 0x0082);
-    control(BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, 0x0080);
-    control(BS_PUSHBUTTON | WS_TABSTOP, secondButtonId, 0x0080);
-    return words;
-}
-
-HFONT messageFont()
-{
-    static const HFONT font = [] {
-        NONCLIENTMETRICSW metrics {};
-        metrics.cbSize = sizeof metrics;
-        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-        return CreateFontIndirectW(&metrics.lfMessageFont);
-    }();
-    return font;
+    int pressed = 0;
+    BOOL ticked = FALSE;
+    const HRESULT result = watched([&](HWND owner) {
+        config.hwndParent = owner;
+        return TaskDialogIndirect(&config, &pressed, nullptr, verification.empty() ? nullptr : &ticked);
+    });
+    if (FAILED(result)) {
+        throw std::runtime_error("cannot show a dialog box");
+    }
+    if (checked != nullptr) {
+        *checked = ticked != FALSE;
+    }
+    return pressed;
 }
 
 } // namespace
@@ -415,21 +372,18 @@ void ShowMessage(const std::string& text)
     showBox(text, Application != nullptr ? Application->Title() : std::string(), 0);
 }
 
-MessageAnswer ShowMessage(const std::string& text, const std::string& secondButton)
+bool ShowNotice(const std::string& text, const std::string& checkBox)
 {
-    if (secondButton.empty()) {
-        ShowMessage(text);
-        return MessageAnswer::ok;
-    }
-    const SecondButtonDialog content { win32::wide(Application != nullptr ? Application->Title() : std::string()),
-        win32::wide(text), win32::wide(secondButton), messageFont() };
-    const std::vector<WORD> dialogTemplate = secondButtonTemplate();
-    const INT_PTR answer = watched([&](HWND owner) {
-        return DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
-            reinterpret_cast<const DLGTEMPLATE*>(dialogTemplate.data()), owner, secondButtonProc,
-            reinterpret_cast<LPARAM>(&content));
-    });
-    return answer == secondButtonId ? MessageAnswer::second : MessageAnswer::ok;
+    bool checked = false;
+    taskDialog(text, { TASKDIALOG_BUTTON { IDOK, L"OK" } }, IDOK, checkBox, &checked);
+    return checked;
+}
+
+bool Confirm(const std::string& text)
+{
+    return taskDialog(text, { TASKDIALOG_BUTTON { IDYES, L"Да" }, TASKDIALOG_BUTTON { IDNO, L"Нет" } }, IDNO,
+               std::string(), nullptr)
+        == IDYES;
 }
 
 } // namespace forms

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace forms {
 
@@ -55,6 +56,7 @@ public:
     HBRUSH brush = nullptr; // for a colour that is no system colour
     HFONT font = nullptr;
     HWND focusLentBy = nullptr; // the disabled control whose focus the form holds
+    HWND focusWhenLeft = nullptr; // the control that had the focus when the form was deactivated
     bool shownOnce = false;
 
     ~FormImpl() override
@@ -157,9 +159,37 @@ LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             return TRUE;
         }
         break;
+    case WM_ACTIVATE: {
+        // A plain window gives the focus to itself when it is activated; a dialog gives it back to
+        // the control that had it, so that the keys go on where they were after a box or a switch
+        // to another window.
+        FormImpl& impl = formImpl(*form);
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus != nullptr && (focus == window || IsChild(window, focus))) {
+                impl.focusWhenLeft = focus;
+            }
+            return 0;
+        }
+        if (HIWORD(wParam) != 0) {
+            return 0; // minimised: the focus comes back when it is restored
+        }
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(window, focus)) {
+            return 0; // given back already, by the box that had it
+        }
+        focus = impl.focusWhenLeft;
+        if (focus == nullptr || !IsWindow(focus) || (focus != window && !IsChild(window, focus))
+            || (focus != window && !IsWindowEnabled(focus))) {
+            focus = GetNextDlgTabItem(window, nullptr, FALSE);
+        }
+        SetFocus(focus != nullptr ? focus : window);
+        return 0;
+    }
     case WM_CLOSE:
         if (win32::busyDepth() > 0) {
-            return 0; // refused while the work goes on, as while a modal box is up
+            win32::noteBusyRequest(BusyRequest::close); // asked about by the work, which goes on
+            return 0;
         }
         // Closing asks no question; the main form's end is the end of the message loop, and the
         // application object destroys the forms afterwards.
@@ -474,11 +504,47 @@ WaitCursor::~WaitCursor()
 
 namespace {
 int busy = 0;
+BusyRequest busyRequest = BusyRequest::none;
+
+// Takes the keys and clicks off the queue unanswered; Esc and the ways to close a window are
+// noted. A click on the frame is dropped too, since the system's loops that move a window or
+// press its close box would hand the other input to the form meanwhile.
+void dropInput()
+{
+    MSG message;
+    for (const auto& [first, last] : { std::pair<UINT, UINT> { WM_KEYFIRST, WM_KEYLAST },
+             { WM_MOUSEFIRST, WM_MOUSELAST }, { WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK } }) {
+        // Bounded, should input keep coming faster than it is dropped.
+        for (int round = 0; round < 1024 && PeekMessageW(&message, nullptr, first, last, PM_REMOVE); ++round) {
+            win32::noteDroppedInput(message);
+        }
+    }
+}
 } // namespace
 
 int win32::busyDepth()
 {
     return busy;
+}
+
+void win32::noteBusyRequest(BusyRequest request)
+{
+    busyRequest = request;
+}
+
+void win32::noteDroppedInput(const MSG& message)
+{
+    if (busy == 0) {
+        return;
+    }
+    const bool alt = (message.lParam & (1 << 29)) != 0;
+    if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
+        busyRequest = BusyRequest::stop;
+    } else if (message.message == WM_SYSKEYDOWN && message.wParam == VK_F4 && alt) {
+        busyRequest = BusyRequest::close;
+    } else if (message.message == WM_NCLBUTTONDOWN && message.wParam == HTCLOSE) {
+        busyRequest = BusyRequest::close;
+    }
 }
 
 class BusyWindows::Impl {};
@@ -490,14 +556,19 @@ BusyWindows::BusyWindows()
 
 BusyWindows::~BusyWindows()
 {
-    --busy;
+    // The keys and clicks that came meanwhile are not kept for later.
+    dropInput();
+    if (--busy == 0) {
+        busyRequest = BusyRequest::none;
+    }
 }
 
 void BusyWindows::ProcessPaintMessages()
 {
-    // Paint and timer messages only: input stays in the queue until the work is over. Reading the
-    // queue at all is what keeps the system from greying the window out as not responding. The
-    // rounds are bounded, should a window keep asking to be painted.
+    // Paint and timer messages, then the input is dropped. Reading the queue at all is what keeps
+    // the system from greying the window out as not responding; a message that another thread
+    // sends is handled in any of these calls, and finds no handler that runs. The rounds are
+    // bounded, should a window keep asking to be painted.
     MSG message;
     for (int round = 0; round < 64 && PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++round) {
         DispatchMessageW(&message);
@@ -505,6 +576,17 @@ void BusyWindows::ProcessPaintMessages()
     for (int round = 0; round < 64 && PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE); ++round) {
         DispatchMessageW(&message);
     }
+    dropInput();
+}
+
+BusyRequest BusyWindows::TakeRequest()
+{
+    return std::exchange(busyRequest, BusyRequest::none);
+}
+
+bool BusyWindows::Active() noexcept
+{
+    return busy > 0;
 }
 
 TApplication::TApplication()

@@ -1,6 +1,8 @@
 // The string grid on a list-view in report view, one column per grid column, its header as the
-// fixed row 0. The list holds no texts of its own (LVS_OWNERDATA): it asks the grid's cells for
-// each row it draws, so that a name is shown exactly as the directory search returned it.
+// fixed row 0. The grid keeps its one selected row itself (the keys and the mouse move it here),
+// since a single-selection owner-data list takes the selection from every row at each move.
+// The list holds no texts of its own (LVS_OWNERDATA): it asks the grid's cells for each row it
+// draws, so that a name is shown exactly as the directory search returned it.
 
 #include "window/forms/Grids.h"
 
@@ -22,7 +24,8 @@ constexpr UINT_PTR subclassId = 1;
 class GridImpl final : public TControl::Impl {
 public:
     HIMAGELIST rowSizer = nullptr; // an empty image list whose height sets the rows' height
-    int rowHeight = 24;
+    int rowHeight = 24; // in design pixels
+    int headerHeight = 24; // the rows' height in the screen's pixels, which the header takes
     int shownRows = 0;
     int shownCols = 0;
     int wheelAngle = 0; // what the wheel turned short of a notch
@@ -56,11 +59,38 @@ int currentItem(HWND list)
 
 void selectItem(HWND list, int item)
 {
+    const int selected = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
     LVITEMW state {};
     state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     state.state = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&state));
+    // The row that was selected gives up its selection once it no longer has the focus.
+    if (selected >= 0 && selected != item) {
+        LVITEMW none {};
+        none.stateMask = LVIS_SELECTED;
+        SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&none));
+    }
     SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(item), FALSE);
+}
+
+// The row a key moves the current row to, as the list-view moves it; -1 for other keys. Page
+// Down goes to the last row in view, or a page on from there; Page Up the same upwards.
+int rowAfterKey(HWND list, WPARAM key, int count)
+{
+    const int current = std::max(currentItem(list), 0);
+    const int page = std::max(1, static_cast<int>(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0)));
+    const int top = static_cast<int>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0));
+    int target = -1;
+    switch (key) {
+    case VK_UP: target = current - 1; break;
+    case VK_DOWN: target = current + 1; break;
+    case VK_HOME: target = 0; break;
+    case VK_END: target = count - 1; break;
+    case VK_NEXT: target = current < top + page - 1 ? top + page - 1 : current + page - 1; break;
+    case VK_PRIOR: target = current > top ? top : current - (page - 1); break;
+    default: return -1;
+    }
+    return std::clamp(target, 0, count - 1);
 }
 
 // The header row has the rows' height.
@@ -100,27 +130,23 @@ LRESULT CALLBACK listProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_MBUTTONDOWN:
         SetFocus(window);
         return 0;
-    case WM_KEYDOWN:
-        // With Ctrl a list-view moves its focus without the selection, and Ctrl+Space takes the
-        // selection away; the grid's current row is its one selected row, so Ctrl changes nothing.
-        if (GetKeyState(VK_CONTROL) < 0) {
-            if (wParam == VK_SPACE) {
-                return 0;
-            }
-            if (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_PRIOR || wParam == VK_NEXT || wParam == VK_HOME
-                || wParam == VK_END) {
-                BYTE keys[256];
-                GetKeyboardState(keys);
-                BYTE withoutControl[256];
-                std::copy_n(keys, 256, withoutControl);
-                withoutControl[VK_CONTROL] = withoutControl[VK_LCONTROL] = withoutControl[VK_RCONTROL] = 0;
-                SetKeyboardState(withoutControl);
-                const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
-                SetKeyboardState(keys);
-                return result;
-            }
+    case WM_KEYDOWN: {
+        // The keys that move the row are the grid's own: with Ctrl a list-view moves its focus
+        // without the selection, and an owner-data list that moves its one selected row itself
+        // takes the selection from every row in turn, which a large directory feels at each key.
+        // Ctrl+Space would take the selection away; the grid's current row is its one selected
+        // row, so Ctrl changes nothing.
+        if ((wParam == VK_SPACE || wParam == 'A') && GetKeyState(VK_CONTROL) < 0) {
+            return 0; // Ctrl+A would select every row
+        }
+        const int count = impl->shownRows;
+        const int target = count > 0 ? rowAfterKey(window, wParam, count) : -1;
+        if (target >= 0) {
+            selectItem(window, target);
+            return 0;
         }
         break;
+    }
     case WM_NOTIFY: {
         const auto* notice = reinterpret_cast<const NMHDR*>(lParam);
         if (notice->code == HDN_BEGINTRACKW || notice->code == HDN_BEGINTRACKA || notice->code == HDN_DIVIDERDBLCLICKW) {
@@ -149,7 +175,8 @@ void applyRowHeight(TStringGrid& grid)
     if (impl.rowSizer != nullptr) {
         ImageList_Destroy(impl.rowSizer);
     }
-    impl.rowSizer = ImageList_Create(1, grid.Scaled(impl.rowHeight), ILC_COLOR, 1, 0);
+    impl.headerHeight = grid.Scaled(impl.rowHeight);
+    impl.rowSizer = ImageList_Create(1, impl.headerHeight, ILC_COLOR, 1, 0);
     SendMessageW(impl.hwnd, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(impl.rowSizer));
     // The header lays itself out again at its new height.
     RECT bounds;
@@ -202,6 +229,35 @@ bool gridNotify(TStringGrid& grid, NMHDR& header, LRESULT& result)
         }
         return false;
     }
+    case LVN_ODFINDITEMW: {
+        // Typing in the list: the next row from the start the list gives whose name begins
+        // with what was typed, letter case ignored, the search going round past the last row;
+        // -1, nothing found, leaves the selection where it is.
+        const auto& find = reinterpret_cast<const NMLVFINDITEMW&>(header);
+        result = -1;
+        if ((find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || find.lvfi.psz == nullptr) {
+            return true;
+        }
+        const std::wstring typed = find.lvfi.psz;
+        const int count = impl.shownRows;
+        const int start = find.iStart >= 0 && find.iStart < count ? find.iStart : 0;
+        for (int step = 0; step < count && !typed.empty(); ++step) {
+            const int item = (start + step) % count;
+            const std::wstring name = grid.CellAt(0, item + fixedRows).wstring();
+            const bool whole = (find.lvfi.flags & LVFI_PARTIAL) == 0;
+            if ((whole ? name.size() == typed.size() : name.size() >= typed.size())
+                && CompareStringOrdinal(name.data(), static_cast<int>(typed.size()), typed.data(),
+                       static_cast<int>(typed.size()), TRUE)
+                    == CSTR_EQUAL) {
+                result = item;
+                break;
+            }
+            if ((find.lvfi.flags & LVFI_WRAP) == 0 && item == count - 1) {
+                break;
+            }
+        }
+        return true;
+    }
     case LVN_BEGINLABELEDITW:
         result = TRUE; // no editing
         return true;
@@ -216,7 +272,7 @@ TStringGrid::TStringGrid(TForm* owner)
 {
     auto impl = std::make_unique<GridImpl>();
     impl->hwnd = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
-        WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDATA
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA
             | LVS_NOSORTHEADER,
         0, 0, 0, 0, win32::handleOf(*owner), nullptr, GetModuleHandleW(nullptr), nullptr);
     if (impl->hwnd == nullptr) {
@@ -225,7 +281,7 @@ TStringGrid::TStringGrid(TForm* owner)
     GridImpl* raw = impl.get();
     SendMessageW(raw->hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     SetWindowSubclass(raw->hwnd, listProc, subclassId, reinterpret_cast<DWORD_PTR>(raw));
-    SetWindowSubclass(headerOf(raw->hwnd), headerProc, subclassId, reinterpret_cast<DWORD_PTR>(&raw->rowHeight));
+    SetWindowSubclass(headerOf(raw->hwnd), headerProc, subclassId, reinterpret_cast<DWORD_PTR>(&raw->headerHeight));
     // The window's font, as the original grid took its form's.
     const auto font = SendMessageW(win32::handleOf(*owner), WM_GETFONT, 0, 0);
     if (font != 0) {

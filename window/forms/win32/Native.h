@@ -66,6 +66,9 @@ bool gridNotify(TStringGrid& grid, NMHDR& header, LRESULT& result);
 void drawButton(TBitBtn& button, const DRAWITEMSTRUCT& item);
 int waitDepth();
 int busyDepth();
+// What a busy window was asked for (WM_CLOSE), and the input dropped while it is busy.
+void noteBusyRequest(BusyRequest request);
+void noteDroppedInput(const MSG& message);
 
 // A font of the layer in pixels of this screen; the family the system maps the name to where it
 // lacks it. The handle lives as long as the program.
