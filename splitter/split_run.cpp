@@ -7,11 +7,13 @@
 #include "splitter/platform.h"
 #include "splitter/text_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace splitter {
 
@@ -61,8 +63,15 @@ public:
     SplitSummary run();
 
 private:
+    SplitSummary split();
     void createFragment();
+    void createNamedFragment();
+    bool isOlderWorkingName();
     void finishFragment();
+    void finishNamedFragment();
+    void finishUnnamedFragment();
+    void giveWorkingName(const platform::NativeFile& file);
+    void nameStoppedFragment() noexcept;
     void copyLine(std::string_view line, const TextReader& source);
     void reportProgressOf(TextReader& source) const;
     std::string shownNameOf(const std::string& finalName, const std::optional<std::filesystem::path>& nativeName) const;
@@ -72,6 +81,14 @@ private:
     std::optional<platform::FileIdentity> m_source;
     TextWriter m_fragment;
     std::string m_workingName;
+    // Where the system has them, fragments are written without a name and linked once complete:
+    // one change of the directory each instead of three.
+    enum class Unnamed { unknown, used, unavailable } m_unnamedFiles = Unnamed::unknown;
+    bool m_fragmentUnnamed = false;
+    // The numbers of the working names that stood in the directory at the start, read once:
+    // only for those does fresh creation have anything to remove.
+    std::vector<std::int32_t> m_olderWorkingNames;
+    std::size_t m_olderAt = 0;
     std::int32_t m_fragmentNumber = 1;
     DocumentTitle m_title;
     TextEncoding m_encoding = TextEncoding::windows1251; // of the titles and names
@@ -79,6 +96,16 @@ private:
 };
 
 SplitSummary SplitRun::run()
+{
+    try {
+        return split();
+    } catch (...) {
+        nameStoppedFragment();
+        throw;
+    }
+}
+
+SplitSummary SplitRun::split()
 {
     // The working names are recreated by every run, so a source under such a name would be
     // destroyed by the very run that reads it.
@@ -208,6 +235,44 @@ void SplitRun::reportProgressOf(TextReader& source) const
 void SplitRun::createFragment()
 {
     m_workingName = workingName(m_fragmentNumber);
+    m_fragmentUnnamed = false;
+    if (m_unnamedFiles == Unnamed::unknown) {
+        m_unnamedFiles = platform::unnamedFilesAvailable() ? Unnamed::used : Unnamed::unavailable;
+        if (m_unnamedFiles == Unnamed::used) {
+            platform::forEachEntry([this](std::string_view name) {
+                if (const std::optional<std::int32_t> number = workingNumberOf(name)) {
+                    m_olderWorkingNames.push_back(*number);
+                }
+            });
+            std::sort(m_olderWorkingNames.begin(), m_olderWorkingNames.end());
+        }
+    }
+    // An older file under the working name goes the way it always went, so that the
+    // directory ends as it did; the name is then this fragment's from the start.
+    if (m_unnamedFiles == Unnamed::used && !isOlderWorkingName()) {
+        bool unsupported = false;
+        if (m_fragment.createUnnamed(m_workingName, unsupported)) {
+            m_fragmentUnnamed = true;
+            return;
+        }
+        // Any other refusal is met, and reported, by the ordinary way.
+        if (unsupported) {
+            m_unnamedFiles = Unnamed::unavailable;
+        }
+    }
+    createNamedFragment();
+}
+
+bool SplitRun::isOlderWorkingName()
+{
+    while (m_olderAt < m_olderWorkingNames.size() && m_olderWorkingNames[m_olderAt] < m_fragmentNumber) {
+        ++m_olderAt;
+    }
+    return m_olderAt < m_olderWorkingNames.size() && m_olderWorkingNames[m_olderAt] == m_fragmentNumber;
+}
+
+void SplitRun::createNamedFragment()
+{
     // Each lost race means that someone made the name again between the erase and the create.
     constexpr int attempts = 8;
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -255,6 +320,15 @@ std::string SplitRun::shownNameOf(const std::string& finalName, const std::optio
 // way the final name stands on the fragment only once its close has succeeded: file systems
 // that write behind (network, FUSE, quotas) report a failed write at the close.
 void SplitRun::finishFragment()
+{
+    if (m_fragmentUnnamed) {
+        finishUnnamedFragment();
+    } else {
+        finishNamedFragment();
+    }
+}
+
+void SplitRun::finishNamedFragment()
 {
     m_fragment.flush();
     const std::string& finalName = m_title.deriveFinalName();
@@ -329,6 +403,138 @@ void SplitRun::finishFragment()
     }
     if (m_options.observer) {
         m_options.observer(FinishedFragment{m_fragmentNumber, m_workingName, endedUnder});
+    }
+}
+
+// The fragment has no name until it is complete: its bytes are passed on and its first
+// descriptor closed, which is where network and FUSE file systems report what they failed to
+// write, while a second descriptor keeps the file. Only then is it linked to its final name,
+// or, where that cannot be, to its working name, and reported as today's rename failure is.
+void SplitRun::finishUnnamedFragment()
+{
+    m_fragment.flush();
+    const std::string& finalName = m_title.deriveFinalName();
+    std::optional<std::filesystem::path> nativeName;
+    int failure = 0;
+    try {
+        nativeName = platform::nativeFileName(finalName, m_encoding);
+    } catch (const IoError& error) {
+        failure = error.code();
+    }
+    platform::NativeFile held;
+    try {
+        held = platform::duplicate(m_fragment.file());
+    } catch (const IoError&) {
+        // No descriptor left for the second one: the fragment takes its working name and is
+        // finished as a named one.
+        giveWorkingName(m_fragment.file());
+        m_fragmentUnnamed = false;
+        finishNamedFragment();
+        return;
+    }
+    m_fragmentUnnamed = false; // from here on `held` is the fragment
+    try {
+        m_fragment.close();
+    } catch (const Error&) {
+        // Incomplete: under its working name only, which the error names.
+        giveWorkingName(held);
+        throw;
+    }
+    bool named = false;
+    if (nativeName) {
+        try {
+            platform::linkUnnamed(held, *nativeName);
+            named = true;
+        } catch (const IoError& error) {
+            failure = error.code();
+        }
+    }
+    if (!named) {
+        giveWorkingName(held);
+    }
+    const std::optional<platform::FileIdentity> written = held.identity();
+    try {
+        held.close();
+    } catch (Error& error) {
+        // The first close went well, so this one reports what nothing wrote; yet an error at a
+        // close takes the final name away, and the message names where the fragment stays.
+        std::filesystem::path standsUnder = named ? *nativeName : std::filesystem::path(m_workingName);
+        if (named && written) {
+            try {
+                if (platform::identityOf(*nativeName) == written) {
+                    platform::renameNoReplace(*nativeName, m_workingName);
+                    standsUnder = m_workingName;
+                }
+            } catch (const IoError&) {
+                // It keeps the final name, which the message gives.
+            }
+        }
+        error.concern(FileOperation::close, standsUnder);
+        throw;
+    }
+    std::filesystem::path endedUnder = m_workingName;
+    if (named) {
+        endedUnder = std::move(*nativeName);
+    } else {
+        ++m_summary.failedRenames;
+        if (m_options.notice) {
+            const std::string shownName = shownNameOf(finalName, nativeName);
+            m_options.notice(RenameFailure{m_workingName, finalName, shownName, failure});
+        }
+    }
+    if (m_options.observer) {
+        m_options.observer(FinishedFragment{m_fragmentNumber, m_workingName, endedUnder});
+    }
+}
+
+// The working name is free but for what somebody put there during the run, which is treated
+// as fresh creation treats an older file: removed if it can be, never replaced by the link.
+// Raises when the fragment can have no name at all; it is then lost (the kernel frees it),
+// and its text is still in the source, which the run never changes.
+void SplitRun::giveWorkingName(const platform::NativeFile& file)
+{
+    constexpr int attempts = 8;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        try {
+            platform::linkUnnamed(file, m_workingName);
+            return;
+        } catch (IoError& error) {
+            if (error.code() != ioerror::alreadyExists) {
+                error.concern(FileOperation::create, m_workingName);
+                throw;
+            }
+        }
+        const auto existing
+            = concerning(FileOperation::create, m_workingName, [&] { return platform::identityOf(m_workingName); });
+        if (existing && m_source && *existing == *m_source) {
+            throw SourceRefusedError(m_sourceName, "it is the same file as " + m_workingName
+                + ", which the split recreates; copy it under another name first");
+        }
+        if (!platform::opensForReading(m_workingName)) {
+            break;
+        }
+        try {
+            platform::erase(m_workingName);
+        } catch (const IoError&) {
+            break;
+        }
+    }
+    throw FragmentReplacedError(m_workingName, "was put there by another program while the split wrote fragment "
+        + std::to_string(m_fragmentNumber) + ", and cannot be removed; the fragment has no name, so its text is"
+        " kept only in the source, and the split stopped");
+}
+
+// A fragment that an error stopped stands under its working name, as one created under it does.
+void SplitRun::nameStoppedFragment() noexcept
+{
+    if (!m_fragmentUnnamed || !m_fragment.isOpen()) {
+        return;
+    }
+    m_fragmentUnnamed = false;
+    try {
+        giveWorkingName(m_fragment.file());
+    } catch (...) {
+        // The error that stopped the run is the one to tell.
     }
 }
 

@@ -298,6 +298,20 @@ bool TextWriter::createNew(const std::filesystem::path& name)
     return true;
 }
 
+bool TextWriter::createUnnamed(const std::filesystem::path& name, bool& unsupported)
+{
+    if (m_file.isOpen()) {
+        throw IoError(ioerror::wrongMode);
+    }
+    std::optional<platform::NativeFile> file = platform::createUnnamed(unsupported);
+    if (!file) {
+        return false;
+    }
+    opened(name, std::move(*file));
+    m_unnamed = true;
+    return true;
+}
+
 void TextWriter::encodeAs(const ExportKind& kind)
 {
     m_kind = &kind;
@@ -308,6 +322,7 @@ void TextWriter::opened(const std::filesystem::path& name, platform::NativeFile 
 {
     m_size = 0;
     m_sliceSize = 0;
+    m_unnamed = false;
     m_name = name;
     m_file = std::move(file);
     if (m_encoder) {
@@ -394,7 +409,9 @@ void TextWriter::flush()
             }
             writeOutAll();
         } catch (...) {
-            const platform::NativeFile released = std::move(m_file);
+            if (!m_unnamed) {
+                const platform::NativeFile released = std::move(m_file);
+            }
             throw;
         }
     }
