@@ -67,6 +67,7 @@ private:
     void createFragment();
     void createNamedFragment();
     bool isOlderWorkingName();
+    bool removeOlderWorkingName();
     void finishFragment();
     void finishNamedFragment();
     void finishUnnamedFragment();
@@ -271,6 +272,27 @@ bool SplitRun::isOlderWorkingName()
     return m_olderAt < m_olderWorkingNames.size() && m_olderWorkingNames[m_olderAt] == m_fragmentNumber;
 }
 
+// An older file under the working name goes, unless it cannot be opened or removed (which
+// the caller then meets); the source under that name is refused.
+bool SplitRun::removeOlderWorkingName()
+{
+    const auto existing
+        = concerning(FileOperation::create, m_workingName, [&] { return platform::identityOf(m_workingName); });
+    if (existing && m_source && *existing == *m_source) {
+        throw SourceRefusedError(m_sourceName, "it is the same file as " + m_workingName
+            + ", which the split recreates; copy it under another name first");
+    }
+    if (!platform::opensForReading(m_workingName)) {
+        return false;
+    }
+    try {
+        platform::erase(m_workingName);
+    } catch (const IoError&) {
+        return false;
+    }
+    return true;
+}
+
 void SplitRun::createNamedFragment()
 {
     // Each lost race means that someone made the name again between the erase and the create.
@@ -281,18 +303,7 @@ void SplitRun::createNamedFragment()
         if (m_fragment.createNew(m_workingName)) {
             return;
         }
-        const auto existing
-            = concerning(FileOperation::create, m_workingName, [&] { return platform::identityOf(m_workingName); });
-        if (existing && m_source && *existing == *m_source) {
-            throw SourceRefusedError(m_sourceName, "it is the same file as " + m_workingName
-                + ", which the split recreates; copy it under another name first");
-        }
-        if (!platform::opensForReading(m_workingName)) {
-            break;
-        }
-        try {
-            platform::erase(m_workingName);
-        } catch (const IoError&) {
+        if (!removeOlderWorkingName()) {
             break;
         }
     }
@@ -504,18 +515,7 @@ void SplitRun::giveWorkingName(const platform::NativeFile& file)
                 throw;
             }
         }
-        const auto existing
-            = concerning(FileOperation::create, m_workingName, [&] { return platform::identityOf(m_workingName); });
-        if (existing && m_source && *existing == *m_source) {
-            throw SourceRefusedError(m_sourceName, "it is the same file as " + m_workingName
-                + ", which the split recreates; copy it under another name first");
-        }
-        if (!platform::opensForReading(m_workingName)) {
-            break;
-        }
-        try {
-            platform::erase(m_workingName);
-        } catch (const IoError&) {
+        if (!removeOlderWorkingName()) {
             break;
         }
     }
