@@ -24,9 +24,23 @@ if(WIN32)
   if(TARGET docsplitter)
     install(TARGETS docsplitter RUNTIME DESTINATION .)
   endif()
-  install(FILES ${packaging_source}/LICENSE DESTINATION . RENAME LICENSE.txt)
-  # A .txt opens in Notepad with a double click; the guide is written to be read as plain text.
-  install(FILES ${packaging_source}/docs/ru/guide.md DESTINATION . RENAME guide-ru.txt)
+  # The guide and the licence as HTML pages, which a double click opens in the browser. No
+  # *.txt: the window, started in the unpacked folder, would list the zip's own files as exports.
+  set(pages)
+  foreach(page IN ITEMS "docs/ru/guide.md|guide-ru.html|ru|OFF" "LICENSE|LICENSE.html|en|ON")
+    string(REPLACE "|" ";" page "${page}")
+    list(GET page 0 source)
+    list(GET page 1 name)
+    list(GET page 2 language)
+    list(GET page 3 plain)
+    add_custom_command(OUTPUT ${packaging_binary}/${name}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${packaging_source}/${source} -DOUTPUT=${packaging_binary}/${name}
+        -DLANGUAGE=${language} -DPLAIN=${plain} -P ${packaging_source}/cmake/markdown-to-html.cmake
+      DEPENDS ${packaging_source}/${source} ${packaging_source}/cmake/markdown-to-html.cmake VERBATIM)
+    list(APPEND pages ${packaging_binary}/${name})
+  endforeach()
+  add_custom_target(packaging-pages ALL DEPENDS ${pages})
+  install(FILES ${pages} DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME docsplitter-${PROJECT_VERSION}-windows-x64)

@@ -123,7 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(reader.kind() == exportKind, "the reader took the export for another kind");
         reader.close();
     }
-    if (!pieces.empty() && bytes.size() <= 2048) {
+    // Without bytes the writer may be gone before the reader opens the FIFO, which then waits
+    // for the next writer, as a FIFO source does.
+    if (!pieces.empty() && !bytes.empty() && bytes.size() <= 2048) {
         requireLines(readThroughPipe(bytes, pieces, readBuffer, probes, expected.size()), expected);
     }
 

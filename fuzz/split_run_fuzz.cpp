@@ -6,13 +6,40 @@
 #include "splitter/error.h"
 #include "splitter/export_encoding.h"
 #include "splitter/split_run.h"
+#include "tests/splitter/call_faults.h"
 #include "tests/splitter/no_loss.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+
+// The calls of call_faults.h that this program defines itself, with no more than the fault.
+extern "C" int unlink(const char* name) noexcept
+{
+    return systemCallResult(
+        withFault(faultDue(Call::unlink), [&] { return ::syscall(SYS_unlinkat, AT_FDCWD, name, 0); }));
+}
+
+extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept
+{
+    return systemCallResult(
+        withFault(faultDue(Call::link), [&] { return ::syscall(SYS_linkat, fromDir, from, toDir, to, flags); }));
+}
+
+extern "C" int link(const char* from, const char* to) noexcept
+{
+    return systemCallResult(
+        withFault(faultDue(Call::link), [&] { return ::syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0); }));
+}
+
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) noexcept
+{
+    return systemCallResult(withFault(
+        faultDue(Call::rename), [&] { return ::syscall(SYS_renameat2, fromDir, from, toDir, to, flags); }));
+}
 
 namespace fs = std::filesystem;
 using splitter::fuzz::require;
@@ -23,7 +50,9 @@ namespace {
 // An input is: one byte of these bits, which tell how the rest is read and what the directory
 // holds beforehand; two bytes, little-endian, that give the reader's buffer size less one
 // (1 byte to 64 KiB, so that markers and line ends fall across refills); one byte that chooses
-// the kind the source is saved as (SavedAs); then the source, in Windows-1251.
+// the kind the source is saved as (SavedAs); two bytes of a fault (call_faults.h): 0 for none,
+// else the kind of call less one (in its second round a link, unlink or rename does its work,
+// then fails), and which of those calls fails, less one; then the source, in Windows-1251.
 enum Setup : std::uint8_t {
     expandMarkers = 1 << 0,   // bytes 1, 2, 3 stand for the date, title and source markers
     finalNameTaken = 1 << 1,  // ".txt" exists, so fragment 1 keeps its working name
@@ -123,10 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     emptyDirectory(outside);
     const InDirectory inWork(work);
 
-    constexpr std::size_t header = 4;
+    constexpr std::size_t header = 6;
     const std::uint8_t setup = size > 0 ? data[0] : 0;
     const std::size_t bufferSize = size >= 3 ? 1 + (data[1] | static_cast<std::size_t>(data[2]) << 8) : 0;
     const auto savedAs = static_cast<SavedAs>(size >= header ? data[3] % static_cast<std::uint8_t>(SavedAs::count) : 0);
+    const std::uint8_t faultAt = size > 4 ? data[4] : 0;
+    const int faultNumber = size > 5 ? 1 + data[5] : 1;
     const std::string raw = size > header ? std::string(reinterpret_cast<const char*>(data) + header, size - header) : "";
     const std::string source = saved(setup & expandMarkers ? expand(raw) : raw, savedAs);
     const fs::path sourceName = setup & sourceIsTwo ? "2.txt" : "export.txt";
@@ -157,17 +188,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int descriptors = splitter::testing::openDescriptorCount();
     RunRecord record;
     std::string problem;
-    try {
-        splitter::SplitOptions options;
-        options.notice = record.notice();
-        options.observer = record.observer();
-        options.readBufferSize = bufferSize;
-        const splitter::SplitSummary summary = splitter::splitRun(sourceName, options);
-        problem = splitter::testing::checkFinishedRun(source, before, record, summary);
-    } catch (const splitter::Error& error) {
-        // Only what the directory was given may stop a run.
-        require((setup & (readOnlyThird | directoryFourth | danglingSecond | sourceAsFifth)) != 0, error.what());
-        problem = splitter::testing::checkStoppedRun(source, before, record);
+    std::optional<splitter::SplitSummary> summary;
+    std::optional<std::string> stopped;
+    {
+        faultPlan = FaultPlan{};
+        if (faultAt != 0) {
+            faultPlan.call = static_cast<Call>((faultAt - 1) % callKinds);
+            // Only a name's change can do its work and still report an error; an open that did
+            // would leave a descriptor that nobody knows of.
+            const bool names = faultPlan.call == Call::link || faultPlan.call == Call::unlink
+                || faultPlan.call == Call::rename;
+            faultPlan.takesEffect = names && (faultAt - 1) / callKinds % 2 == 1;
+            faultPlan.nth = faultNumber;
+            faultPlan.armed = true;
+        }
+        try {
+            splitter::SplitOptions options;
+            options.notice = record.notice();
+            options.observer = record.observer();
+            options.readBufferSize = bufferSize;
+            summary = splitter::splitRun(sourceName, options);
+        } catch (const splitter::Error& error) {
+            stopped = error.what();
+        }
+        faultPlan.armed = false;
+    }
+    const bool faulted = faultAt != 0 && faultPlan.counts[static_cast<int>(faultPlan.call)] >= faultPlan.nth;
+    if (summary) {
+        problem = splitter::testing::checkFinishedRun(source, before, record, *summary);
+    } else {
+        // Only what the directory was given, or a fault, may stop a run.
+        require(faulted || (setup & (readOnlyThird | directoryFourth | danglingSecond | sourceAsFifth)) != 0, *stopped);
+        // A fault while a long date line moves on leaves the next fragment's name made early.
+        problem = splitter::testing::checkStoppedRun(source, before, record, faulted ? 1 : 0);
     }
     require(problem.empty(), problem);
     require(splitter::testing::snapshot(outside) == outsideBefore, "a file outside the directory changed");

@@ -23,6 +23,7 @@ windows_packages=(g++-mingw-w64-x86-64-posix googletest wine64 xvfb xdotool x11-
 screenshot_packages=(xvfb xauth xdotool imagemagick openbox)
 # The Debian package and the Windows zip, and the checks of what they hold.
 package_packages=(dpkg-dev fakeroot file lintian desktop-file-utils appstream zip unzip)
+package_packages+=(libglib2.0-bin) # gio: which application a desktop takes as the default for a type
 icons_packages=(librsvg2-bin icoutils)
 
 case "${1:-test}" in

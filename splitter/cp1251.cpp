@@ -1,5 +1,7 @@
 #include "splitter/cp1251.h"
 
+#include "splitter/export_encoding.h"
+
 #include <array>
 
 namespace splitter {
@@ -33,17 +35,7 @@ char32_t cp1251CodePoint(unsigned char byte) noexcept
 
 void appendCp1251AsUtf8(std::string& out, unsigned char byte)
 {
-    const char32_t cp = cp1251CodePoint(byte);
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    appendUtf8(out, cp1251CodePoint(byte));
 }
 
 std::string cp1251ToUtf8(std::string_view text)

@@ -2,6 +2,8 @@
 
 #include "splitter/cp1251.h"
 
+#include <cstring>
+
 namespace splitter {
 
 namespace {
@@ -154,6 +156,43 @@ void SourceDecoder::decode(std::string_view piece, bool end, std::string& out)
     } else {
         decodeBytes(piece, out);
     }
+}
+
+std::size_t SourceDecoder::decodeInPlace(char* data, std::size_t size, bool end, std::string& changed)
+{
+    std::string_view piece(data, size);
+    if (m_state == State::start) {
+        // A piece that cuts a mark, or follows one that did, is rare: it goes the plain way.
+        if (!m_head.empty() || (!end && mayBecomeMark(piece))) {
+            decode(piece, end, changed);
+            return 0;
+        }
+        std::string_view text = piece;
+        begin(text);
+        if (m_kind.encoding == Encoding::utf16le || m_kind.encoding == Encoding::utf16be) {
+            decodeUtf16(text, end, changed);
+            return 0;
+        }
+        std::memmove(data, text.data(), text.size());
+        piece = {data, text.size()};
+    }
+    if (m_lineEndsKnown) {
+        decode(piece, end, changed);
+        return 0;
+    }
+    // The same decision as decodeBytes() makes, without copying what stays.
+    const std::size_t lineEnd = piece.find_first_of("\r\n\x1A");
+    if (lineEnd == std::string_view::npos) {
+        return piece.size();
+    }
+    m_lineEndsKnown = true;
+    if (piece[lineEnd] != lineFeed) {
+        m_state = State::passing;
+        return piece.size();
+    }
+    m_kind.lineEnds = LineEnds::lf;
+    decodeBytes(piece.substr(lineEnd), changed);
+    return lineEnd;
 }
 
 void SourceDecoder::begin(std::string_view& piece)

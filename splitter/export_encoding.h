@@ -63,6 +63,20 @@ public:
     // after which nothing more comes (a piece may then be empty).
     void decode(std::string_view piece, bool end, std::string& out);
 
+    // For the first pieces of an export, read where the text is wanted: decodes the `size`
+    // bytes at `data` in place as far as they stay as they are (less a byte order mark) and
+    // returns how many bytes of text stand there then; the text from where the bytes begin to
+    // change is appended to `changed`. Meant while inPlace() holds.
+    std::size_t decodeInPlace(char* data, std::size_t size, bool end, std::string& changed);
+
+    // True while the export may still turn out to pass as it stands: so almost every export's
+    // first piece is read straight into its place.
+    bool inPlace() const noexcept
+    {
+        return m_state == State::start
+            || (!m_lineEndsKnown && m_kind.encoding != Encoding::utf16le && m_kind.encoding != Encoding::utf16be);
+    }
+
     // True once the rest of the export passes as it stands, so that the caller may read it
     // straight into its own memory instead of through decode().
     bool passesThrough() const noexcept { return m_state == State::passing; }

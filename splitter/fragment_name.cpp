@@ -115,6 +115,22 @@ std::optional<std::int32_t> workingNumberOf(std::string_view fileName) noexcept
     return static_cast<std::int32_t>(number);
 }
 
+namespace {
+
+bool endsInsideASequence(std::string_view text) noexcept
+{
+    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+        if ((byte & 0xC0) != 0x80) {
+            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            return length > back;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void DocumentTitle::restart(std::int32_t fragmentNumber, TextEncoding encoding)
 {
     m_text = std::to_string(fragmentNumber);
@@ -134,7 +150,8 @@ void DocumentTitle::append(std::string_view line)
         }
         m_text.append(line.substr(0, n));
         line.remove_prefix(n);
-        if (m_text.size() >= foldThreshold) {
+        // A line that arrives in pieces may be cut inside a sequence: the fold waits for its rest.
+        if (m_text.size() >= foldThreshold && !(m_encoding == TextEncoding::utf8 && endsInsideASequence(m_text))) {
             fold();
         }
     }

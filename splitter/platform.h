@@ -58,6 +58,11 @@ public:
     std::size_t read(char* buffer, std::size_t capacity);
     // Writes all bytes or raises.
     void write(const char* data, std::size_t size);
+    // Reads up to `capacity` bytes from the place `offset` of a disk file opened with read
+    // access; returns 0 only at its end. Where the next write goes is left to the caller.
+    std::size_t readAt(char* buffer, std::size_t capacity, std::uint64_t offset);
+    // Cuts a disk file to `size` bytes.
+    void truncate(std::uint64_t size);
     // Releases the handle in every case, and raises if the system reports a failure.
     void close();
 
@@ -126,7 +131,8 @@ void changeDirectory(const std::filesystem::path& name);
 NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep = std::nullopt);
 
 // Creates the file only when no entry of that name exists yet; the result is then an empty
-// disk file, which needs none of createForWriting's preparations. Returns nothing when the name
+// disk file, which needs none of createForWriting's preparations, opened for reading too (so
+// that what has been written can be read back). Returns nothing when the name
 // is taken or the system refuses for any other reason: the caller then goes the ordinary way,
 // which reports the reason. Raises only for what createForWriting would raise on a new file.
 std::optional<NativeFile> createNew(const std::filesystem::path& name);
@@ -163,9 +169,9 @@ void undoRename(const FileIdentity& file, const std::filesystem::path& from, con
 // created under a name and renamed costs three.
 bool unnamedFilesAvailable();
 
-// Creates a file without a name in the current directory, open for writing; nothing when the
-// system refuses, with `unsupported` set where it cannot make such files at all (the file
-// system lacks them), so that the caller stops asking. A file the umask would make read-only
+// Creates a file without a name in the current directory, open for reading and writing (as
+// createNew); nothing when the system refuses, with `unsupported` set where it cannot make
+// such files at all (the file system lacks them), so that the caller stops asking. A file the umask would make read-only
 // is given up again, for the ordinary way to report the refusal as it does.
 std::optional<NativeFile> createUnnamed(bool& unsupported);
 

@@ -8,6 +8,7 @@
 #include "splitter/text_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -64,28 +65,41 @@ public:
 
 private:
     SplitSummary split();
-    void createFragment();
-    void createNamedFragment();
+    void createFragment(TextWriter& into);
+    void createNamedFragment(TextWriter& into);
     bool isOlderWorkingName();
-    bool removeOlderWorkingName();
-    void finishFragment();
-    void finishNamedFragment();
-    void finishUnnamedFragment();
-    void giveWorkingName(const platform::NativeFile& file);
-    void nameStoppedFragment() noexcept;
+    bool removeOlderWorkingName(const std::string& name);
+    void finishFragment(TextWriter& fragment, const std::string& workingName, std::int32_t number);
+    void finishNamedFragment(TextWriter& fragment, const std::string& workingName, std::int32_t number);
+    void finishUnnamedFragment(TextWriter& fragment, const std::string& workingName, std::int32_t number);
+    void giveWorkingName(const platform::NativeFile& file, const std::string& workingName, std::int32_t number);
+    void nameStoppedFragments() noexcept;
+    void advanceFragmentNumber();
     void copyLine(std::string_view line, const TextReader& source);
-    void reportProgressOf(TextReader& source) const;
+    void copyTitleLines(TextReader& source, const MarkerSet& markers);
+    enum class LongLine { plain, date, titleComplete, titleOpen };
+    LongLine copyLongLine(std::string_view piece, TextReader& source, const MarkerSet*& markers);
+    bool copyLongTitleLine(std::string_view piece, TextReader& source, const MarkerSet& markers);
+    void moveLineToNextFragment(std::uint64_t lineStart);
+    TextWriter& fragment() noexcept { return *m_active; }
+    void startProgress();
+    // Tells the caller how far the run has got, unless it did so less than an interval ago.
+    void reportProgress(const TextReader& source, std::int32_t documents, bool atEnd = false);
     std::string shownNameOf(const std::string& finalName, const std::optional<std::filesystem::path>& nativeName) const;
 
     const std::filesystem::path& m_sourceName;
     const SplitOptions& m_options;
     std::optional<platform::FileIdentity> m_source;
     TextWriter m_fragment;
+    // A second writer, made when a line longer than the read buffer turns out to begin the next
+    // fragment: both files are open while the line moves.
+    std::optional<TextWriter> m_spare;
+    TextWriter* m_active = &m_fragment; // the one that writes the current fragment
+    const ExportKind* m_kind = nullptr;
     std::string m_workingName;
     // Where the system has them, fragments are written without a name and linked once complete:
     // one change of the directory each instead of three.
     enum class Unnamed { unknown, used, unavailable } m_unnamedFiles = Unnamed::unknown;
-    bool m_fragmentUnnamed = false;
     // The numbers of the working names that stood in the directory at the start, read once:
     // only for those does fresh creation have anything to remove.
     std::vector<std::int32_t> m_olderWorkingNames;
@@ -94,6 +108,10 @@ private:
     DocumentTitle m_title;
     TextEncoding m_encoding = TextEncoding::windows1251; // of the titles and names
     SplitSummary m_summary;
+    std::optional<std::uint64_t> m_sourceSize;
+    std::uint64_t m_reportedConsumed = 0;
+    std::int32_t m_reportedDocuments = -1;
+    std::chrono::steady_clock::time_point m_reportedAt{};
 };
 
 SplitSummary SplitRun::run()
@@ -101,7 +119,7 @@ SplitSummary SplitRun::run()
     try {
         return split();
     } catch (...) {
-        nameStoppedFragment();
+        nameStoppedFragments();
         throw;
     }
 }
@@ -128,12 +146,17 @@ SplitSummary SplitRun::split()
         = input ? TextReader(std::move(*input), m_sourceName, bufferSize) : TextReader(m_sourceName, bufferSize);
     m_source = source.identity();
     if (m_options.progress) {
-        reportProgressOf(source);
+        startProgress();
     }
     // What the export is comes from its first bytes, before anything is written.
-    m_fragment.encodeAs(source.kind());
-    createFragment();
-    source.beforeRefill([this] { m_fragment.writeOutSlice(); });
+    m_kind = &source.kind();
+    m_fragment.encodeAs(*m_kind);
+    createFragment(m_fragment);
+    // Fills come every few megabytes, so a document longer than that shows its progress too.
+    source.beforeRefill([this, &source] {
+        fragment().writeOutSlice();
+        reportProgress(source, m_fragmentNumber - 1);
+    });
 
     // Known from the start for an export with a byte order mark; otherwise the first line that
     // holds a marker in either encoding tells, and the lines before it are copied as they are.
@@ -146,11 +169,17 @@ SplitSummary SplitRun::split()
         // The lines before the next one that may hold a marker are copied as they stand, at once.
         if (markers != nullptr) {
             if (const std::string_view lines = source.readCrLfLines(markers->stops); !lines.empty()) {
-                m_fragment.writeSlice(lines);
+                fragment().writeSlice(lines);
                 continue;
             }
         }
-        std::string_view line = source.readLine();
+        std::string_view line = source.readPiece();
+        if (source.lineContinues()) {
+            if (copyLongLine(line, source, markers) == LongLine::titleOpen) {
+                copyTitleLines(source, *markers);
+            }
+            continue;
+        }
         if (markers == nullptr) {
             markers = windows1251Markers.anyIn(line) ? &windows1251Markers
                 : utf8Markers.anyIn(line)            ? &utf8Markers
@@ -163,39 +192,27 @@ SplitSummary SplitRun::split()
             m_encoding = textEncodingOf(markers->encoding);
         }
         if (markers->date.foundIn(line)) {
-            finishFragment();
-            if (m_fragmentNumber == std::numeric_limits<std::int32_t>::max()) {
-                throw SourceError(m_sourceName, "The source holds more documents than a run can number",
-                    "it holds more documents than a run can number");
-            }
-            ++m_fragmentNumber;
-            createFragment();
+            reportProgress(source, m_fragmentNumber);
+            finishFragment(fragment(), m_workingName, m_fragmentNumber);
+            advanceFragmentNumber();
+            createFragment(fragment());
             copyLine(line, source);
         } else if (markers->title.foundIn(line)) {
             m_title.restart(m_fragmentNumber, m_encoding);
-            copyLine(line, source);
             // The view dies at the next read, so the test is made before it.
-            bool titleComplete = markers->source.foundIn(line);
-            while (!titleComplete && !source.atEnd()) {
-                // A title that runs on after its name is complete needs only the end.
-                if (m_title.saturated()) {
-                    if (const std::string_view lines = source.readCrLfLines(markers->stops); !lines.empty()) {
-                        m_fragment.writeSlice(lines);
-                        continue;
-                    }
-                }
-                line = source.readLine();
-                copyLine(line, source);
-                m_title.append(line);
-                titleComplete = markers->source.foundIn(line);
+            const bool titleComplete = markers->source.foundIn(line);
+            copyLine(line, source);
+            if (!titleComplete) {
+                copyTitleLines(source, *markers);
             }
         } else {
             copyLine(line, source);
         }
     }
 
+    reportProgress(source, m_fragmentNumber - 1, true);
     source.close();
-    finishFragment();
+    finishFragment(fragment(), m_workingName, m_fragmentNumber);
     m_summary.fragments = m_fragmentNumber;
     m_summary.kind = source.kind();
     return m_summary;
@@ -206,26 +223,225 @@ SplitSummary SplitRun::split()
 void SplitRun::copyLine(std::string_view line, const TextReader& source)
 {
     if (source.lineEndsInCrLf()) {
-        m_fragment.writeSlice({line.data(), line.size() + lineEnd.size()});
+        fragment().writeSlice({line.data(), line.size() + lineEnd.size()});
     } else {
-        m_fragment.writeLine(line);
+        fragment().writeLine(line);
     }
 }
 
-void SplitRun::reportProgressOf(TextReader& source) const
+// The lines after a title-marker line, up to the one with the source marker, are the title.
+void SplitRun::copyTitleLines(TextReader& source, const MarkerSet& markers)
 {
-    std::optional<std::uint64_t> size;
+    bool titleComplete = false;
+    while (!titleComplete && !source.atEnd()) {
+        // A title that runs on after its name is complete needs only the end.
+        if (m_title.saturated()) {
+            if (const std::string_view lines = source.readCrLfLines(markers.stops); !lines.empty()) {
+                fragment().writeSlice(lines);
+                continue;
+            }
+        }
+        const std::string_view line = source.readPiece();
+        if (source.lineContinues()) {
+            titleComplete = copyLongTitleLine(line, source, markers);
+            continue;
+        }
+        copyLine(line, source);
+        m_title.append(line);
+        titleComplete = markers.source.foundIn(line);
+    }
+}
+
+namespace {
+
+// The bytes before the piece of a line being read, as many as a marker that a piece boundary
+// cuts can have there: the longest marker less one.
+class Seam {
+public:
+    // True when the marker stands in the piece, or across the seam between it and the bytes
+    // before it.
+    bool holds(const Marker& marker, std::string_view piece) const
+    {
+        if (marker.foundIn(piece)) {
+            return true;
+        }
+        const std::size_t before = std::min(m_bytes.size(), marker.size() - 1);
+        std::string across(m_bytes, m_bytes.size() - before);
+        across.append(piece.substr(0, marker.size() - 1));
+        return marker.foundIn(across);
+    }
+
+    void after(std::string_view piece)
+    {
+        m_bytes.append(piece.substr(piece.size() - std::min(piece.size(), kept)));
+        if (m_bytes.size() > kept) {
+            m_bytes.erase(0, m_bytes.size() - kept);
+        }
+    }
+
+private:
+    static constexpr std::size_t kept = 64; // the UTF-8 source marker has 37 bytes
+    std::string m_bytes;
+};
+
+// Which markers of one set a line holds, found as it streams by in pieces.
+struct MarksFound {
+    bool date = false;
+    bool title = false;
+    bool source = false;
+
+    void lookIn(const MarkerSet& set, const Seam& seam, std::string_view piece)
+    {
+        date = date || seam.holds(set.date, piece);
+        title = title || seam.holds(set.title, piece);
+        source = source || seam.holds(set.source, piece);
+    }
+    bool any() const noexcept { return date || title || source; }
+};
+
+} // namespace
+
+// A line longer than the read buffer streams through it, so that memory stays flat whatever
+// the line's length: it is written to the current fragment piece by piece while its markers
+// are looked for, and what the line is becomes known at its end. A date-marker line then moves
+// on to the next fragment, read back from disk.
+SplitRun::LongLine SplitRun::copyLongLine(std::string_view piece, TextReader& source, const MarkerSet*& markers)
+{
+    const std::uint64_t lineStart = fragment().flushedSize();
+    Seam seam;
+    MarksFound windows1251;
+    MarksFound utf8;
+    for (;;) {
+        if (markers != &utf8Markers) {
+            windows1251.lookIn(windows1251Markers, seam, piece);
+        }
+        if (markers != &windows1251Markers) {
+            utf8.lookIn(utf8Markers, seam, piece);
+        }
+        if (!source.lineContinues()) {
+            fragment().writeLine(piece);
+            break;
+        }
+        fragment().writeText(piece);
+        // The piece dies at the next read.
+        seam.after(piece);
+        piece = source.readPiece();
+    }
+    if (markers == nullptr) {
+        markers = windows1251.any() ? &windows1251Markers : utf8.any() ? &utf8Markers : nullptr;
+        if (markers == nullptr) {
+            return LongLine::plain;
+        }
+        source.settleEncoding(markers->encoding);
+        m_encoding = textEncodingOf(markers->encoding);
+    }
+    const MarksFound& found = markers == &windows1251Markers ? windows1251 : utf8;
+    if (found.date) {
+        reportProgress(source, m_fragmentNumber);
+        moveLineToNextFragment(lineStart);
+        return LongLine::date;
+    }
+    if (found.title) {
+        m_title.restart(m_fragmentNumber, m_encoding);
+        return found.source ? LongLine::titleComplete : LongLine::titleOpen;
+    }
+    return LongLine::plain;
+}
+
+// A title line longer than the read buffer: each piece goes to the fragment and to the title,
+// which keeps only what the name can still use. True when the line holds the source marker.
+bool SplitRun::copyLongTitleLine(std::string_view piece, TextReader& source, const MarkerSet& markers)
+{
+    Seam seam;
+    bool sourceFound = false;
+    for (;;) {
+        sourceFound = sourceFound || seam.holds(markers.source, piece);
+        m_title.append(piece);
+        if (!source.lineContinues()) {
+            fragment().writeLine(piece);
+            return sourceFound;
+        }
+        fragment().writeText(piece);
+        seam.after(piece);
+        piece = source.readPiece();
+    }
+}
+
+// The current fragment is finished without the line that begins the next one: the next is
+// created first (so its working name is recreated a moment earlier than usual), the line's
+// bytes move there, and then the current one is cut and renamed.
+void SplitRun::moveLineToNextFragment(std::uint64_t lineStart)
+{
+    if (!m_spare) {
+        m_spare.emplace();
+        m_spare->encodeAs(*m_kind);
+    }
+    TextWriter& finishing = fragment();
+    TextWriter& next = &finishing == &m_fragment ? *m_spare : m_fragment;
+    const std::string finishingName = m_workingName;
+    const std::int32_t finishingNumber = m_fragmentNumber;
+    advanceFragmentNumber();
+    createFragment(next);
+    try {
+        finishing.moveTailTo(lineStart, next);
+        m_active = &next;
+        finishFragment(finishing, finishingName, finishingNumber);
+    } catch (const Error&) {
+        // The run stops with the fragment it was finishing; the next one, made early for the
+        // line, is of no use and goes again.
+        const std::optional<platform::FileIdentity> made = next.identity();
+        next.abandon();
+        try {
+            if (made && platform::identityOf(m_workingName) == made) {
+                platform::erase(m_workingName);
+            }
+        } catch (const IoError&) {
+            // It stays, incomplete, under its working name.
+        }
+        throw;
+    }
+}
+
+void SplitRun::advanceFragmentNumber()
+{
+    if (m_fragmentNumber == std::numeric_limits<std::int32_t>::max()) {
+        throw SourceError(m_sourceName, "The source holds more documents than a run can number",
+            "it holds more documents than a run can number");
+    }
+    ++m_fragmentNumber;
+}
+
+void SplitRun::startProgress()
+{
     std::error_code notARegularFile;
     // Read from the standard input, the name only labels the source.
     if (!m_options.sourceIsStandardInput && std::filesystem::is_regular_file(m_sourceName, notARegularFile)) {
         const std::uintmax_t bytes = std::filesystem::file_size(m_sourceName, notARegularFile);
         if (!notARegularFile) {
-            size = bytes;
+            m_sourceSize = bytes;
         }
     }
-    source.setRefillListener([&observer = m_options.progress, size](std::uint64_t bytesRead) {
-        observer(ReadProgress{bytesRead, size});
-    });
+}
+
+// Looking at the clock once per document costs far less than the file the document becomes.
+void SplitRun::reportProgress(const TextReader& source, std::int32_t documents, bool atEnd)
+{
+    if (!m_options.progress) {
+        return;
+    }
+    // Nothing new, or (before the end) nothing consumed yet since the last report.
+    const std::uint64_t consumed = source.consumed();
+    if (consumed == m_reportedConsumed && (!atEnd || documents == m_reportedDocuments)) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!atEnd && now - m_reportedAt < progressInterval) {
+        return;
+    }
+    m_reportedAt = now;
+    m_reportedConsumed = consumed;
+    m_reportedDocuments = documents;
+    m_options.progress(ReadProgress{consumed, m_sourceSize, documents});
 }
 
 // Fresh creation: an older file under the working name is removed if it can be, and the name
@@ -233,10 +449,9 @@ void SplitRun::reportProgressOf(TextReader& source) const
 // that cannot be removed (a read-only file, a directory, a link to nothing, another user's file
 // in a sticky directory) is opened as it stands, for the create to report why, or to empty it
 // where the system lets a file be emptied but not removed.
-void SplitRun::createFragment()
+void SplitRun::createFragment(TextWriter& into)
 {
     m_workingName = workingName(m_fragmentNumber);
-    m_fragmentUnnamed = false;
     if (m_unnamedFiles == Unnamed::unknown) {
         m_unnamedFiles = platform::unnamedFilesAvailable() ? Unnamed::used : Unnamed::unavailable;
         if (m_unnamedFiles == Unnamed::used) {
@@ -252,8 +467,7 @@ void SplitRun::createFragment()
     // directory ends as it did; the name is then this fragment's from the start.
     if (m_unnamedFiles == Unnamed::used && !isOlderWorkingName()) {
         bool unsupported = false;
-        if (m_fragment.createUnnamed(m_workingName, unsupported)) {
-            m_fragmentUnnamed = true;
+        if (into.createUnnamed(m_workingName, unsupported)) {
             return;
         }
         // Any other refusal is met, and reported, by the ordinary way.
@@ -261,7 +475,7 @@ void SplitRun::createFragment()
             m_unnamedFiles = Unnamed::unavailable;
         }
     }
-    createNamedFragment();
+    createNamedFragment(into);
 }
 
 bool SplitRun::isOlderWorkingName()
@@ -274,40 +488,39 @@ bool SplitRun::isOlderWorkingName()
 
 // An older file under the working name goes, unless it cannot be opened or removed (which
 // the caller then meets); the source under that name is refused.
-bool SplitRun::removeOlderWorkingName()
+bool SplitRun::removeOlderWorkingName(const std::string& name)
 {
-    const auto existing
-        = concerning(FileOperation::create, m_workingName, [&] { return platform::identityOf(m_workingName); });
+    const auto existing = concerning(FileOperation::create, name, [&] { return platform::identityOf(name); });
     if (existing && m_source && *existing == *m_source) {
-        throw SourceRefusedError(m_sourceName, "it is the same file as " + m_workingName
+        throw SourceRefusedError(m_sourceName, "it is the same file as " + name
             + ", which the split recreates; copy it under another name first");
     }
-    if (!platform::opensForReading(m_workingName)) {
+    if (!platform::opensForReading(name)) {
         return false;
     }
     try {
-        platform::erase(m_workingName);
+        platform::erase(name);
     } catch (const IoError&) {
         return false;
     }
     return true;
 }
 
-void SplitRun::createNamedFragment()
+void SplitRun::createNamedFragment(TextWriter& into)
 {
     // Each lost race means that someone made the name again between the erase and the create.
     constexpr int attempts = 8;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         // The name is almost always free, and then one step makes the file: looking the name
         // up first would cost a search of a directory that grows by a file per document.
-        if (m_fragment.createNew(m_workingName)) {
+        if (into.createNew(m_workingName)) {
             return;
         }
-        if (!removeOlderWorkingName()) {
+        if (!removeOlderWorkingName(m_workingName)) {
             break;
         }
     }
-    m_fragment.create(m_workingName, m_source);
+    into.create(m_workingName, m_source);
 }
 
 // The name as the system was asked for it, which differs from the final name where that was cut
@@ -330,18 +543,18 @@ std::string SplitRun::shownNameOf(const std::string& finalName, const std::optio
 // working name is checked to still be the fragment just before it is renamed by name. Either
 // way the final name stands on the fragment only once its close has succeeded: file systems
 // that write behind (network, FUSE, quotas) report a failed write at the close.
-void SplitRun::finishFragment()
+void SplitRun::finishFragment(TextWriter& writer, const std::string& workingName, std::int32_t number)
 {
-    if (m_fragmentUnnamed) {
-        finishUnnamedFragment();
+    if (writer.unnamed()) {
+        finishUnnamedFragment(writer, workingName, number);
     } else {
-        finishNamedFragment();
+        finishNamedFragment(writer, workingName, number);
     }
 }
 
-void SplitRun::finishNamedFragment()
+void SplitRun::finishNamedFragment(TextWriter& writer, const std::string& workingName, std::int32_t number)
 {
-    m_fragment.flush();
+    writer.flush();
     const std::string& finalName = m_title.deriveFinalName();
     std::optional<std::filesystem::path> nativeName;
     int failure = 0;
@@ -350,30 +563,30 @@ void SplitRun::finishNamedFragment()
     } catch (const IoError& error) {
         failure = error.code();
     }
-    const std::optional<platform::FileIdentity> written = m_fragment.identity();
+    const std::optional<platform::FileIdentity> written = writer.identity();
     bool named = false;
     bool renameByName = false; // the system cannot rename what the run holds open
     if (nativeName) {
         try {
-            named = written && platform::nameOpenFile(m_fragment.file(), *nativeName);
+            named = written && platform::nameOpenFile(writer.file(), *nativeName);
             renameByName = !named;
         } catch (const IoError& error) {
             failure = error.code();
         }
     }
     try {
-        m_fragment.close();
+        writer.close();
     } catch (const Error&) {
         // The incomplete fragment keeps only the working name, which the error gives.
         if (named) {
-            platform::undoRename(*written, m_workingName, *nativeName);
+            platform::undoRename(*written, workingName, *nativeName);
         }
         throw;
     }
     bool renamed = false;
     if (named) {
         try {
-            platform::completeRename(*written, m_workingName, *nativeName);
+            platform::completeRename(*written, workingName, *nativeName);
             renamed = true;
         } catch (const IoError& error) {
             failure = error.code();
@@ -382,7 +595,7 @@ void SplitRun::finishNamedFragment()
     std::optional<platform::FileIdentity> underWorkingName = written;
     if (!renamed && written) {
         try {
-            underWorkingName = platform::identityOf(m_workingName);
+            underWorkingName = platform::identityOf(workingName);
         } catch (const IoError& error) {
             // Which file the name leads to is unknown: it is not renamed, and not given up for lost.
             failure = error.code();
@@ -390,40 +603,40 @@ void SplitRun::finishNamedFragment()
         }
     }
     if (underWorkingName != written) {
-        throw FragmentReplacedError(m_workingName, "was replaced by another file while the split wrote it,"
+        throw FragmentReplacedError(workingName, "was replaced by another file while the split wrote it,"
             " and the fragment could not take its final name; the text of fragment "
-            + std::to_string(m_fragmentNumber) + " is lost and the split stopped");
+            + std::to_string(number) + " is lost and the split stopped");
     }
     if (renameByName) {
         try {
-            platform::renameNoReplace(m_workingName, *nativeName);
+            platform::renameNoReplace(workingName, *nativeName);
             renamed = true;
         } catch (const IoError& error) {
             failure = error.code();
         }
     }
-    std::filesystem::path endedUnder = m_workingName;
+    std::filesystem::path endedUnder = workingName;
     if (renamed) {
         endedUnder = std::move(*nativeName);
     } else {
         ++m_summary.failedRenames;
         if (m_options.notice) {
             const std::string shownName = shownNameOf(finalName, nativeName);
-            m_options.notice(RenameFailure{m_workingName, finalName, shownName, failure});
+            m_options.notice(RenameFailure{workingName, finalName, shownName, failure});
         }
     }
     if (m_options.observer) {
-        m_options.observer(FinishedFragment{m_fragmentNumber, m_workingName, endedUnder});
+        m_options.observer(FinishedFragment{number, workingName, endedUnder});
     }
 }
 
 // The fragment has no name until it is complete: its bytes are passed on and its first
 // descriptor closed, which is where network and FUSE file systems report what they failed to
 // write, while a second descriptor keeps the file. Only then is it linked to its final name,
-// or, where that cannot be, to its working name, and reported as today's rename failure is.
-void SplitRun::finishUnnamedFragment()
+// or, where that cannot be, to its working name, and reported as a failed rename always was.
+void SplitRun::finishUnnamedFragment(TextWriter& writer, const std::string& workingName, std::int32_t number)
 {
-    m_fragment.flush();
+    writer.flush();
     const std::string& finalName = m_title.deriveFinalName();
     std::optional<std::filesystem::path> nativeName;
     int failure = 0;
@@ -434,21 +647,20 @@ void SplitRun::finishUnnamedFragment()
     }
     platform::NativeFile held;
     try {
-        held = platform::duplicate(m_fragment.file());
+        held = platform::duplicate(writer.file());
     } catch (const IoError&) {
         // No descriptor left for the second one: the fragment takes its working name and is
         // finished as a named one.
-        giveWorkingName(m_fragment.file());
-        m_fragmentUnnamed = false;
-        finishNamedFragment();
+        giveWorkingName(writer.file(), workingName, number);
+        writer.named();
+        finishNamedFragment(writer, workingName, number);
         return;
     }
-    m_fragmentUnnamed = false; // from here on `held` is the fragment
     try {
-        m_fragment.close();
+        writer.close();
     } catch (const Error&) {
         // Incomplete: under its working name only, which the error names.
-        giveWorkingName(held);
+        giveWorkingName(held, workingName, number);
         throw;
     }
     bool named = false;
@@ -461,7 +673,7 @@ void SplitRun::finishUnnamedFragment()
         }
     }
     if (!named) {
-        giveWorkingName(held);
+        giveWorkingName(held, workingName, number);
     }
     const std::optional<platform::FileIdentity> written = held.identity();
     try {
@@ -469,12 +681,12 @@ void SplitRun::finishUnnamedFragment()
     } catch (Error& error) {
         // The first close went well, so this one reports what nothing wrote; yet an error at a
         // close takes the final name away, and the message names where the fragment stays.
-        std::filesystem::path standsUnder = named ? *nativeName : std::filesystem::path(m_workingName);
+        std::filesystem::path standsUnder = named ? *nativeName : std::filesystem::path(workingName);
         if (named && written) {
             try {
                 if (platform::identityOf(*nativeName) == written) {
-                    platform::renameNoReplace(*nativeName, m_workingName);
-                    standsUnder = m_workingName;
+                    platform::renameNoReplace(*nativeName, workingName);
+                    standsUnder = workingName;
                 }
             } catch (const IoError&) {
                 // It keeps the final name, which the message gives.
@@ -483,18 +695,18 @@ void SplitRun::finishUnnamedFragment()
         error.concern(FileOperation::close, standsUnder);
         throw;
     }
-    std::filesystem::path endedUnder = m_workingName;
+    std::filesystem::path endedUnder = workingName;
     if (named) {
         endedUnder = std::move(*nativeName);
     } else {
         ++m_summary.failedRenames;
         if (m_options.notice) {
             const std::string shownName = shownNameOf(finalName, nativeName);
-            m_options.notice(RenameFailure{m_workingName, finalName, shownName, failure});
+            m_options.notice(RenameFailure{workingName, finalName, shownName, failure});
         }
     }
     if (m_options.observer) {
-        m_options.observer(FinishedFragment{m_fragmentNumber, m_workingName, endedUnder});
+        m_options.observer(FinishedFragment{number, workingName, endedUnder});
     }
 }
 
@@ -502,39 +714,44 @@ void SplitRun::finishUnnamedFragment()
 // as fresh creation treats an older file: removed if it can be, never replaced by the link.
 // Raises when the fragment can have no name at all; it is then lost (the kernel frees it),
 // and its text is still in the source, which the run never changes.
-void SplitRun::giveWorkingName(const platform::NativeFile& file)
+void SplitRun::giveWorkingName(const platform::NativeFile& file, const std::string& workingName, std::int32_t number)
 {
     constexpr int attempts = 8;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
+    bool linked = false;
+    for (int attempt = 0; attempt < attempts && !linked; ++attempt) {
         try {
-            platform::linkUnnamed(file, m_workingName);
-            return;
+            platform::linkUnnamed(file, workingName);
+            linked = true;
         } catch (IoError& error) {
             if (error.code() != ioerror::alreadyExists) {
-                error.concern(FileOperation::create, m_workingName);
+                error.concern(FileOperation::create, workingName);
                 throw;
             }
-        }
-        if (!removeOlderWorkingName()) {
-            break;
+            if (!removeOlderWorkingName(workingName)) {
+                break;
+            }
         }
     }
-    throw FragmentReplacedError(m_workingName, "was put there by another program while the split wrote fragment "
-        + std::to_string(m_fragmentNumber) + ", and cannot be removed; the fragment has no name, so its text is"
-        " kept only in the source, and the split stopped");
+    if (!linked) {
+        throw FragmentReplacedError(workingName, "was put there by another program while the split wrote fragment "
+            + std::to_string(number) + ", and cannot be removed; the fragment has no name, so its text is"
+            " kept only in the source, and the split stopped");
+    }
 }
 
 // A fragment that an error stopped stands under its working name, as one created under it does.
-void SplitRun::nameStoppedFragment() noexcept
+void SplitRun::nameStoppedFragments() noexcept
 {
-    if (!m_fragmentUnnamed || !m_fragment.isOpen()) {
-        return;
-    }
-    m_fragmentUnnamed = false;
-    try {
-        giveWorkingName(m_fragment.file());
-    } catch (...) {
-        // The error that stopped the run is the one to tell.
+    for (TextWriter* writer : {&m_fragment, m_spare ? &*m_spare : nullptr}) {
+        if (writer == nullptr || !writer->isOpen() || !writer->unnamed()) {
+            continue;
+        }
+        try {
+            giveWorkingName(writer->file(), writer->name().string(), 0);
+            writer->named();
+        } catch (...) {
+            // The error that stopped the run is the one to tell.
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "splitter/export_encoding.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -41,17 +42,23 @@ struct FinishedFragment {
 // check each fragment while the run still goes on.
 using FragmentObserver = std::function<void(const FinishedFragment&)>;
 
-// How far a run has read its source.
+// How far a run has got through its source.
 struct ReadProgress {
-    std::uint64_t bytesRead;
+    // The bytes of the source the run has dealt with: up to the end of the line it is at. What it
+    // has read ahead into its buffer is not counted.
+    std::uint64_t bytesConsumed;
     // The size of the source when the run opened it; nothing for a source whose size cannot be
     // known ahead, such as a pipe. A source that grows meanwhile is read past it.
     std::optional<std::uint64_t> sourceSize;
+    // The documents begun so far: the lines with the date marker.
+    std::int32_t documents;
 };
 
-// Called each time the run has read a further piece of its source (once per fill of its 2 MiB
-// read buffer), never per line, so that it costs a run nothing worth measuring.
+// Called at a fragment boundary or a fill of the run's read buffer once progressInterval has
+// passed since the last call, and once at the end: so at most about twenty times a second,
+// however many documents go by, and also while creating and renaming files is slow.
 using ProgressObserver = std::function<void(const ReadProgress&)>;
+inline constexpr std::chrono::milliseconds progressInterval{50};
 
 // What a caller may ask of a run beside the source. Each front end sets what it needs; the
 // defaults give the plain run.

@@ -66,9 +66,7 @@ bool TextReader::fill()
         m_begin = 0;
         m_end = kept;
         const std::size_t added = readText(m_buffer.get() + kept, m_capacity - kept);
-        if (m_onRefill) {
-            m_onRefill(m_bytesRead);
-        }
+        m_textRead += added;
         if (added == 0) {
             m_textEnded = true;
             break;
@@ -88,10 +86,11 @@ bool TextReader::fill()
     return false;
 }
 
-// Almost every export passes through as it is, read straight into the buffer; the others go
-// through the decoder in pieces of half the buffer, so that the text it makes of one (at most
-// twice as long, for an LF export) fills about one buffer. A small buffer reads small pieces,
-// so that tests meet every cut a piece can make.
+// Almost every export passes through as it is, read straight into the buffer, its first piece
+// too, which the decoder looks at where it stands; the others go through the decoder in pieces
+// of half the buffer, so that the text it makes of one (at most twice as long, for an LF
+// export) fills about one buffer. A small buffer reads small pieces, so that tests meet every
+// cut a piece can make.
 std::size_t TextReader::readText(char* to, std::size_t space)
 {
     const std::size_t pieceSize = std::max<std::size_t>(m_capacity / 2, 1);
@@ -112,6 +111,14 @@ std::size_t TextReader::readText(char* to, std::size_t space)
         if (m_fileEnded) {
             return 0;
         }
+        if (m_decoder.inPlace()) {
+            const std::size_t read = readFile(to, space);
+            m_fileEnded = read == 0;
+            if (const std::size_t text = m_decoder.decodeInPlace(to, read, m_fileEnded, m_decoded); text > 0) {
+                return text;
+            }
+            continue;
+        }
         if (!m_undecoded) {
             m_undecoded = std::make_unique_for_overwrite<char[]>(pieceSize);
         }
@@ -126,6 +133,18 @@ std::size_t TextReader::readFile(char* to, std::size_t space)
     const std::size_t read = concerning(FileOperation::read, m_name, [&] { return m_file.read(to, space); });
     m_bytesRead += read;
     return read;
+}
+
+std::uint64_t TextReader::consumed() const noexcept
+{
+    const std::uint64_t text = m_textRead - (m_end - m_begin);
+    const std::uint64_t made = m_textRead + (m_decoded.size() - m_decodedTaken);
+    if (made == m_bytesRead) {
+        return text; // the text is the file's bytes
+    }
+    return made == 0 ? 0
+                     : static_cast<std::uint64_t>(static_cast<long double>(m_bytesRead) * static_cast<long double>(text)
+                         / static_cast<long double>(made));
 }
 
 const ExportKind& TextReader::kind()
@@ -200,7 +219,23 @@ void TextReader::skipLineFeedAfterCarriageReturn()
 
 std::string_view TextReader::readLine()
 {
+    std::string_view piece = readPiece();
+    if (!m_lineContinues) {
+        return piece;
+    }
+    m_longLine.assign(piece);
+    while (m_lineContinues) {
+        m_longLine.append(readPiece());
+    }
+    return m_longLine;
+}
+
+std::string_view TextReader::readPiece()
+{
     m_lineEndsInCrLf = false;
+    if (m_lineContinues) {
+        return readFurtherPiece();
+    }
     if (atEnd()) {
         return {};
     }
@@ -223,13 +258,34 @@ std::string_view TextReader::readLine()
             m_begin = m_end;
             return line;
         }
+        // A line longer than the buffer goes on in pieces of it.
         if (m_end - m_begin == m_capacity) {
-            return readLongLine();
+            const std::string_view piece(data + m_begin, m_end - m_begin);
+            m_begin = m_end;
+            m_lineContinues = true;
+            return piece;
         }
         const std::size_t moved = m_begin;
         fill();
         searched -= moved;
     }
+}
+
+// What the buffer holds is the line's next piece, up to its end if that stands in it.
+std::string_view TextReader::readFurtherPiece()
+{
+    m_lineContinues = false;
+    if (m_begin == m_end && !fill()) {
+        return {};
+    }
+    const char* const start = m_buffer.get() + m_begin;
+    if (const char* cr = nextCarriageReturn(m_begin)) {
+        return {start, consumeThrough(cr)};
+    }
+    const std::string_view piece(start, m_end - m_begin);
+    m_begin = m_end;
+    m_lineContinues = !m_textEnded;
+    return piece;
 }
 
 std::string_view TextReader::readCrLfLines(const ScanStops& stops) noexcept
@@ -245,23 +301,6 @@ std::string_view TextReader::readCrLfLines(const ScanStops& stops) noexcept
     const auto size = static_cast<std::size_t>(scan.lastCr + lineEnd.size() - begin);
     m_begin += size;
     return {begin, size};
-}
-
-// A line longer than the buffer, which fills it and has not ended yet.
-std::string_view TextReader::readLongLine()
-{
-    m_longLine.assign(m_buffer.get() + m_begin, m_end - m_begin);
-    m_begin = m_end;
-    while (fill()) {
-        const char* const start = m_buffer.get() + m_begin;
-        if (const char* cr = nextCarriageReturn(m_begin)) {
-            m_longLine.append(start, consumeThrough(cr));
-            break;
-        }
-        m_longLine.append(start, m_end - m_begin);
-        m_begin = m_end;
-    }
-    return m_longLine;
 }
 
 void TextReader::close()
@@ -323,6 +362,7 @@ void TextWriter::opened(const std::filesystem::path& name, platform::NativeFile 
     m_size = 0;
     m_sliceSize = 0;
     m_unnamed = false;
+    m_fileSize = 0;
     m_name = name;
     m_file = std::move(file);
     if (m_encoder) {
@@ -351,6 +391,7 @@ void TextWriter::write(const char* data, std::size_t size)
         size = m_encoded.size();
     }
     concerning(FileOperation::write, m_name, [&] { m_file.write(data, size); });
+    m_fileSize += size;
 }
 
 void TextWriter::writeOutAll()
@@ -436,6 +477,57 @@ void TextWriter::writeLine(std::string_view line)
     }
     std::memcpy(m_buffer.get() + m_size, lineEnd.data(), lineEnd.size());
     m_size += lineEnd.size();
+}
+
+void TextWriter::writeText(std::string_view text)
+{
+    if (!m_file.isOpen()) {
+        throw IoError(ioerror::notOpenForOutput);
+    }
+    writeOutSlice();
+    if (text.size() > m_capacity - m_size) {
+        writeBuffered();
+        if (text.size() > m_capacity) {
+            write(text.data(), text.size());
+            return;
+        }
+    }
+    std::memcpy(m_buffer.get() + m_size, text.data(), text.size());
+    m_size += text.size();
+}
+
+std::uint64_t TextWriter::flushedSize()
+{
+    flush();
+    return m_fileSize;
+}
+
+void TextWriter::moveTailTo(std::uint64_t from, TextWriter& next)
+{
+    flush();
+    next.flush();
+    // The bytes are the fragment's already, so they bypass the encoder; `next` holds nothing
+    // in its buffer now, which serves to carry them.
+    for (std::uint64_t at = from; at < m_fileSize;) {
+        const std::size_t read = concerning(FileOperation::read, m_name, [&] {
+            return m_file.readAt(next.m_buffer.get(), static_cast<std::size_t>(std::min<std::uint64_t>(next.m_capacity, m_fileSize - at)), at);
+        });
+        if (read == 0) {
+            throw IoError(100); // "Read beyond end of file": the file lost what was written to it
+        }
+        concerning(FileOperation::write, next.m_name, [&] { next.m_file.write(next.m_buffer.get(), read); });
+        next.m_fileSize += read;
+        at += read;
+    }
+    concerning(FileOperation::write, m_name, [&] { m_file.truncate(from); });
+    m_fileSize = from;
+}
+
+void TextWriter::abandon() noexcept
+{
+    m_size = 0;
+    m_sliceSize = 0;
+    const platform::NativeFile released = std::move(m_file);
 }
 
 void TextWriter::close()

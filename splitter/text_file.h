@@ -34,8 +34,15 @@ public:
     bool atEnd();
 
     // The next line without its terminator, or the empty line once at the end. The view is
-    // valid until the next call of readLine() or atEnd().
+    // valid until the next call of readLine() or atEnd(). A line longer than the buffer is
+    // gathered in memory; readPiece() reads any line in the buffer's room.
     std::string_view readLine();
+
+    // The next line, or where the line is longer than the buffer, its next piece of at most the
+    // buffer's size: lineContinues() then tells that the line goes on in the next piece. The
+    // line's terminator ends its last piece (which may be empty), and is not part of it.
+    std::string_view readPiece();
+    bool lineContinues() const noexcept { return m_lineContinues; }
 
     // Consumes, in one piece, the lines from the next one on that end in CR LF and lie wholly
     // in the buffer, up to the first line that ends otherwise or holds the beginning of a stop
@@ -66,10 +73,10 @@ public:
     // For an export without a byte order mark: the encoding that its markers showed.
     void settleEncoding(Encoding encoding) noexcept { m_decoder.settleEncoding(encoding); }
 
-    // Called after every read from the file with the number of bytes read from it so far, so
-    // that a caller can show how far it has got at no cost per line.
-    using RefillListener = std::function<void(std::uint64_t bytesRead)>;
-    void setRefillListener(RefillListener listener) { m_onRefill = std::move(listener); }
+    // The bytes of the file consumed so far: read and handed out, or skipped. For an export
+    // whose text differs from its bytes (UTF-16, LF lines) the share of the text consumed, in
+    // bytes of the file.
+    std::uint64_t consumed() const noexcept;
 
     // One large page (platform::IoBuffer).
     static constexpr std::size_t defaultBufferSize = platform::IoBuffer::largePage;
@@ -79,7 +86,7 @@ private:
     // Up to `space` bytes of text, 0 only at the end of the file.
     std::size_t readText(char* to, std::size_t space);
     std::size_t readFile(char* to, std::size_t space);
-    std::string_view readLongLine();
+    std::string_view readFurtherPiece();
     // Consumes the rest of a line up to the CR at the given place in the buffer, and the CR
     // with its LF; returns the length of what stood before the CR.
     std::size_t consumeThrough(const char* carriageReturnAt);
@@ -101,6 +108,7 @@ private:
     // most of them in the same pass that finds their line ends.
     std::size_t m_textChecked = 0;
     std::uint64_t m_bytesRead = 0; // of the file, before decoding
+    std::uint64_t m_textRead = 0;  // of the text that the decoder made of it, into the buffer
     SourceDecoder m_decoder;
     // The file's bytes on their way through the decoder, and the text it made of them that has
     // not found room in the buffer yet; both unused once the export passes through as it is.
@@ -108,11 +116,11 @@ private:
     std::string m_decoded;
     std::size_t m_decodedTaken = 0;
     bool m_fileEnded = false;
-    RefillListener m_onRefill;
     bool m_textEnded = false;  // end of file or 0x1A seen: nothing more is read
     bool m_skipLineFeed = false; // the last buffer ended in a CR, so a leading LF belongs to it
     bool m_lineEndsInCrLf = false;
-    std::string m_longLine;    // a line longer than the buffer
+    bool m_lineContinues = false; // the last piece read was not the end of its line
+    std::string m_longLine;    // a line longer than the buffer, for readLine()
     std::function<void()> m_beforeRefill;
 };
 
@@ -145,6 +153,19 @@ public:
 
     void writeLine(std::string_view line);
 
+    // Text of a line that goes on in the next piece: written as it is, with no line end.
+    void writeText(std::string_view text);
+
+    // Passes everything written so far to the system, keeping the file open, and tells how many
+    // bytes the file holds then.
+    std::uint64_t flushedSize();
+
+    // Moves what the file holds from the place `from` on to the end of the file that `next`
+    // writes, and cuts this file there: a line that turned out to begin the next fragment goes
+    // there, read back from disk, whatever its length. Both must be open, `next` in the same
+    // kind of export; the bytes move as they are.
+    void moveTailTo(std::uint64_t from, TextWriter& next);
+
     // Bytes that already end in CR LF, written as they are after everything written before.
     // They must stay where they are until writeOutSlice() or close(); a slice that begins
     // where the previous one ended is joined to it.
@@ -161,11 +182,21 @@ public:
     // The open file, for what is done to it as a whole (a rename by handle).
     const platform::NativeFile& file() const noexcept { return m_file; }
 
+    // Lets go of the file without writing what is buffered, for a fragment given up.
+    void abandon() noexcept;
+
     // flush(), then closes. The handle is released even when the final write fails; the bytes
     // not written are then lost and the error raised.
     void close();
 
     bool isOpen() const noexcept { return m_file.isOpen(); }
+
+    // Whether the open file still has no name; named() tells the writer it has one now.
+    bool unnamed() const noexcept { return m_unnamed; }
+    void named() noexcept { m_unnamed = false; }
+
+    // The name the open file was created under or is to stand under.
+    const std::filesystem::path& name() const noexcept { return m_name; }
 
     std::optional<platform::FileIdentity> identity() const { return m_file.identity(); }
 
@@ -182,6 +213,7 @@ private:
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity;
     std::size_t m_size = 0;
+    std::uint64_t m_fileSize = 0; // the bytes passed to the system for the file open now
     // The pending slice, which comes after the buffered bytes.
     const char* m_slice = nullptr;
     std::size_t m_sliceSize = 0;

@@ -14,6 +14,20 @@ std::string shown(const std::filesystem::path& path)
     return "\"" + splitter::nameForMessage(path) + "\"";
 }
 
+std::string message(StartError::Kind kind, const std::filesystem::path& path, const std::error_code& code)
+{
+    const std::string usage = "; usage: docsplitter [--] [PATH]";
+    switch (kind) {
+    case StartError::Kind::option: return "Unknown option " + shown(path) + usage;
+    case StartError::Kind::secondPath: return "One PATH only, a file or a directory" + usage;
+    case StartError::Kind::emptyPath: return "An empty PATH names no file or directory";
+    case StartError::Kind::missing: return shown(path) + ": no such file or directory";
+    case StartError::Kind::unreadable:
+    case StartError::Kind::notEntered: return shown(path) + ": " + code.message();
+    }
+    return shown(path);
+}
+
 bool looksLikeOption(const std::filesystem::path& argument)
 {
     const auto& native = argument.native();
@@ -21,6 +35,14 @@ bool looksLikeOption(const std::filesystem::path& argument)
 }
 
 } // namespace
+
+StartError::StartError(Kind kind, const std::filesystem::path& path, std::error_code code)
+    : std::runtime_error(message(kind, path, code))
+    , m_kind(kind)
+    , m_path(std::make_shared<const std::filesystem::path>(path))
+    , m_code(code)
+{
+}
 
 StartPlace startPlace(const std::vector<std::filesystem::path>& arguments)
 {
@@ -30,7 +52,7 @@ StartPlace startPlace(const std::vector<std::filesystem::path>& arguments)
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && looksLikeOption(argument)) {
-            throw StartError("Unknown option " + shown(argument) + "; usage: docsplitter [--] [PATH]");
+            throw StartError(StartError::Kind::option, argument);
         } else {
             operands.push_back(argument);
         }
@@ -39,19 +61,19 @@ StartPlace startPlace(const std::vector<std::filesystem::path>& arguments)
         return {};
     }
     if (operands.size() > 1) {
-        throw StartError("One PATH only, a file or a directory; usage: docsplitter [--] [PATH]");
+        throw StartError(StartError::Kind::secondPath, operands[1]);
     }
     const std::filesystem::path& path = operands.front();
     if (path.empty()) {
-        throw StartError("An empty PATH names no file or directory");
+        throw StartError(StartError::Kind::emptyPath, path);
     }
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (status.type() == std::filesystem::file_type::not_found) {
-        throw StartError(shown(path) + ": no such file or directory");
+        throw StartError(StartError::Kind::missing, path);
     }
     if (error) {
-        throw StartError(shown(path) + ": " + error.message());
+        throw StartError(StartError::Kind::unreadable, path, error);
     }
     if (std::filesystem::is_directory(status)) {
         return { path, {} };
@@ -68,7 +90,7 @@ void enter(const StartPlace& place)
     std::error_code error;
     std::filesystem::current_path(place.directory, error);
     if (error) {
-        throw StartError(shown(place.directory) + ": " + error.message());
+        throw StartError(StartError::Kind::notEntered, place.directory, error);
     }
 }
 

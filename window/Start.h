@@ -7,16 +7,38 @@
 #include "window/forms/Grids.h"
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace window {
 
-// The command line names no place the window can list; the window does not open.
+// The command line names no place the window can list; the window does not open. what() is
+// the line for a terminal; the box says it in Russian from the kind and the fields
+// (Messages.h).
 class StartError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Kind {
+        option,     // an option the window does not know
+        secondPath, // more than one PATH
+        emptyPath,
+        missing,    // PATH names nothing
+        unreadable, // the system could not tell what PATH is
+        notEntered, // the directory could not be made current
+    };
+
+    StartError(Kind kind, const std::filesystem::path& path, std::error_code code = {});
+
+    Kind kind() const noexcept { return m_kind; }
+    const std::filesystem::path& path() const noexcept { return *m_path; }
+    std::error_code code() const noexcept { return m_code; }
+
+private:
+    Kind m_kind;
+    std::shared_ptr<const std::filesystem::path> m_path; // shared: a copy of the error cannot throw
+    std::error_code m_code;
 };
 
 struct StartPlace {

@@ -1,5 +1,7 @@
 #include "window/Unit1.h"
 
+#include "window/Messages.h"
+
 #include "splitter/error.h"
 #include "splitter/platform.h"
 #include "splitter/split_run.h"
@@ -60,13 +62,23 @@ public:
             return;
         }
         m_lastPaint = now;
-        if (m_read && now - m_started >= progressShownAfter) {
-            const std::string caption = ProgressCaption(*m_read, m_caption);
-            if (caption != m_form.Caption()) {
-                m_form.SetCaption(caption);
-            }
+        if (now - m_started >= progressShownAfter) {
+            ShowCaption();
         }
         m_busy.ProcessPaintMessages();
+    }
+
+    // Before a notice, which holds the run for as long as the user reads it: the caption then
+    // says where the run stands, however short the run has been.
+    void ShowCaption()
+    {
+        if (!m_read) {
+            return;
+        }
+        const std::string caption = ProgressCaption(*m_read, m_caption);
+        if (caption != m_form.Caption()) {
+            m_form.SetCaption(caption);
+        }
     }
 
 private:
@@ -109,10 +121,14 @@ public:
             return;
         }
         forms::ShowMessage("Фрагментов, оставшихся под рабочими именами: " + GroupedDigits(m_failures)
-            + "\nПервый: " + m_first + "\nПоследний: " + m_last);
+            + "\nПервый: " + m_first + "\nПоследний: " + m_last + "\n" + nextRunReplacesThem);
     }
 
 private:
+    static inline const std::string nextRunReplacesThem
+        = "Следующее разбиение в этом каталоге создаст файлы с рабочими именами заново; нужные "
+          "переименуйте до него.";
+
     std::int64_t m_failures = 0;
     std::string m_first;
     std::string m_last;
@@ -135,7 +151,7 @@ std::string RussianCount(std::int64_t count, const std::string& one, const std::
     const std::int64_t lastTwo = count % 100;
     const std::int64_t last = lastTwo % 10;
     const std::string& word = lastTwo >= 11 && lastTwo <= 14 ? many : last == 1 ? one : last >= 2 && last <= 4 ? few : many;
-    return GroupedDigits(count) + " " + word;
+    return GroupedDigits(count) + noBreakSpace + word;
 }
 
 std::string ResultCaption(std::int32_t documents, const std::string& caption)
@@ -152,7 +168,7 @@ std::string NoDocumentText(const std::string& source, const std::string& keptIn)
 
 std::string ProgressCaption(const splitter::ReadProgress& progress, const std::string& caption)
 {
-    const std::uint64_t read = progress.bytesRead;
+    const std::uint64_t read = progress.bytesConsumed;
     std::string howFar;
     if (progress.sourceSize) {
         // Floored, so that 100 % means all of it; a source that grew meanwhile stays at 100 %.
@@ -170,7 +186,7 @@ std::string ProgressCaption(const splitter::ReadProgress& progress, const std::s
         howFar = "Прочитано " + std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + noBreakSpace
             + "МБ";
     }
-    return howFar + " — " + caption;
+    return howFar + " · " + RussianCount(progress.documents, "документ", "документа", "документов") + " — " + caption;
 }
 
 // The form's settings, in the order the original form file gives them.
@@ -183,6 +199,8 @@ TForm1::TForm1()
     SetFont(forms::classicFont(), forms::clWindowText);
     SetPosition(forms::poDesktopCenter);
     OnCreate = [this](forms::TObject* Sender) { FormCreate(Sender); };
+    // The window's error boxes speak Russian like the rest of it.
+    forms::Application->OnExceptionText = window::errorBoxText;
 
     StringGrid1 = new forms::TStringGrid(this);
     StringGrid1->SetName("StringGrid1");
@@ -264,7 +282,10 @@ void TForm1::BitBtn1Click(forms::TObject* /*Sender*/)
     try {
         RunProgress progress(*this);
         splitter::SplitOptions options;
-        options.notice = [&notices](const splitter::RenameFailure& failure) { notices.Notice(failure); };
+        options.notice = [&notices, &progress](const splitter::RenameFailure& failure) {
+            progress.ShowCaption();
+            notices.Notice(failure);
+        };
         options.observer = [&progress, &firstFragment](const splitter::FinishedFragment& fragment) {
             if (fragment.number == 1) {
                 firstFragment = splitter::nameForMessage(fragment.name);

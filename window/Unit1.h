@@ -27,8 +27,8 @@ extern TForm1* Form1;
 // 100000 as "100 000", with a no-break space, as Russian text groups digits.
 std::string GroupedDigits(std::int64_t number);
 
-// A count with its noun in the Russian plural form it takes: 1 документ, 3 документа,
-// 11 документов, 21 документ.
+// A count with its noun in the Russian plural form it takes, joined by a no-break space:
+// 1 документ, 3 документа, 11 документов, 21 документ.
 std::string RussianCount(std::int64_t count, const std::string& one, const std::string& few, const std::string& many);
 
 // The window's caption after a run, until the button is made ready again.
@@ -37,5 +37,6 @@ std::string ResultCaption(std::int32_t documents, const std::string& caption);
 // The warning after a run over a file that holds no document.
 std::string NoDocumentText(const std::string& source, const std::string& keptIn);
 
-// The window's caption while a run works: how far it has read, then the caption.
+// The window's caption while a run works: how far it has got and how many documents it has met,
+// then the caption.
 std::string ProgressCaption(const splitter::ReadProgress& progress, const std::string& caption);

@@ -1,6 +1,7 @@
 // docsplitter: the window of the document splitter. The system's own entry point is the forms
 // layer's; it calls this once the system's start-up is done.
 
+#include "window/Messages.h"
 #include "window/Start.h"
 #include "window/Unit1.h"
 
@@ -16,7 +17,7 @@ int forms::ProgramMain()
     } catch (const window::StartError& error) {
         // A terminal gets the line; whoever started the window from a desktop gets the box.
         std::fprintf(stderr, "docsplitter: %s\n", window::forTerminal(error.what()).c_str());
-        Application->ShowException(error.what());
+        Application->ShowException(window::errorBoxText(std::current_exception()));
         return 2;
     }
     Application->CreateForm(Form1);

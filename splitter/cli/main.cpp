@@ -1,5 +1,6 @@
 // docsplitter-cli: one split run, for scripts and terminals, in the manner of the GNU tools.
 
+#include "splitter/cli/console.h"
 #include "splitter/cli/quote.h"
 #include "splitter/error.h"
 #include "splitter/platform.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using splitter::cli::shellQuote;
+using splitter::cli::writeText;
 
 constexpr std::string_view program = "docsplitter-cli";
 
@@ -85,7 +87,7 @@ std::string safeText(const std::string& text)
 
 void message(const std::string& text)
 {
-    std::fprintf(stderr, "%s: %s\n", program.data(), text.c_str());
+    writeText(stderr, std::string(program) + ": " + text + "\n");
 }
 
 struct UsageError {
@@ -311,6 +313,8 @@ int run(const Options& options)
         std::string text = "a fragment kept its working name " + shellQuote(std::string(failure.workingName)) + ": ";
         if (failure.code == splitter::ioerror::alreadyExists) {
             text += finalName + " exists";
+        } else if (failure.code == splitter::ioerror::invalidName) {
+            text += finalName + " is not a valid file name on this system";
         } else {
             text += "cannot rename it to " + finalName + ": "
                 + splitter::withTerminalPeriod(splitter::ioErrorMessage(failure.code));
@@ -327,7 +331,7 @@ int run(const Options& options)
             const bool renamed = fragment.name != std::filesystem::path(fragment.workingName);
             const std::string line = renamed ? "renamed " + working + " -> " + shellQuote(utf8(fragment.name))
                                              : "kept " + working;
-            std::fprintf(stdout, "%s\n", line.c_str());
+            writeText(stdout, line + "\n");
         }
     };
 
@@ -343,10 +347,9 @@ int run(const Options& options)
         const std::int32_t documents = summary.fragments - 1;
         // A fragment keeps its working name exactly when its rename failed.
         const std::int32_t kept = summary.failedRenames;
-        std::fprintf(stdout, "%s: %s, %s, %s\n", splitter::describe(summary.kind).c_str(),
-            plural(documents, "document", "documents").c_str(),
-            plural(summary.fragments, "fragment", "fragments").c_str(),
-            (std::to_string(kept) + (kept == 1 ? " kept its working name" : " kept their working names")).c_str());
+        writeText(stdout, splitter::describe(summary.kind) + ": " + plural(documents, "document", "documents") + ", "
+                + plural(summary.fragments, "fragment", "fragments") + ", " + std::to_string(kept)
+                + (kept == 1 ? " kept its working name\n" : " kept their working names\n"));
     }
     // The first fragment holds what comes before the first date-marker line; a run that
     // made no second one found no document at all.
@@ -360,7 +363,7 @@ int run(const Options& options)
 
 int version()
 {
-    std::fprintf(stdout, "%s (docsplitter) %s\n", program.data(), DOCSPLITTER_VERSION);
+    writeText(stdout, std::string(program) + " (docsplitter) " DOCSPLITTER_VERSION "\n");
     return finished;
 }
 
@@ -372,12 +375,12 @@ int withOutputChecked(int status)
     // calls since have made of it.
     errno = 0;
     const bool flushFailed = std::fflush(stdout) != 0;
-    if (flushFailed || std::ferror(stdout)) {
+    if (flushFailed || splitter::cli::writeFailed(stdout)) {
         const int error = flushFailed ? errno : 0;
         message(std::string("write error") + (error != 0 ? std::string(": ") + std::strerror(error) : ""));
         status = stoppedByError;
     }
-    if (std::fflush(stderr) != 0 || std::ferror(stderr)) {
+    if (std::fflush(stderr) != 0 || splitter::cli::writeFailed(stderr)) {
         status = stoppedByError;
     }
     return status;
@@ -392,7 +395,7 @@ int cliMain(const std::vector<std::filesystem::path>& args)
         options = parse(args);
     } catch (const UsageError& error) {
         message(error.reason);
-        std::fprintf(stderr, "Try '%s --help' for more information.\n", program.data());
+        writeText(stderr, "Try '" + std::string(program) + " --help' for more information.\n");
         return usageError;
     } catch (const std::exception& error) {
         // A Windows argument that is no valid UTF-16 cannot be shown as UTF-8.
@@ -400,7 +403,7 @@ int cliMain(const std::vector<std::filesystem::path>& args)
         return usageError;
     }
     if (options.help) {
-        std::fputs(help.data(), stdout);
+        writeText(stdout, help);
         return finished;
     }
     if (options.version) {

@@ -217,6 +217,36 @@ void NativeFile::write(const char* data, std::size_t size)
     }
 }
 
+std::size_t NativeFile::readAt(char* buffer, std::size_t capacity, std::uint64_t offset)
+{
+    if (!isOpen()) {
+        throw IoError(ioerror::notOpenForInput);
+    }
+    for (;;) {
+        const ssize_t n = ::pread(handleOf(m_handle), buffer, capacity, static_cast<off_t>(offset));
+        if (n >= 0) {
+            return static_cast<std::size_t>(n);
+        }
+        if (errno != EINTR) {
+            raiseErrno();
+        }
+    }
+}
+
+void NativeFile::truncate(std::uint64_t size)
+{
+    if (!isOpen()) {
+        throw IoError(ioerror::fileNotOpen);
+    }
+    int result;
+    do {
+        result = ::ftruncate(handleOf(m_handle), static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        raiseErrno();
+    }
+}
+
 void NativeFile::close()
 {
     if (!isOpen()) {
@@ -270,7 +300,21 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
 {
     // No O_TRUNC here: a read-only file must survive, and root may open one for writing; and
     // what the file is must be known before it is emptied.
-    OpenedFile opened = openNonBlocking(name, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
+    // Read access too, so that a disk file's bytes can be read back (a long line that moves on
+    // to the next fragment); a file that grants writing only, and anything but a disk file,
+    // which reading could change (a FIFO would never wait for its reader), are opened for
+    // writing alone.
+    const auto openAs = [&](int access) { return openNonBlocking(name, access | O_CREAT | O_NOFOLLOW, 0666); };
+    std::optional<OpenedFile> readable;
+    try {
+        readable.emplace(openAs(O_RDWR));
+    } catch (const IoError&) {
+        // Opened for writing alone below, which reports what is wrong.
+    }
+    if (readable && !S_ISREG(readable->status.st_mode)) {
+        readable.reset();
+    }
+    OpenedFile opened = readable ? std::move(*readable) : openAs(O_WRONLY);
     const int fd = handleOf(opened.file.nativeHandle());
     const struct stat& st = opened.status;
     if (isReadOnlyFile(st)) {
@@ -338,7 +382,7 @@ void changeDirectory(const std::filesystem::path& name)
 std::optional<NativeFile> createNew(const std::filesystem::path& name)
 {
     // O_EXCL cannot open a FIFO or follow a link, so no O_NONBLOCK is needed.
-    const int fd = openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    const int fd = openRetrying(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd < 0) {
         return std::nullopt;
     }
@@ -476,7 +520,8 @@ std::optional<NativeFile> createUnnamed(bool& unsupported)
 {
     unsupported = false;
 #if DOCSPLITTER_LINUX_CALLS && defined(O_TMPFILE)
-    const int fd = openRetrying(".", O_TMPFILE | O_WRONLY, 0666);
+    // Read and write, as createNew: a line that moves to the next fragment is read back.
+    const int fd = openRetrying(".", O_TMPFILE | O_RDWR, 0666);
     if (fd < 0) {
         // A file system without unnamed files says EOPNOTSUPP; a kernel that predates them
         // takes the flag for O_DIRECTORY and says EISDIR.

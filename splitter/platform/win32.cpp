@@ -58,14 +58,15 @@ NativeFile open(const std::filesystem::path& name, DWORD access, DWORD dispositi
     return NativeFile(handleValue(handle));
 }
 
-// A fragment is opened with DELETE access too, which renaming it by its handle needs. Where
+// A fragment is opened with read access, so that a line found to belong to the next fragment
+// can be read back, and with DELETE access, which renaming it by its handle needs. Where
 // that access is refused (a share that grants creating files but not deleting them) it is
 // opened without, and renamed by name instead.
 HANDLE tryOpenFragment(const std::filesystem::path& name, DWORD disposition)
 {
-    HANDLE handle = tryOpen(name, GENERIC_WRITE | DELETE, disposition);
+    HANDLE handle = tryOpen(name, GENERIC_READ | GENERIC_WRITE | DELETE, disposition);
     if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
-        handle = tryOpen(name, GENERIC_WRITE, disposition);
+        handle = tryOpen(name, GENERIC_READ | GENERIC_WRITE, disposition);
     }
     return handle;
 }
@@ -129,6 +130,36 @@ void NativeFile::write(const char* data, std::size_t size)
         }
         data += n;
         size -= n;
+    }
+}
+
+std::size_t NativeFile::readAt(char* buffer, std::size_t capacity, std::uint64_t offset)
+{
+    if (!isOpen()) {
+        throw IoError(ioerror::notOpenForInput);
+    }
+    OVERLAPPED at {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD n = 0;
+    if (!::ReadFile(handleOf(m_handle), buffer, static_cast<DWORD>(std::min(capacity, maxTransfer)), &n, &at)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF) {
+            return 0;
+        }
+        raiseLastError();
+    }
+    return n;
+}
+
+void NativeFile::truncate(std::uint64_t size)
+{
+    if (!isOpen()) {
+        throw IoError(ioerror::fileNotOpen);
+    }
+    LARGE_INTEGER place {};
+    place.QuadPart = static_cast<LONGLONG>(size);
+    if (!::SetFilePointerEx(handleOf(m_handle), place, nullptr, FILE_BEGIN) || !::SetEndOfFile(handleOf(m_handle))) {
+        raiseLastError();
     }
 }
 

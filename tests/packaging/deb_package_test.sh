@@ -6,7 +6,7 @@
 set -euo pipefail
 config=$1 version=$2 with_window=$3
 
-for tool in cpack dpkg-deb lintian desktop-file-validate appstreamcli; do
+for tool in cpack dpkg-deb lintian desktop-file-validate update-desktop-database appstreamcli gio; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh package installs it)"; exit 1; }
 done
 
@@ -36,6 +36,36 @@ grep -q 'по одному на документ' <<<"$description" || fail "the
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
+
+# The defaults for plain text and folders on a desktop with a text editor and a file manager
+# (stand-ins, whose desktop ids sort after docsplitter's, as GNOME's do), as gio answers without
+# the desktop entry and with it: the same.
+defaults_stay() {
+  local desktop=$1 apps=$scratch/xdg/applications bin=$scratch/xdg/bin type before after
+  mkdir -p "$apps" "$bin" "$scratch/xdg/home" "$scratch/xdg/config"
+  for program in editor files docsplitter; do
+    printf '#!/bin/sh\n' >"$bin/$program"
+    chmod +x "$bin/$program"
+  done
+  printf '[Desktop Entry]\nType=Application\nName=Editor\nExec=editor %%F\nMimeType=text/plain;\n' \
+    >"$apps/org.gnome.TextEditor.desktop"
+  printf '[Desktop Entry]\nType=Application\nName=Files\nExec=files %%U\nMimeType=inode/directory;\n' \
+    >"$apps/org.gnome.Nautilus.desktop"
+  # A package's install runs update-desktop-database through its trigger; gio reads its cache.
+  query() {
+    update-desktop-database "$apps"
+    env PATH="$bin:$PATH" XDG_DATA_HOME="$scratch/xdg/home" XDG_CONFIG_HOME="$scratch/xdg/config" \
+      XDG_DATA_DIRS="$scratch/xdg" gio mime "$1" 2>&1 | sed -n 1p
+  }
+  for type in text/plain inode/directory; do
+    before=$(query "$type")
+    cp "$desktop" "$apps/"
+    after=$(query "$type")
+    rm "$apps/$(basename "$desktop")"
+    echo "gio mime $type: before: $before; with the package: $after"
+    [ "$before" = "$after" ] || fail "the desktop entry changes the default for $type"
+  done
+}
 
 # The installed programs, run from the scratch root.
 cli=$root/usr/bin/docsplitter-cli
@@ -82,7 +112,10 @@ if [ "$with_window" = ON ]; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
   entry() { sed -n "s/^$1=//p" "$desktop"; }
   [ "$(entry Exec)" = "docsplitter %f" ] || fail "Exec is '$(entry Exec)'"
-  [ "$(entry 'MimeType')" = "text/plain;inode/directory;" ] || fail "MimeType is '$(entry MimeType)'"
+  # An entry that claims plain text or folders becomes their default wherever its name sorts
+  # before the editor's or the file manager's; "Open with" offers it among all applications.
+  [ -z "$(entry MimeType)" ] || fail "the desktop entry claims MimeType=$(entry MimeType)"
+  defaults_stay "$desktop"
   [ -n "$(entry 'Name\[ru\]')" ] && [ -n "$(entry 'Comment\[ru\]')" ] || fail "no Russian Name and Comment"
   icon=$(entry Icon)
   for size in 16x16 32x32 48x48 256x256; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Windows zip of a cross build and checks that it holds, in one folder, the programs,
-# the licence and the Russian guide, and nothing a user would not expect.
+# the licence and the Russian guide, and nothing a user would not expect: no *.txt above all,
+# which the window, started in the unpacked folder, would offer to split.
 #   zip_package_test.sh CPACK_CONFIG VERSION WITH_WINDOW
 set -euo pipefail
 config=$1 version=$2 with_window=$3
@@ -18,7 +19,7 @@ zip=$scratch/out/$name.zip
 
 echo "--- contents of $name.zip"
 unzip -l "$zip"
-expected=("$name/LICENSE.txt" "$name/docsplitter-cli.exe" "$name/guide-ru.txt")
+expected=("$name/LICENSE.html" "$name/docsplitter-cli.exe" "$name/guide-ru.html")
 [ "$with_window" = ON ] && expected+=("$name/docsplitter.exe")
 actual=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
@@ -39,6 +40,23 @@ for exe in "$dir"/*.exe; do
   machine=$(od -An -t x2 -j $((pe + 4)) -N 2 "$exe" | tr -d ' ')
   [ "$machine" = 8664 ] || { echo "FAIL: $(basename "$exe") is not built for x86-64 (machine $machine)"; exit 1; }
 done
-cmp -s "$dir/LICENSE.txt" "$(dirname "$0")/../../LICENSE" || { echo "FAIL: LICENSE.txt is not the licence"; exit 1; }
-cmp -s "$dir/guide-ru.txt" "$(dirname "$0")/../../docs/ru/guide.md" || { echo "FAIL: guide-ru.txt is not the Russian guide"; exit 1; }
+if unzip -Z1 "$zip" | grep -qi '\.txt$'; then
+  echo "FAIL: the zip holds text files the window would list: $(unzip -Z1 "$zip" | grep -i '\.txt$' | tr '\n' ' ')"
+  exit 1
+fi
+# Pages a browser shows as UTF-8, holding every heading of the guide and the licence's words.
+for page in guide-ru.html LICENSE.html; do
+  head -n 1 "$dir/$page" | grep -qx '<!DOCTYPE html>' || { echo "FAIL: $page is no HTML page"; exit 1; }
+  grep -q '<meta charset="utf-8">' "$dir/$page" || { echo "FAIL: $page does not say it is UTF-8"; exit 1; }
+done
+guide=$(dirname "$0")/../../docs/ru/guide.md
+while IFS= read -r heading; do
+  grep -qF "<h2>$heading</h2>" "$dir/guide-ru.html" || { echo "FAIL: guide-ru.html lacks the heading '$heading'"; exit 1; }
+done < <(sed -n 's/^## //p' "$guide")
+if grep -q '^## \|\*\*\|`' "$dir/guide-ru.html"; then
+  echo "FAIL: guide-ru.html shows Markdown marks:"
+  grep -n '^## \|\*\*\|`' "$dir/guide-ru.html" | head -n 5
+  exit 1
+fi
+grep -q 'Permission is hereby granted' "$dir/LICENSE.html" || { echo "FAIL: LICENSE.html is not the licence"; exit 1; }
 echo "the zip holds what it should"

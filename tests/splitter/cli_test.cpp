@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 namespace splitter {
@@ -165,10 +166,9 @@ TEST(Cli, NamesInFailedRenamesAreQuotedWhole)
             ASSERT_TRUE(quoted.ends_with(" exists")) << line;
             quoted.resize(quoted.size() - " exists"s.size());
         } else {
-            const std::string before = "cannot rename it to ";
-            const std::string after = ": I/O error 123.";
-            ASSERT_TRUE(quoted.starts_with(before) && quoted.ends_with(after)) << line;
-            quoted = quoted.substr(before.size(), quoted.size() - before.size() - after.size());
+            const std::string after = " is not a valid file name on this system";
+            ASSERT_TRUE(quoted.ends_with(after)) << line;
+            quoted.resize(quoted.size() - after.size());
         }
         EXPECT_EQ(readShellWord(quoted), c.finalName) << quoted;
         EXPECT_EQ(readFile("output2.txt"), documentTitled(c.title));
@@ -225,6 +225,82 @@ TEST(Cli, AFailedWriteNamesTheFragment)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "docsplitter-cli: error writing 'output2.txt': I/O error 223.\n");
     EXPECT_EQ(readFile(".txt"), "pre\r\n");
+}
+
+// The sanitizers' own memory would hide the program's; GCC names only AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// The bytes as a printf format of /bin/sh, every byte outside printable ASCII in octal.
+std::string printfFormat(const std::string& bytes)
+{
+    std::string format;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && c != '\\' && c != '%' && c != '\'') {
+            format += c;
+        } else {
+            const char digits[] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+                static_cast<char>('0' + (byte & 7)), '\0'};
+            format += digits;
+        }
+    }
+    return "printf '" + format + "'";
+}
+
+// A shell command that writes `count` bytes of the character c.
+std::string repeated(char c, std::size_t count)
+{
+    return "head -c " + std::to_string(count) + " /dev/zero | tr '\\0' " + c;
+}
+
+// Memory stays flat whatever the length of a line: a line without any line end (/dev/zero),
+// stopped by the file size limit with a message; a 64 MiB line whose date marker stands at its
+// end, so that the whole line moves on to the next fragment; and a 64 MiB title. The program's
+// peak memory is what the system kept of its largest child.
+TEST(Cli, MemoryStaysFlatOnLinesOfAnyLength)
+{
+    if (sanitized) {
+        GTEST_SKIP() << "the sanitizers' shadow memory is larger than the program's own";
+    }
+    constexpr std::size_t longLine = 64 << 20;
+    constexpr long flatKilobytes = 16 << 10;
+    // A bound on the address space, so that a program whose memory grows fails here soon.
+    const std::string bounded = "ulimit -v 1048576; ";
+    {
+        ScratchDir dir;
+        std::filesystem::create_symlink("/dev/zero", "zero.txt");
+        const Result result = runCli("zero.txt", "</dev/null", "", bounded + "ulimit -f 20480; ");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "docsplitter-cli: error writing 'output1.txt': I/O error 223.\n");
+        EXPECT_EQ(std::filesystem::file_size("output1.txt"), 20480U * 512);
+    }
+    {
+        ScratchDir dir;
+        const std::string generator = "{ " + printfFormat("pre\r\n") + "; " + repeated('x', longLine) + "; "
+            + printfFormat(dateMarker + "\r\n" + titleMarker + "\r\n") + "; " + repeated('y', longLine) + "; "
+            + printfFormat(sourceMarker + "\r\nlast\r\n") + "; } | ";
+        const Result result = runCli("-", "", "", bounded + generator);
+        EXPECT_EQ(result.status, 0) << result.err;
+        const auto files = std::vector<std::filesystem::directory_entry>(std::filesystem::directory_iterator("."), {});
+        ASSERT_EQ(files.size(), 2U);
+        EXPECT_EQ(readFile(".txt"), "pre\r\n");
+        const std::string named = "2" + std::string(149, 'y') + ".txt";
+        EXPECT_EQ(std::filesystem::file_size(named),
+            longLine + dateMarker.size() + titleMarker.size() + longLine + sourceMarker.size() + 4 + 4 * 2);
+    }
+    rusage children {};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LT(children.ru_maxrss, flatKilobytes);
 }
 
 TEST(Cli, RefusesASourceThatIsAWorkingNameThroughALink)

@@ -31,7 +31,21 @@ struct Decoded {
     bool passedThrough = false;
 };
 
-Decoded decodeInPieces(std::string_view bytes, std::size_t pieceSize)
+// In place, as the reader takes a piece while the decoder may still let it stand: the text
+// left where it stands comes first, what changed after it.
+void take(SourceDecoder& decoder, std::string_view piece, bool end, bool inPlace, std::string& text)
+{
+    if (inPlace && decoder.inPlace()) {
+        std::string where(piece);
+        std::string changed;
+        where.resize(decoder.decodeInPlace(where.data(), where.size(), end, changed));
+        text += where + changed;
+    } else {
+        decoder.decode(piece, end, text);
+    }
+}
+
+Decoded decodeInPieces(std::string_view bytes, std::size_t pieceSize, bool inPlace = false)
 {
     SourceDecoder decoder;
     Decoded decoded;
@@ -41,9 +55,9 @@ Decoded decodeInPieces(std::string_view bytes, std::size_t pieceSize)
             decoded.text.append(bytes.substr(at));
             break;
         }
-        decoder.decode(bytes.substr(at, pieceSize), false, decoded.text);
+        take(decoder, bytes.substr(at, pieceSize), false, inPlace, decoded.text);
     }
-    decoder.decode({}, true, decoded.text);
+    take(decoder, {}, true, inPlace, decoded.text);
     decoded.kind = decoder.kind();
     return decoded;
 }
@@ -64,10 +78,13 @@ class Decoding : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Decoding, GivesTheSameTextAndKindInPiecesOfAnySize)
 {
-    for (std::size_t pieceSize = 1; pieceSize <= GetParam().bytes.size() + 1; ++pieceSize) {
-        const Decoded decoded = decodeInPieces(GetParam().bytes, pieceSize);
-        EXPECT_EQ(decoded.text, GetParam().text) << "pieces of " << pieceSize;
-        EXPECT_EQ(decoded.kind, GetParam().kind) << "pieces of " << pieceSize << ": " << describe(decoded.kind);
+    for (const bool inPlace : {false, true}) {
+        for (std::size_t pieceSize = 1; pieceSize <= GetParam().bytes.size() + 1; ++pieceSize) {
+            const Decoded decoded = decodeInPieces(GetParam().bytes, pieceSize, inPlace);
+            EXPECT_EQ(decoded.text, GetParam().text) << "pieces of " << pieceSize << (inPlace ? ", in place" : "");
+            EXPECT_EQ(decoded.kind, GetParam().kind)
+                << "pieces of " << pieceSize << (inPlace ? ", in place: " : ": ") << describe(decoded.kind);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "splitter/split_run.h"
 #include "splitter/text_file.h"
 
+#include "call_faults.h"
 #include "cp1251_literals.h"
 #include "no_loss.h"
 #include "scratch_dir.h"
@@ -70,56 +71,6 @@ struct RaceHooks {
 
 RaceHooks raceHooks;
 
-// --- A fault at one single call ----------------------------------------------------------
-// While armed, the calls of each kind are counted, and the one numbered `nth` of the kind
-// `call` fails with EIO, as a disk or a network file system fails. With `takesEffect`, it does
-// its work first and reports the error all the same, as a network file system does that
-// retried a call whose first answer got lost.
-
-enum class Call { open, write, close, status, link, unlink, rename };
-constexpr int callKinds = 7;
-
-struct FaultPlan {
-    bool armed = false;
-    Call call = Call::open;
-    int nth = 0;
-    bool takesEffect = false;
-    int counts[callKinds] = {};
-    // The descriptor whose close fails, besides the plan: a test's own choice.
-    std::function<bool(int fd)> failClose;
-};
-
-FaultPlan faultPlan;
-
-enum class Fault { none, fails, failsAfterItsWork };
-
-Fault faultDue(Call call)
-{
-    if (!faultPlan.armed) {
-        return Fault::none;
-    }
-    const int n = ++faultPlan.counts[static_cast<int>(call)];
-    if (faultPlan.call != call || n != faultPlan.nth) {
-        return Fault::none;
-    }
-    return faultPlan.takesEffect ? Fault::failsAfterItsWork : Fault::fails;
-}
-
-// The call's own result, or the injected error.
-long withFault(Fault fault, const std::function<long()>& call)
-{
-    if (fault == Fault::fails) {
-        errno = EIO;
-        return -1;
-    }
-    const long result = call();
-    if (fault == Fault::failsAfterItsWork) {
-        errno = EIO;
-        return -1;
-    }
-    return result;
-}
-
 // A hook runs once at most per call and never for the calls it makes itself.
 template <typename Hook, typename... Args>
 auto runHook(Hook& hook, Args... args)
@@ -140,65 +91,7 @@ auto runHook(Hook& hook, Args... args)
     }
 }
 
-int systemCallResult(long result)
-{
-    return static_cast<int>(result);
-}
-
 } // namespace
-
-// Built a second time with DOCSPLITTER_TEST_WITHOUT_TMPFILE, this program stands on a file
-// system without unnamed files (O_TMPFILE refused as such a file system refuses it), so that
-// every test here passes through the way that names each fragment from its creation on too.
-#ifdef DOCSPLITTER_TEST_WITHOUT_TMPFILE
-constexpr bool unnamedFragments = false;
-#else
-constexpr bool unnamedFragments = true;
-#endif
-
-extern "C" int open(const char* name, int flags, ...)
-{
-    if (!unnamedFragments && (flags & O_TMPFILE) == O_TMPFILE) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    int mode = 0;
-    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = va_arg(arguments, int);
-        va_end(arguments);
-    }
-    return systemCallResult(withFault(faultDue(Call::open), [&] { return ::syscall(SYS_openat, AT_FDCWD, name, flags, mode); }));
-}
-
-extern "C" ssize_t write(int fd, const void* data, size_t size)
-{
-    return withFault(faultDue(Call::write), [&] { return ::syscall(SYS_write, fd, data, size); });
-}
-
-// Linux releases the descriptor whatever close reports, so a failed close closes it too.
-extern "C" int close(int fd)
-{
-    Fault fault = faultDue(Call::close);
-    if (fault == Fault::none && faultPlan.failClose && faultPlan.failClose(fd)) {
-        fault = Fault::failsAfterItsWork;
-    }
-    return systemCallResult(withFault(fault == Fault::fails ? Fault::failsAfterItsWork : fault,
-        [&] { return ::syscall(SYS_close, fd); }));
-}
-
-extern "C" int lstat(const char* name, struct stat* status) noexcept
-{
-    return systemCallResult(withFault(faultDue(Call::status),
-        [&] { return ::syscall(SYS_newfstatat, AT_FDCWD, name, status, AT_SYMLINK_NOFOLLOW); }));
-}
-
-extern "C" int stat(const char* name, struct stat* status) noexcept
-{
-    return systemCallResult(
-        withFault(faultDue(Call::status), [&] { return ::syscall(SYS_newfstatat, AT_FDCWD, name, status, 0); }));
-}
 
 extern "C" int unlink(const char* name) noexcept
 {
@@ -1208,6 +1101,8 @@ const CallUnderFault callsUnderFault[] = {
     {Call::link, "link, linkat", true},
     {Call::unlink, "unlink", true},
     {Call::rename, "renameat2", true},
+    {Call::readBack, "pread (a long date line moves on)", false},
+    {Call::truncate, "ftruncate (a long date line moves on)", false},
 };
 
 // What the run met: an older working name to clear, a final name someone else holds, a file of
@@ -1231,65 +1126,75 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
     std::ostringstream table;
     table << "| call | faults | finished | finished, one more rename reported | stopped | messages |\n|---|---|---|---|---|---|\n";
     constexpr const char* namings[] = {"", " (through /proc)", " (by name)", " (by link and unlink)"};
-    for (const Naming naming : {Naming::byDescriptor, Naming::throughProc, Naming::byName, Naming::byLinkAndUnlink}) {
-        for (const CallUnderFault& under : callsUnderFault) {
-            for (const bool takesEffect : {false, true}) {
-                if (takesEffect && !under.canTakeEffect) {
-                    continue;
-                }
-                int calls = 0;
-                {
-                    ScratchDir dir;
-                    setUpFaultedRun(source);
-                    const Hooked hooked(namingBy(naming));
-                    const Armed counting(under.call, 0, false);
-                    RunRecord record;
-                    splitRun("export.txt", record.notice(), record.observer());
-                    calls = counting.count(under.call);
-                }
-                int finished = 0;
-                int reported = 0;
-                int stopped = 0;
-                std::set<std::string> messages;
-                for (int nth = 1; nth <= calls; ++nth) {
-                    ScratchDir dir;
-                    setUpFaultedRun(source);
-                    const Snapshot before = testing::snapshot();
-                    const int descriptors = testing::openDescriptorCount();
-                    RunRecord record;
-                    std::optional<SplitSummary> summary;
-                    std::optional<std::string> message;
+    // A read buffer of 16 bytes makes every longer line stream through it in pieces, so that
+    // each date-marker line moves on to its fragment from the one before.
+    for (const std::size_t bufferSize : {std::size_t{0}, std::size_t{16}}) {
+        const auto split = [&](RunRecord& record) {
+            return splitRun("export.txt",
+                SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
+        };
+        const std::string small = bufferSize == 0 ? "" : ", read buffer 16";
+        for (const Naming naming : {Naming::byDescriptor, Naming::throughProc, Naming::byName, Naming::byLinkAndUnlink}) {
+            for (const CallUnderFault& under : callsUnderFault) {
+                for (const bool takesEffect : {false, true}) {
+                    if (takesEffect && !under.canTakeEffect) {
+                        continue;
+                    }
+                    int calls = 0;
                     {
+                        ScratchDir dir;
+                        setUpFaultedRun(source);
                         const Hooked hooked(namingBy(naming));
-                        const Armed armed(under.call, nth, takesEffect);
-                        try {
-                            summary = splitRun("export.txt", record.notice(), record.observer());
-                        } catch (const Error& error) {
-                            message = error.what();
+                        const Armed counting(under.call, 0, false);
+                        RunRecord record;
+                        split(record);
+                        calls = counting.count(under.call);
+                    }
+                    int finished = 0;
+                    int reported = 0;
+                    int stopped = 0;
+                    std::set<std::string> messages;
+                    for (int nth = 1; nth <= calls; ++nth) {
+                        ScratchDir dir;
+                        setUpFaultedRun(source);
+                        const Snapshot before = testing::snapshot();
+                        const int descriptors = testing::openDescriptorCount();
+                        RunRecord record;
+                        std::optional<SplitSummary> summary;
+                        std::optional<std::string> message;
+                        {
+                            const Hooked hooked(namingBy(naming));
+                            const Armed armed(under.call, nth, takesEffect);
+                            try {
+                                summary = split(record);
+                            } catch (const Error& error) {
+                                message = error.what();
+                            }
+                        }
+                        const std::string where = std::string(under.name) + (takesEffect ? " after its work" : "")
+                            + ", call " + std::to_string(nth) + namings[static_cast<int>(naming)] + small;
+                        EXPECT_EQ(testing::openDescriptorCount(), descriptors) << where;
+                        if (summary) {
+                            EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "") << where;
+                            ++(summary->failedRenames > 1 ? reported : finished);
+                        } else {
+                            EXPECT_EQ(testing::checkStoppedRun(source, before, record, bufferSize == 0 ? 0 : 1), "")
+                                << where << ": " << *message;
+                            ++stopped;
+                            messages.insert(*message);
                         }
                     }
-                    const std::string where = std::string(under.name) + (takesEffect ? " after its work" : "")
-                        + ", call " + std::to_string(nth) + namings[static_cast<int>(naming)];
-                    EXPECT_EQ(testing::openDescriptorCount(), descriptors) << where;
-                    if (summary) {
-                        EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "") << where;
-                        ++(summary->failedRenames > 1 ? reported : finished);
-                    } else {
-                        EXPECT_EQ(testing::checkStoppedRun(source, before, record), "") << where << ": " << *message;
-                        ++stopped;
-                        messages.insert(*message);
+                    if (calls == 0) {
+                        continue; // not a call of this way of naming
                     }
+                    table << "| " << under.name << (takesEffect ? ", after its work" : "")
+     << namings[static_cast<int>(naming)] << small << " | " << calls << " | " << finished << " | "
+                          << reported << " | " << stopped << " | ";
+                    for (const std::string& message : messages) {
+                        table << message << "; ";
+                    }
+                    table << "|\n";
                 }
-                if (calls == 0) {
-                    continue; // not a call of this way of naming
-                }
-                table << "| " << under.name << (takesEffect ? ", after its work" : "")
- << namings[static_cast<int>(naming)] << " | " << calls << " | " << finished << " | "
-                      << reported << " | " << stopped << " | ";
-                for (const std::string& message : messages) {
-                    table << message << "; ";
-                }
-                table << "|\n";
             }
         }
     }

@@ -256,64 +256,73 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
     std::ostringstream table;
     table << "| call | faults | finished | finished, one more rename reported | stopped | messages |\n"
              "|---|---|---|---|---|---|\n";
-    for (const bool byName : {false, true}) {
-        for (const CallUnderFault& under : callsUnderFault) {
-            for (const bool takesEffect : {false, true}) {
-                if (takesEffect && !under.canTakeEffect) {
-                    continue;
-                }
-                int calls = 0;
-                {
-                    ScratchDir dir;
-                    setUpFaultedRun(source);
-                    const Armed counting(under.call, 0, false, byName);
-                    RunRecord record;
-                    splitRun("export.txt", record.notice(), record.observer());
-                    calls = counting.count(under.call);
-                }
-                int finished = 0;
-                int reported = 0;
-                int stopped = 0;
-                std::set<std::string> messages;
-                for (int nth = 1; nth <= calls; ++nth) {
-                    ScratchDir dir;
-                    setUpFaultedRun(source);
-                    const Snapshot before = testing::snapshot();
-                    RunRecord record;
-                    std::optional<SplitSummary> summary;
-                    std::optional<std::string> message;
+    // A read buffer of 16 bytes makes every longer line stream through it in pieces, so that
+    // each date-marker line moves on to its fragment from the one before, read back from disk.
+    for (const std::size_t bufferSize : {std::size_t{0}, std::size_t{16}}) {
+        const auto split = [&](RunRecord& record) {
+            return splitRun("export.txt",
+                SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
+        };
+        const std::string small = bufferSize == 0 ? "" : ", read buffer 16";
+        for (const bool byName : {false, true}) {
+            for (const CallUnderFault& under : callsUnderFault) {
+                for (const bool takesEffect : {false, true}) {
+                    if (takesEffect && !under.canTakeEffect) {
+                        continue;
+                    }
+                    int calls = 0;
                     {
-                        const Armed armed(under.call, nth, takesEffect, byName);
-                        try {
-                            summary = splitRun("export.txt", record.notice(), record.observer());
-                        } catch (const Error& error) {
-                            message = error.what();
+                        ScratchDir dir;
+                        setUpFaultedRun(source);
+                        const Armed counting(under.call, 0, false, byName);
+                        RunRecord record;
+                        split(record);
+                        calls = counting.count(under.call);
+                    }
+                    int finished = 0;
+                    int reported = 0;
+                    int stopped = 0;
+                    std::set<std::string> messages;
+                    for (int nth = 1; nth <= calls; ++nth) {
+                        ScratchDir dir;
+                        setUpFaultedRun(source);
+                        const Snapshot before = testing::snapshot();
+                        RunRecord record;
+                        std::optional<SplitSummary> summary;
+                        std::optional<std::string> message;
+                        {
+                            const Armed armed(under.call, nth, takesEffect, byName);
+                            try {
+                                summary = split(record);
+                            } catch (const Error& error) {
+                                message = error.what();
+                            }
+                        }
+                        const std::string where = std::string(under.name)
+                            + (takesEffect ? " after its work" : "") + ", call " + std::to_string(nth)
+                            + (byName ? ", by name" : "") + small;
+                        if (summary) {
+                            EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "")
+                                << where;
+                            ++(summary->failedRenames > 1 ? reported : finished);
+                        } else {
+                            EXPECT_EQ(testing::checkStoppedRun(source, before, record, bufferSize == 0 ? 0 : 1), "")
+                                << where << ": " << *message;
+                            ++stopped;
+                            messages.insert(*message);
                         }
                     }
-                    const std::string where = std::string(under.name)
-                        + (takesEffect ? " after its work" : "") + ", call " + std::to_string(nth)
-                        + (byName ? ", by name" : "");
-                    if (summary) {
-                        EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "")
-                            << where;
-                        ++(summary->failedRenames > 1 ? reported : finished);
-                    } else {
-                        EXPECT_EQ(testing::checkStoppedRun(source, before, record), "")
-                            << where << ": " << *message;
-                        ++stopped;
-                        messages.insert(*message);
+                    if (calls == 0) {
+                        continue;
                     }
+                    table << "| " << under.name << (takesEffect ? ", after its work" : "")
+                          << (byName ? " (by name)" : "") << small << " | " << calls << " | " << finished << " | "
+                          << reported << " | " << stopped << " | ";
+                    for (const std::string& message : messages) {
+                        table << message << "; ";
+                    }
+                    table << "|\n";
                 }
-                if (calls == 0) {
-                    continue;
-                }
-                table << "| " << under.name << (takesEffect ? ", after its work" : "")
-                      << (byName ? " (by name)" : "") << " | " << calls << " | " << finished << " | "
-                      << reported << " | " << stopped << " | ";
-                for (const std::string& message : messages) {
-                    table << message << "; ";
-                }
-                table << "|\n";
             }
         }
     }

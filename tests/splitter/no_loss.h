@@ -564,10 +564,14 @@ inline std::string checkFinishedRun(std::string_view source, const Snapshot& bef
 // documents, the leading part of the source's lines up to the next date-marker line; nothing
 // else changed but the working names the run recreates. `source` holds the bytes that the run
 // could have read.
-inline std::string checkStoppedRun(std::string_view source, const Snapshot& before, const RunRecord& record)
+// `createdAhead` working names after the one in progress may have been recreated too: a line
+// longer than the read buffer that turns out to begin the next document makes the next
+// fragment before the one in progress is finished.
+inline std::string checkStoppedRun(
+    std::string_view source, const Snapshot& before, const RunRecord& record, std::int32_t createdAhead = 0)
 {
     std::string joined;
-    const auto inProgress = static_cast<std::int32_t>(record.fragments.size() + 1);
+    const auto inProgress = static_cast<std::int32_t>(record.fragments.size() + 1) + createdAhead;
     ReferenceKind kind;
     const std::vector<ReferenceFragment> reference = referenceSplit(source, kind);
     if (std::string problem = detail::checkCommon(reference, kind, before, record, inProgress, joined); !problem.empty()) {

@@ -1,22 +1,26 @@
-// What a run reports of its progress: how much of the source it has read, a few times per run
-// rather than per line, and the source's size where there is one.
+// What a run reports of its progress: how much of the source it has dealt with and how many
+// documents it has met, a few times a second rather than per line or per document, and the
+// source's size where there is one.
 
 #include "splitter/split_run.h"
+
+#include "splitter/cp1251.h"
+#include "splitter/export_encoding.h"
 
 #include "cp1251_literals.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <thread>
 #endif
 
 namespace splitter {
@@ -78,39 +82,89 @@ namespace {
         ScratchDir dir;
     };
 
-    TEST_P(SplitProgress, ReportsTheBytesReadUpToTheSizeAFewTimesPerRun)
+    // Consumed bytes and documents never go back, end at the whole source and every document,
+    // and come at most once per interval, besides the fills and the end.
+    TEST_P(SplitProgress, ReportsWhatItConsumedUpToTheSizeAFewTimesASecond)
     {
         const std::string& source = GetParam().source;
         writeFile("export.txt", source);
         std::vector<ReadProgress> reports;
         SplitOptions options;
         options.progress = [&](const ReadProgress& progress) { reports.push_back(progress); };
-        splitRun("export.txt", options);
+        const auto started = std::chrono::steady_clock::now();
+        const SplitSummary summary = splitRun("export.txt", options);
+        const auto took = std::chrono::steady_clock::now() - started;
 
         ASSERT_FALSE(reports.empty());
         for (std::size_t i = 0; i < reports.size(); ++i) {
             ASSERT_EQ(reports[i].sourceSize, source.size()) << "report " << i;
-            ASSERT_LE(reports[i].bytesRead, source.size()) << "report " << i;
+            ASSERT_LE(reports[i].bytesConsumed, source.size()) << "report " << i;
             if (i > 0) {
-                ASSERT_GE(reports[i].bytesRead, reports[i - 1].bytesRead) << "report " << i;
+                ASSERT_GE(reports[i].bytesConsumed, reports[i - 1].bytesConsumed) << "report " << i;
+                ASSERT_GE(reports[i].documents, reports[i - 1].documents) << "report " << i;
             }
         }
-        EXPECT_EQ(reports.back().bytesRead, source.size());
-        // At least one report per megabyte, at most one per read of the source: never per line.
-        EXPECT_GE(reports.size(), source.size() / mebibyte);
-        EXPECT_LE(reports.size(), source.size() / mebibyte + 2);
+        EXPECT_EQ(reports.back().bytesConsumed, source.size());
+        EXPECT_EQ(reports.back().documents, summary.fragments - 1);
+        const auto intervals = static_cast<std::size_t>(took / progressInterval);
+        EXPECT_LE(reports.size(), intervals + source.size() / mebibyte + 3);
+    }
+
+    // The share of a UTF-16 export is counted in its own bytes, though the run works on UTF-8.
+    std::string inUtf16(const std::string& windows1251)
+    {
+        const std::string utf8 = cp1251ToUtf8(windows1251);
+        std::string bytes = "\xFF\xFE";
+        for (std::size_t at = 0; at < utf8.size();) {
+            const char32_t unit = nextCodePoint(utf8, at);
+            bytes += static_cast<char>(unit & 0xFF);
+            bytes += static_cast<char>(unit >> 8);
+        }
+        return bytes;
     }
 
     INSTANTIATE_TEST_SUITE_P(Sources, SplitProgress,
         ::testing::Values(ProgressCase { "ManyDocuments", manyDocuments(3 * mebibyte + 12345) },
+            ProgressCase { "Utf16Export", inUtf16(manyDocuments(3 * mebibyte + 12345)) },
             ProgressCase { "TitleRunningToTheEnd", titleRunningToTheEnd(3 * mebibyte + 12345) },
             ProgressCase { "OneLongLine", oneLongLine(3 * mebibyte + 12345) },
             ProgressCase { "SmallerThanTheBuffer", manyDocuments(1000) }, ProgressCase { "Empty", "" }),
         [](const ::testing::TestParamInfo<ProgressCase>& info) { return std::string(info.param.name); });
 
+    // Where creating and renaming files is slow (Windows, a network drive), every fragment boundary
+    // an interval after the last report is reported: the bytes up to the end of the date line
+    // that begins the document, and the documents met so far, that one included.
+    TEST(SplitProgressOfASlowRun, ReportsEachBoundaryWithTheDocumentsMetSoFar)
+    {
+        ScratchDir dir;
+        std::string source = "preface\r\n";
+        std::vector<std::uint64_t> boundaries; // where each document's date line ends
+        for (int n = 1; n <= 5; ++n) {
+            boundaries.push_back(source.size() + dateLine.size() + 2);
+            source += document(n);
+        }
+        writeFile("export.txt", source);
+        std::vector<ReadProgress> reports;
+        SplitOptions options;
+        options.progress = [&](const ReadProgress& progress) { reports.push_back(progress); };
+        options.observer
+            = [](const FinishedFragment&) { std::this_thread::sleep_for(progressInterval * 3 / 2); };
+        splitRun("export.txt", options);
+
+        std::vector<std::uint64_t> consumed;
+        std::vector<std::int32_t> documents;
+        for (const ReadProgress& report : reports) {
+            consumed.push_back(report.bytesConsumed);
+            documents.push_back(report.documents);
+        }
+        boundaries.push_back(source.size());
+        EXPECT_EQ(consumed, boundaries);
+        EXPECT_EQ(documents, (std::vector<std::int32_t> { 1, 2, 3, 4, 5, 5 }));
+    }
+
 #ifndef _WIN32
     // A pipe has no size ahead; what it delivered is reported as it comes.
-    TEST(SplitProgressOfAPipe, ReportsTheBytesReadWithoutASize)
+    TEST(SplitProgressOfAPipe, ReportsTheBytesConsumedWithoutASize)
     {
         ScratchDir dir;
         ASSERT_EQ(::mkfifo("export.txt", 0600), 0);
@@ -141,7 +195,7 @@ namespace {
         for (const ReadProgress& report : reports) {
             EXPECT_FALSE(report.sourceSize.has_value());
         }
-        EXPECT_EQ(reports.back().bytesRead, pieces[0].size() + pieces[1].size());
+        EXPECT_EQ(reports.back().bytesConsumed, pieces[0].size() + pieces[1].size());
     }
 #endif
 

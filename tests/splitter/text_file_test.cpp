@@ -101,6 +101,30 @@ TEST(TextReader, ReadsALineLongerThanManyBuffers)
     EXPECT_EQ(readAllLines("in.txt", 4096), (std::vector<std::string>{"a", longLine, "b"}));
 }
 
+// Read in pieces, a line of any length passes through the buffer: no piece is longer than the
+// buffer, the pieces of a line join to it, and the line ends where the line model ends it.
+TEST(TextReader, GivesALineLongerThanTheBufferInPiecesOfIt)
+{
+    ScratchDir dir;
+    const std::string bytes = std::string(10, 'a') + "\r\n" + std::string(7, 'b') + "\r" + std::string(4, 'c') + "\r\nd";
+    writeFile("in.txt", bytes);
+    for (std::size_t bufferSize : {1, 2, 3, 4, 5, 16}) {
+        TextReader reader("in.txt", bufferSize);
+        std::vector<std::string> lines;
+        while (!reader.atEnd()) {
+            std::string line;
+            do {
+                const std::string_view piece = reader.readPiece();
+                EXPECT_LE(piece.size(), bufferSize) << "buffer of " << bufferSize;
+                line += piece;
+            } while (reader.lineContinues());
+            lines.push_back(line);
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{std::string(10, 'a'), std::string(7, 'b'), std::string(4, 'c'), "d"}))
+            << "buffer of " << bufferSize;
+    }
+}
+
 TEST(TextReader, NamesTheReasonWhenTheFileCannotBeOpened)
 {
     ScratchDir dir;

@@ -8,20 +8,26 @@
 #include "driver.h"
 #include "window_test_support.h"
 
+#include "window/Start.h"
 #include "window/Unit1.h"
 
 #include "splitter/cp1251.h"
+#include "splitter/error.h"
 #include "splitter/export_encoding.h"
 #include "splitter/platform.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace unit1cases {
@@ -347,6 +353,9 @@ inline void aFailedRenameShowsTheFinalNameAndTheRunGoesOn()
 // holds three documents, so four fragments (".txt" first) keep their working names, unless a
 // directory under output4.txt stops the run before the fourth.
 inline const std::string silence = "Не показывать остальные";
+inline const std::string nextRunReplacesThem
+    = "Следующее разбиение в этом каталоге создаст файлы с рабочими именами заново; нужные "
+      "переименуйте до него.";
 
 inline void rerunOfThreeDocuments(const std::string& press, bool blockFragmentFour, std::vector<ShownBox>& boxes)
 {
@@ -397,6 +406,17 @@ inline void aRerunAnsweredWithOkShowsEveryNoticeAndSilenceFromTheSecondOn()
         CHECK_EQ(boxes[i].buttons, (std::vector<std::string> { "OK", silence }));
         CHECK(boxes[i].icon == forms::BoxIcon::none);
     }
+    // While a notice is up the caption says where the run stands, not how far it has read
+    // ahead: the first comes at the end of the first date line, of the first document.
+    const std::uint64_t size = 3 * document("A").size();
+    CHECK_EQ(boxes[0].formCaption,
+        ProgressCaption(splitter::ReadProgress { dateMarker.size() + 2, size, 1 }, readyCaption));
+    for (const ShownBox& box : boxes) {
+        CHECK(box.formCaption.ends_with("документ — " + readyCaption)
+            || box.formCaption.ends_with("документа — " + readyCaption));
+    }
+    CHECK_EQ(boxes.back().formCaption,
+        ProgressCaption(splitter::ReadProgress { size, size, 3 }, readyCaption));
     CHECK_EQ(readFile("output4.txt"), document("C"));
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
 }
@@ -407,7 +427,8 @@ inline void aRerunSilencedAtTheSecondNoticeEndsWithOneSummary()
     rerunOfThreeDocuments(silence, false, boxes);
     CHECK_EQ(textsOf(boxes),
         (std::vector<std::string> { ".txt", utf8Of(finalName(2, "A")),
-            "Фрагментов, оставшихся под рабочими именами: 4\nПервый: output1.txt\nПоследний: output4.txt" }));
+            "Фрагментов, оставшихся под рабочими именами: 4\nПервый: output1.txt\nПоследний: output4.txt\n"
+                + nextRunReplacesThem }));
     CHECK_EQ(boxes[1].buttons, (std::vector<std::string> { "OK", silence }));
     CHECK_EQ(boxes[2].buttons, std::vector<std::string> { "OK" });
     CHECK(boxes[2].icon == forms::BoxIcon::none);
@@ -423,38 +444,45 @@ inline void aSilencedRunThatStopsShowsTheSummaryBeforeTheError()
     rerunOfThreeDocuments(silence, true, boxes);
     CHECK_EQ(textsOf(boxes),
         (std::vector<std::string> { ".txt", utf8Of(finalName(2, "A")),
-            "Фрагментов, оставшихся под рабочими именами: 3\nПервый: output1.txt\nПоследний: output3.txt",
+            "Фрагментов, оставшихся под рабочими именами: 3\nПервый: output1.txt\nПоследний: output3.txt\n"
+                + nextRunReplacesThem,
             "File access denied." }));
     CHECK(boxes[3].icon == forms::BoxIcon::stop);
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
 }
 
 // A share of a file floored, so that 100 % means all of it; a pipe in kilobytes, then in
-// megabytes with a decimal comma.
-inline void theProgressCaptionTellsHowFarTheRunHasRead()
+// megabytes with a decimal comma; then the documents, with the Russian plural and grouped digits.
+inline void theProgressCaptionTellsHowFarTheRunHasGot()
 {
     struct Shown {
-        std::uint64_t read;
+        std::uint64_t consumed;
         std::optional<std::uint64_t> size;
+        std::int32_t documents;
         std::string text;
     };
     const std::uint64_t mebibyte = 1 << 20;
     const std::string nbsp = "\u00A0";
     for (const Shown& expected : std::vector<Shown> {
-             { 0, 1000, "0" + nbsp + "%" },
-             { 379, 1000, "37" + nbsp + "%" },
-             { 999, 1000, "99" + nbsp + "%" },
-             { (std::uint64_t { 1 } << 40) - 1, std::uint64_t { 1 } << 40, "99" + nbsp + "%" },
-             { 1000, 1000, "100" + nbsp + "%" },
-             { 1500, 1000, "100" + nbsp + "%" }, // a file that grew while it was read
-             { 0, 0, "100" + nbsp + "%" },
-             { 1023, std::nullopt, "Прочитано 0" + nbsp + "КБ" },
-             { 20 * 1024 + 5, std::nullopt, "Прочитано 20" + nbsp + "КБ" },
-             { mebibyte, std::nullopt, "Прочитано 1,0" + nbsp + "МБ" },
-             { 12 * mebibyte + mebibyte * 3 / 10, std::nullopt, "Прочитано 12,3" + nbsp + "МБ" },
-             { 1024 * mebibyte - 1, std::nullopt, "Прочитано 1024,0" + nbsp + "МБ" },
+             { 0, 1000, 0, "0" + nbsp + "% · 0" + nbsp + "документов" },
+             { 379, 1000, 1, "37" + nbsp + "% · 1" + nbsp + "документ" },
+             { 999, 1000, 2, "99" + nbsp + "% · 2" + nbsp + "документа" },
+             { (std::uint64_t { 1 } << 40) - 1, std::uint64_t { 1 } << 40, 4,
+                 "99" + nbsp + "% · 4" + nbsp + "документа" },
+             { 1000, 1000, 5, "100" + nbsp + "% · 5" + nbsp + "документов" },
+             // a file that grew while it was read
+             { 1500, 1000, 11, "100" + nbsp + "% · 11" + nbsp + "документов" },
+             { 0, 0, 12, "100" + nbsp + "% · 12" + nbsp + "документов" },
+             { 1023, std::nullopt, 14, "Прочитано 0" + nbsp + "КБ · 14" + nbsp + "документов" },
+             { 20 * 1024 + 5, std::nullopt, 21, "Прочитано 20" + nbsp + "КБ · 21" + nbsp + "документ" },
+             { mebibyte, std::nullopt, 111, "Прочитано 1,0" + nbsp + "МБ · 111" + nbsp + "документов" },
+             { 12 * mebibyte + mebibyte * 3 / 10, std::nullopt, 12345,
+                 "Прочитано 12,3" + nbsp + "МБ · 12" + nbsp + "345" + nbsp + "документов" },
+             { 1024 * mebibyte - 1, std::nullopt, 100002,
+                 "Прочитано 1024,0" + nbsp + "МБ · 100" + nbsp + "002" + nbsp + "документа" },
          }) {
-        CHECK_EQ(ProgressCaption(splitter::ReadProgress { expected.read, expected.size }, readyCaption),
+        CHECK_EQ(ProgressCaption(splitter::ReadProgress { expected.consumed, expected.size, expected.documents },
+                     readyCaption),
             expected.text + " — " + readyCaption);
     }
 }
@@ -465,10 +493,11 @@ inline void theCaptionTellsWhatTheRunDidUntilTheButtonIsReadyAgain()
 {
     const std::string nbsp = "\u00A0";
     for (const auto& [count, text] : std::vector<std::pair<std::int32_t, std::string>> {
-             { 0, "0 документов" }, { 1, "1 документ" }, { 2, "2 документа" }, { 4, "4 документа" },
-             { 5, "5 документов" }, { 11, "11 документов" }, { 12, "12 документов" }, { 14, "14 документов" },
-             { 21, "21 документ" }, { 22, "22 документа" }, { 111, "111 документов" },
-             { 1234, "1" + nbsp + "234 документа" }, { 100000, "100" + nbsp + "000 документов" } }) {
+             { 0, "0" + nbsp + "документов" }, { 1, "1" + nbsp + "документ" }, { 2, "2" + nbsp + "документа" },
+             { 4, "4" + nbsp + "документа" }, { 5, "5" + nbsp + "документов" }, { 11, "11" + nbsp + "документов" },
+             { 12, "12" + nbsp + "документов" }, { 14, "14" + nbsp + "документов" }, { 21, "21" + nbsp + "документ" },
+             { 22, "22" + nbsp + "документа" }, { 111, "111" + nbsp + "документов" },
+             { 1234, "1" + nbsp + "234" + nbsp + "документа" }, { 100000, "100" + nbsp + "000" + nbsp + "документов" } }) {
         CHECK_EQ(ResultCaption(count, readyCaption), "Готово: " + text + " — " + readyCaption);
     }
 
@@ -476,7 +505,7 @@ inline void theCaptionTellsWhatTheRunDidUntilTheButtonIsReadyAgain()
     start();
     BoxRecorder recorder;
     pressKey(*Form1->StringGrid1, forms::Key::Return);
-    CHECK_EQ(Form1->Caption(), "Готово: 2 документа — " + readyCaption);
+    CHECK_EQ(Form1->Caption(), "Готово: 2\u00A0документа — " + readyCaption);
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
     pressKey(*Form1->StringGrid1, forms::Key::Return);
     CHECK_EQ(Form1->Caption(), readyCaption);
@@ -501,7 +530,7 @@ inline void aFileWithoutDocumentsShowsAWarning()
     CHECK(box.text.find("UTF-16") != std::string::npos);
     CHECK_EQ(readFile(".txt"), std::string("shopping list\r\nmilk\r\n"));
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
-    CHECK_EQ(Form1->Caption(), "Готово: 0 документов — " + readyCaption);
+    CHECK_EQ(Form1->Caption(), "Готово: 0\u00A0документов — " + readyCaption);
 }
 
 // Notepad's "Unicode": UTF-16 LE with its mark, every fragment the same.
@@ -525,7 +554,107 @@ inline void aUtf16ExportSplitsAsItsWindows1251Twin()
     CHECK(recorder.boxes.empty());
     CHECK_EQ(readFile(finalName(2, "К")), utf16(document(k)));
     CHECK_EQ(readFile(finalName(3, "B")), utf16(document("B")));
-    CHECK_EQ(Form1->Caption(), "Готово: 2 документа — " + readyCaption);
+    CHECK_EQ(Form1->Caption(), "Готово: 2\u00A0документа — " + readyCaption);
+}
+
+// Latin letters stand only in names, which the texts set in «».
+inline bool speaksRussian(const std::string& text)
+{
+    bool inName = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text.compare(at, 2, "«") == 0) {
+            inName = true;
+        } else if (text.compare(at, 2, "»") == 0) {
+            inName = false;
+        } else if (const char c = text[at]; !inName && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every error box the program adds beside the file layer's own messages, in the default error
+// box: what raises it, and the text the user reads.
+inline void everyErrorBoxOfTheProgramSpeaksRussian()
+{
+    start();
+    using window::StartError;
+    struct Case {
+        std::function<void()> raise;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        { [] { throw splitter::DirectoryBusyError(); },
+            "В этом каталоге уже идёт разбиение, например во втором окне программы. Дождитесь, пока оно "
+            "закончится, и нажмите кнопку снова." },
+        { [] { throw splitter::SourceRefusedError("output2.txt", "it would be destroyed"); },
+            "Файл «output2.txt» нельзя разбить: под такими рабочими именами программа записывает фрагменты и "
+            "уничтожила бы его. Ничего не записано. Сначала переименуйте файл." },
+        { [] { throw splitter::SourceRefusedError("export.txt", "it is the same file as output3.txt"); },
+            "Файл «export.txt» нельзя разбить: это тот же файл, что и один из файлов «output<N>.txt», "
+            "которые программа создаёт заново. Ничего не записано. Сначала скопируйте его под другим именем." },
+        { [] { throw splitter::FragmentReplacedError("output5.txt", "was replaced"); },
+            "Пока программа записывала файл «output5.txt», другая программа положила на его место свой файл, "
+            "и фрагмент 5 не получил своего имени: его текст потерян, разбиение остановлено. Файл другой "
+            "программы не тронут." },
+        { [] { throw splitter::LinkedFileError("output7.txt", "has other names"); },
+            "Файл «output7.txt» программа создаёт заново, но не может ни удалить его, ни очистить: это "
+            "разбиваемый файл, или у него есть другие имена (жёсткие ссылки). Уберите его из каталога и "
+            "нажмите кнопку снова." },
+        { [] { throw splitter::SourceError("export.txt", "holds too many", "it holds too many"); },
+            "В файле «export.txt» больше документов, чем программа может пронумеровать; разбиение "
+            "остановлено." },
+        { [] { throw StartError(StartError::Kind::option, "--help"); },
+            "Неизвестный ключ «--help». Запуск: «docsplitter [--] [ПУТЬ]», где ПУТЬ — файл выгрузки или "
+            "каталог с выгрузками." },
+        { [] { throw StartError(StartError::Kind::secondPath, "b.txt"); },
+            "Программе можно передать только один файл или каталог. Запуск: «docsplitter [--] [ПУТЬ]», где "
+            "ПУТЬ — файл выгрузки или каталог с выгрузками." },
+        { [] { throw StartError(StartError::Kind::emptyPath, ""); },
+            "Пустой путь не называет ни файла, ни каталога. Запуск: «docsplitter [--] [ПУТЬ]», где ПУТЬ — "
+            "файл выгрузки или каталог с выгрузками." },
+        { [] { throw StartError(StartError::Kind::missing, "missing.txt"); },
+            "«missing.txt»: нет такого файла или каталога." },
+        { [] { throw StartError(StartError::Kind::unreadable, "a.txt/b.txt",
+                   std::make_error_code(std::errc::not_a_directory)); },
+            "Не удаётся открыть «a.txt/b.txt»: часть пути — не каталог." },
+        { [] { throw StartError(StartError::Kind::notEntered, "locked",
+                   std::make_error_code(std::errc::permission_denied)); },
+            "Не удаётся перейти в каталог «locked»: нет доступа." },
+        { [] { throw std::bad_alloc(); }, "Не хватает памяти." },
+        { [] { throw std::logic_error("a fault of the program"); }, "Непредвиденная ошибка программы." },
+        { [] { throw 42; }, "Непредвиденная ошибка программы." },
+        // The file layer's messages stay as their users know them.
+        { [] { throw splitter::IoError(splitter::ioerror::fileNotFound); }, "File not found." },
+    };
+    for (const Case& test : cases) {
+        BoxRecorder recorder;
+        forms::Application->HandleEvent(test.raise);
+        CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+        const ShownBox& box = recorder.boxes.front();
+        CHECK_EQ(box.text, test.text);
+        CHECK(box.icon == forms::BoxIcon::stop);
+        CHECK_EQ(box.caption, forms::Application->Title());
+        CHECK(speaksRussian(box.text) || box.text == "File not found.");
+    }
+}
+
+// A second window splitting in the same directory: the refusal, in Russian, and nothing written.
+inline void aSplitWhileAnotherRunsInTheDirectoryIsRefusedInRussian()
+{
+    writeFile("export.txt", document("A"));
+    start();
+    const splitter::platform::DirectoryLock otherRun;
+    if (!otherRun.held()) {
+        return; // a file system without locks keeps no runs apart
+    }
+    BoxRecorder recorder;
+    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+    CHECK(recorder.boxes.front().text.starts_with("В этом каталоге уже идёт разбиение"));
+    CHECK(speaksRussian(recorder.boxes.front().text));
+    CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
+    CHECK(!std::filesystem::exists("output1.txt"));
 }
 
 inline void anEmptyListShowsTheWarningAndEndsTheProgramWithCodeZero()
@@ -574,12 +703,14 @@ inline void closingTheWindowEndsRunWithCodeZero()
     X(aVanishedSourceShowsFileNotFoundAndTheButtonStaysReady)                                                  \
     X(aListedDirectoryShowsFileAccessDenied)                                                                   \
     X(aFailedRenameShowsTheFinalNameAndTheRunGoesOn)                                                           \
-    X(aRerunAnsweredWithOkShowsEveryNoticeAndSilenceFromTheSecondOn)                                          \
+    X(aRerunAnsweredWithOkShowsEveryNoticeAndSilenceFromTheSecondOn)                                           \
     X(aRerunSilencedAtTheSecondNoticeEndsWithOneSummary)                                                       \
     X(aSilencedRunThatStopsShowsTheSummaryBeforeTheError)                                                      \
-    X(theProgressCaptionTellsHowFarTheRunHasRead)                                                              \
+    X(theProgressCaptionTellsHowFarTheRunHasGot)                                                               \
     X(theCaptionTellsWhatTheRunDidUntilTheButtonIsReadyAgain)                                                  \
     X(aFileWithoutDocumentsShowsAWarning)                                                                      \
     X(aUtf16ExportSplitsAsItsWindows1251Twin)                                                                  \
+    X(everyErrorBoxOfTheProgramSpeaksRussian)                                                                  \
+    X(aSplitWhileAnotherRunsInTheDirectoryIsRefusedInRussian)                                                  \
     X(anEmptyListShowsTheWarningAndEndsTheProgramWithCodeZero)                                                 \
     X(closingTheWindowEndsRunWithCodeZero)

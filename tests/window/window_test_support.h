@@ -5,6 +5,7 @@
 // the layer's test seam.
 
 #include "window/forms/Dialogs.h"
+#include "window/forms/Forms.h"
 
 #include <algorithm>
 #include <chrono>
@@ -122,6 +123,7 @@ struct ShownBox {
     bool applicationModal = false;
     bool normalCursor = false;
     bool closedByKey = false;
+    std::string formCaption; // the main window's caption while the box is up
 };
 
 // Records every box the layer shows and answers it with a key (Enter unless told otherwise).
@@ -151,6 +153,9 @@ private:
         shown.buttons = box.Buttons();
         shown.applicationModal = box.ApplicationModal();
         shown.normalCursor = box.NormalCursor();
+        if (forms::Application->MainForm()) {
+            shown.formCaption = forms::Application->MainForm()->Caption();
+        }
         const auto pressed = std::find(shown.buttons.begin(), shown.buttons.end(), press);
         if (!press.empty() && pressed != shown.buttons.end()) {
             for (auto tabs = pressed - shown.buttons.begin(); tabs > 0; --tabs) {

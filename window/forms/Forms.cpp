@@ -134,10 +134,18 @@ void TApplication::HandleEvent(const std::function<void()>& handler)
     }
     try {
         handler();
-    } catch (const std::exception& error) {
-        ShowException(error.what());
     } catch (...) {
-        ShowException("Unknown exception");
+        if (OnExceptionText) {
+            ShowException(OnExceptionText(std::current_exception()));
+            return;
+        }
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            ShowException(error.what());
+        } catch (...) {
+            ShowException("Unknown exception");
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "window/forms/Dialogs.h"
 #include "window/forms/Graphics.h"
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -175,6 +176,10 @@ public:
     // the program goes on.
     void HandleEvent(const std::function<void()>& handler);
     void ShowException(const std::string& message);
+
+    // The text of the default error box for an exception that left a handler; unset, the
+    // exception's own message.
+    std::function<std::string(std::exception_ptr)> OnExceptionText;
 
     Impl& impl() const noexcept { return *m_impl; }
 

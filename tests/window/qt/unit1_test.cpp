@@ -15,6 +15,8 @@
 #include "window/forms/qt/Native.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QPushButton>
 #include <QTableView>
 
@@ -138,6 +140,19 @@ private slots:
         QVERIFY(static_cast<QPushButton*>(button)->isDefault());
     }
 
+    // The title bar and the task bar show the program's own icon, at the sizes they ask for,
+    // whether or not an icon theme holds it.
+    void theWindowShowsTheProgramsIcon()
+    {
+        start();
+        const QIcon icon = forms::qt::widgetOf(*Form1)->windowIcon();
+        for (const int size : { 16, 32, 48, 256 }) {
+            const QImage image = icon.pixmap(QSize(size, size)).toImage();
+            QCOMPARE(image.size(), QSize(size, size));
+            QVERIFY2(image.pixelColor(size / 2, size / 2).alpha() > 0, std::to_string(size).c_str());
+        }
+    }
+
     void theControlsStayPutWhenTheWindowIsResized()
     {
         start();
@@ -203,7 +218,9 @@ private slots:
                 watch.progressCaptions.size() >= 2, std::to_string(watch.progressCaptions.size()).c_str());
             std::set<std::string> distinct;
             for (const std::string& caption : watch.progressCaptions) {
-                QVERIFY2(caption.starts_with("Прочитано ") && caption.ends_with("\u00A0КБ — " + readyCaption),
+                QVERIFY2(caption.starts_with("Прочитано ") && caption.find("\u00A0КБ · ") != std::string::npos
+                        && caption.find("\u00A0документ") != std::string::npos
+                        && caption.ends_with(" — " + readyCaption),
                     caption.c_str());
                 distinct.insert(caption);
             }
@@ -213,7 +230,7 @@ private slots:
         }
         QVERIFY(recorder.boxes.empty());
         QVERIFY(Form1->Visible());
-        QCOMPARE(Form1->Caption(), "Готово: 120 документов — " + readyCaption);
+        QCOMPARE(Form1->Caption(), "Готово: 120\u00A0документов — " + readyCaption);
         QCOMPARE(Form1->BitBtn1->Caption(), unit1cases::doneCaption);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(readFile(finalName(121, "T119")), document("T119") + std::string(1000, 'x') + "\r\n");

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMargins>
 #include <QScreen>
@@ -363,6 +364,16 @@ TApplication::TApplication()
         m_impl->ownQtApplication = std::make_unique<QApplication>(*line.argc, line.argv);
     }
     m_title = titleFromExecutable(qt::fromQString(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+    // The program's own icon in the title bar and the task bar, from the program itself, so that it
+    // shows also where no icon theme has it; the desktop entry's name lets a Wayland desktop
+    // match the window to the entry.
+    QIcon icon;
+    for (const int size : { 16, 32, 48, 64, 128 }) {
+        icon.addFile(QStringLiteral(":/docsplitter/icons/docsplitter-%1.png").arg(size), QSize(size, size));
+    }
+    icon.addFile(QStringLiteral(":/docsplitter/icons/docsplitter.png"), QSize(256, 256));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("docsplitter"));
     Application = this;
 }
 

@@ -1,0 +1,129 @@
+#include "window/Messages.h"
+
+#include "window/Start.h"
+
+#include "splitter/error.h"
+#include "splitter/fragment_name.h"
+
+#include <new>
+#include <system_error>
+
+namespace window {
+
+namespace {
+
+std::string quoted(const std::filesystem::path& name)
+{
+    return "«" + splitter::nameForMessage(name) + "»";
+}
+
+// Why the system refused a place, in a few Russian words; the code where there are none.
+std::string why(const std::error_code& error)
+{
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
+        return "нет доступа";
+    }
+    if (error == std::errc::not_a_directory) {
+        return "часть пути — не каталог";
+    }
+    if (error == std::errc::filename_too_long) {
+        return "слишком длинное имя";
+    }
+    if (error == std::errc::too_many_symbolic_link_levels) {
+        return "слишком много ссылок по пути";
+    }
+    if (error == std::errc::no_such_file_or_directory) {
+        return "нет такого файла или каталога";
+    }
+    return "ошибка системы " + std::to_string(error.value());
+}
+
+const std::string usage
+    = "Запуск: «docsplitter [--] [ПУТЬ]», где ПУТЬ — файл выгрузки или каталог с выгрузками";
+
+std::string startText(const StartError& error)
+{
+    switch (error.kind()) {
+    case StartError::Kind::option:
+        return "Неизвестный ключ " + quoted(error.path()) + ". " + usage;
+    case StartError::Kind::secondPath:
+        return "Программе можно передать только один файл или каталог. " + usage;
+    case StartError::Kind::emptyPath:
+        return "Пустой путь не называет ни файла, ни каталога. " + usage;
+    case StartError::Kind::missing:
+        return quoted(error.path()) + ": нет такого файла или каталога";
+    case StartError::Kind::unreadable:
+        return "Не удаётся открыть " + quoted(error.path()) + ": " + why(error.code());
+    case StartError::Kind::notEntered:
+        return "Не удаётся перейти в каталог " + quoted(error.path()) + ": " + why(error.code());
+    }
+    return "Не удаётся открыть " + quoted(error.path());
+}
+
+// "фрагмент 5" for output5.txt.
+std::string fragmentOf(const std::filesystem::path& workingName)
+{
+    const std::string name = splitter::nameForMessage(workingName);
+    if (!splitter::isWorkingName(name)) {
+        return "фрагмент";
+    }
+    return "фрагмент " + name.substr(6, name.size() - 6 - 4);
+}
+
+std::string splitterText(const splitter::Error& error)
+{
+    const std::filesystem::path& name = error.fileName();
+    if (dynamic_cast<const splitter::DirectoryBusyError*>(&error)) {
+        return "В этом каталоге уже идёт разбиение, например во втором окне программы. Дождитесь, пока "
+               "оно закончится, и нажмите кнопку снова";
+    }
+    if (dynamic_cast<const splitter::SourceRefusedError*>(&error)) {
+        if (splitter::isWorkingName(splitter::nameForMessage(name.filename()))) {
+            return "Файл " + quoted(name) + " нельзя разбить: под такими рабочими именами программа "
+                   "записывает фрагменты и уничтожила бы его. Ничего не записано. Сначала переименуйте файл";
+        }
+        return "Файл " + quoted(name) + " нельзя разбить: это тот же файл, что и один из файлов "
+               "«output<N>.txt», которые программа создаёт заново. Ничего не записано. Сначала "
+               "скопируйте его под другим именем";
+    }
+    if (dynamic_cast<const splitter::FragmentReplacedError*>(&error)) {
+        return "Пока программа записывала файл " + quoted(name) + ", другая программа положила на его место "
+            + "свой файл, и " + fragmentOf(name) + " не получил своего имени: его текст потерян, "
+            + "разбиение остановлено. Файл другой программы не тронут";
+    }
+    if (dynamic_cast<const splitter::LinkedFileError*>(&error)) {
+        return "Файл " + quoted(name) + " программа создаёт заново, но не может ни удалить его, ни "
+               "очистить: это разбиваемый файл, или у него есть другие имена (жёсткие ссылки). "
+               "Уберите его из каталога и нажмите кнопку снова";
+    }
+    if (dynamic_cast<const splitter::SourceError*>(&error)) {
+        return "В файле " + quoted(name) + " больше документов, чем программа может пронумеровать; "
+               "разбиение остановлено";
+    }
+    if (dynamic_cast<const splitter::IoError*>(&error)) {
+        return error.what();
+    }
+    if (name.empty()) {
+        return "Разбиение остановлено ошибкой";
+    }
+    return "Разбиение остановлено ошибкой при работе с файлом " + quoted(name);
+}
+
+} // namespace
+
+std::string errorBoxText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const splitter::Error& splitterError) {
+        return splitterText(splitterError);
+    } catch (const StartError& startError) {
+        return startText(startError);
+    } catch (const std::bad_alloc&) {
+        return "Не хватает памяти";
+    } catch (...) {
+        return "Непредвиденная ошибка программы";
+    }
+}
+
+} // namespace window

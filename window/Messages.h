@@ -1,0 +1,16 @@
+#pragma once
+
+// The words of the window's error boxes. The splitter's errors carry English messages for the
+// command line; the window, which speaks Russian, says the same from each error's type and
+// fields. An I/O error keeps the message its users know ("File not found", "I/O error 32").
+
+#include <exception>
+#include <string>
+
+namespace window {
+
+// The text of the default error box for an exception that left an event handler or the start,
+// without the closing period, which the box adds.
+std::string errorBoxText(std::exception_ptr error);
+
+} // namespace window
