@@ -39,7 +39,6 @@
 #include <sstream>
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -692,6 +691,8 @@ TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReache
     const std::string rest = crlf({dateLine, "third"});
     // Should the run stop early, the exporter must not wait for it.
     std::atomic<bool> runOver = false;
+    // Fragment 1 finished: the run has read the directory, so a link planted now is new to it.
+    std::atomic<bool> firstFinished = false;
     // The write end is opened before the run opens the FIFO, or the run could meet a FIFO
     // without a writer and take it for an empty file; opening it needs a read end meanwhile.
     const int keeper = ::open("export.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -703,11 +704,9 @@ TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReache
         std::error_code missing;
         // Bounded, so that a run that never makes output2.txt fails the test instead of hanging it.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        // Without a name to wait for, the run has begun once it has read what was written.
+        // Without a name to wait for, the run tells when fragment 1 is finished.
         const auto begun = [&] {
-            int unread = 0;
-            return unnamedFragments ? ::ioctl(out, FIONREAD, &unread) == 0 && unread == 0
-                                    : fs::exists(fs::symlink_status("output2.txt", missing));
+            return unnamedFragments ? firstFinished.load() : fs::exists(fs::symlink_status("output2.txt", missing));
         };
         while (written && !runOver && !begun() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::yield();
@@ -721,8 +720,12 @@ TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReache
     RunRecord record;
     std::optional<SplitSummary> summary;
     std::optional<std::string> stopped;
+    const FragmentObserver observer = [&](const FinishedFragment& fragment) {
+        record.observer()(fragment);
+        firstFinished = true;
+    };
     try {
-        summary = splitRun("export.txt", record.notice(), record.observer());
+        summary = splitRun("export.txt", record.notice(), observer);
     } catch (const FragmentReplacedError& error) {
         stopped = error.what();
     }
