@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace splitter {
 
@@ -90,6 +91,28 @@ bool isWorkingName(std::string_view fileName) noexcept
     return equalsIgnoringCase(fileName.substr(0, prefix.size()), prefix)
         && equalsIgnoringCase(fileName.substr(fileName.size() - suffix.size()), suffix)
         && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<std::int32_t> workingNumberOf(std::string_view fileName) noexcept
+{
+    if (!isWorkingName(fileName)) {
+        return std::nullopt;
+    }
+    constexpr std::size_t prefixSize = 6; // "output"
+    constexpr std::size_t suffixSize = 4; // ".txt"
+    const std::string_view digits = fileName.substr(prefixSize, fileName.size() - prefixSize - suffixSize);
+    // workingName() writes no leading zeros, so "output01.txt" is no fragment's name.
+    if (digits.front() == '0' || digits.size() > 10) {
+        return std::nullopt;
+    }
+    std::int64_t number = 0;
+    for (const char c : digits) {
+        number = number * 10 + (c - '0');
+    }
+    if (number > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(number);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ std::string workingName(std::int32_t fragmentNumber);
 // True for names of the form "output" + digits + ".txt", letter case ignored, as the
 // target file system compares names.
 bool isWorkingName(std::string_view fileName) noexcept;
+
+// The fragment number whose working name the file name is, letter case ignored (as a
+// directory that folds case finds it); nothing for any other name.
+std::optional<std::int32_t> workingNumberOf(std::string_view fileName) noexcept;
 
 // The title of the document being copied. Titles arrive line by line and may, in a damaged
 // export, run on to the end of a huge file; only the first 150 characters of the transformed

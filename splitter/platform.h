@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -161,6 +162,29 @@ void completeRename(const FileIdentity& file, const std::filesystem::path& from,
 // leads to the file, so that nothing incomplete stands under it. Should that fail too, the file
 // keeps `to` as well.
 void undoRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
+
+// Files that have no name until they are complete, where the system has them (Linux with
+// O_TMPFILE and /proc mounted); elsewhere unnamedFilesAvailable() is false and the calls below
+// are never reached. An unnamed file costs the directory one change, its link, where a file
+// created under a name and renamed costs three.
+bool unnamedFilesAvailable();
+
+// Creates a file without a name in the current directory, open for reading and writing (as
+// createNew); nothing when the system refuses, with `unsupported` set where it cannot make
+// such files at all (the file system lacks them), so that the caller stops asking. A file the umask would make read-only
+// is given up again, for the ordinary way to report the refusal as it does.
+std::optional<NativeFile> createUnnamed(bool& unsupported);
+
+// A second descriptor of the open file: the file lives on while one of them is open.
+NativeFile duplicate(const NativeFile& file);
+
+// Gives the open unnamed file the name `to`, never replacing an existing entry (code 183 when
+// the target exists); raises whatever keeps it from taking the name. A link that reports an
+// error but took effect is taken as made.
+void linkUnnamed(const NativeFile& file, const std::filesystem::path& to);
+
+// Calls `each` with the name of every entry of the current directory, in no particular order.
+void forEachEntry(const std::function<void(std::string_view)>& each);
 
 // Holds the current directory for one split run until it is destroyed; a second attempt, from
 // this process or another, raises DirectoryBusyError. Where the lock cannot be taken for any

@@ -7,12 +7,14 @@
 #include "splitter/platform.h"
 #include "splitter/text_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace splitter {
 
@@ -67,8 +69,16 @@ public:
     SplitSummary stopped();
 
 private:
+    SplitSummary split();
     void createFragment(TextWriter& into);
+    void createNamedFragment(TextWriter& into);
+    bool isOlderWorkingName();
+    bool removeOlderWorkingName(const std::string& name);
     void finishFragment(TextWriter& fragment, const std::string& workingName, std::int32_t number);
+    void finishNamedFragment(TextWriter& fragment, const std::string& workingName, std::int32_t number);
+    void finishUnnamedFragment(TextWriter& fragment, const std::string& workingName, std::int32_t number);
+    void giveWorkingName(const platform::NativeFile& file, const std::string& workingName, std::int32_t number);
+    void nameStoppedFragments() noexcept;
     void advanceFragmentNumber();
     void copyLine(std::string_view line, const TextReader& source);
     void copyTitleLines(TextReader& source, const MarkerSet& markers);
@@ -102,6 +112,13 @@ private:
     TextWriter* m_active = &m_fragment; // the one that writes the current fragment
     const ExportKind* m_kind = nullptr;
     std::string m_workingName;
+    // Where the system has them, fragments are written without a name and linked once complete:
+    // one change of the directory each instead of three.
+    enum class Unnamed { unknown, used, unavailable } m_unnamedFiles = Unnamed::unknown;
+    // The numbers of the working names that stood in the directory at the start, read once:
+    // only for those does fresh creation have anything to remove.
+    std::vector<std::int32_t> m_olderWorkingNames;
+    std::size_t m_olderAt = 0;
     std::int32_t m_fragmentNumber = 1;
     DocumentTitle m_title;
     TextEncoding m_encoding = TextEncoding::windows1251; // of the titles and names
@@ -113,6 +130,16 @@ private:
 };
 
 SplitSummary SplitRun::run()
+{
+    try {
+        return split();
+    } catch (...) {
+        nameStoppedFragments();
+        throw;
+    }
+}
+
+SplitSummary SplitRun::split()
 {
     // The working names are recreated by every run, so a source under such a name would be
     // destroyed by the very run that reads it.
@@ -450,6 +477,62 @@ void SplitRun::reportProgress(const TextReader& source, std::int32_t documents, 
 void SplitRun::createFragment(TextWriter& into)
 {
     m_workingName = workingName(m_fragmentNumber);
+    if (m_unnamedFiles == Unnamed::unknown) {
+        m_unnamedFiles = platform::unnamedFilesAvailable() ? Unnamed::used : Unnamed::unavailable;
+        if (m_unnamedFiles == Unnamed::used) {
+            platform::forEachEntry([this](std::string_view name) {
+                if (const std::optional<std::int32_t> number = workingNumberOf(name)) {
+                    m_olderWorkingNames.push_back(*number);
+                }
+            });
+            std::sort(m_olderWorkingNames.begin(), m_olderWorkingNames.end());
+        }
+    }
+    // An older file under the working name goes the way it always went, so that the
+    // directory ends as it did; the name is then this fragment's from the start.
+    if (m_unnamedFiles == Unnamed::used && !isOlderWorkingName()) {
+        bool unsupported = false;
+        if (into.createUnnamed(m_workingName, unsupported)) {
+            return;
+        }
+        // Any other refusal is met, and reported, by the ordinary way.
+        if (unsupported) {
+            m_unnamedFiles = Unnamed::unavailable;
+        }
+    }
+    createNamedFragment(into);
+}
+
+bool SplitRun::isOlderWorkingName()
+{
+    while (m_olderAt < m_olderWorkingNames.size() && m_olderWorkingNames[m_olderAt] < m_fragmentNumber) {
+        ++m_olderAt;
+    }
+    return m_olderAt < m_olderWorkingNames.size() && m_olderWorkingNames[m_olderAt] == m_fragmentNumber;
+}
+
+// An older file under the working name goes, unless it cannot be opened or removed (which
+// the caller then meets); the source under that name is refused.
+bool SplitRun::removeOlderWorkingName(const std::string& name)
+{
+    const auto existing = concerning(FileOperation::create, name, [&] { return platform::identityOf(name); });
+    if (existing && m_source && *existing == *m_source) {
+        throw SourceRefusedError(m_sourceName, "it is the same file as " + name
+            + ", which the split recreates; copy it under another name first");
+    }
+    if (!platform::opensForReading(name)) {
+        return false;
+    }
+    try {
+        platform::erase(name);
+    } catch (const IoError&) {
+        return false;
+    }
+    return true;
+}
+
+void SplitRun::createNamedFragment(TextWriter& into)
+{
     // Each lost race means that someone made the name again between the erase and the create.
     constexpr int attempts = 8;
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -458,18 +541,7 @@ void SplitRun::createFragment(TextWriter& into)
         if (into.createNew(m_workingName)) {
             return;
         }
-        const auto existing
-            = concerning(FileOperation::create, m_workingName, [&] { return platform::identityOf(m_workingName); });
-        if (existing && m_source && *existing == *m_source) {
-            throw SourceRefusedError(m_sourceName, "it is the same file as " + m_workingName
-                + ", which the split recreates; copy it under another name first");
-        }
-        if (!platform::opensForReading(m_workingName)) {
-            break;
-        }
-        try {
-            platform::erase(m_workingName);
-        } catch (const IoError&) {
+        if (!removeOlderWorkingName(m_workingName)) {
             break;
         }
     }
@@ -497,6 +569,15 @@ std::string SplitRun::shownNameOf(const std::string& finalName, const std::optio
 // way the final name stands on the fragment only once its close has succeeded: file systems
 // that write behind (network, FUSE, quotas) report a failed write at the close.
 void SplitRun::finishFragment(TextWriter& writer, const std::string& workingName, std::int32_t number)
+{
+    if (writer.unnamed()) {
+        finishUnnamedFragment(writer, workingName, number);
+    } else {
+        finishNamedFragment(writer, workingName, number);
+    }
+}
+
+void SplitRun::finishNamedFragment(TextWriter& writer, const std::string& workingName, std::int32_t number)
 {
     writer.flush();
     const std::string& finalName = m_title.deriveFinalName();
@@ -571,6 +652,131 @@ void SplitRun::finishFragment(TextWriter& writer, const std::string& workingName
     }
     if (m_options.observer) {
         m_options.observer(FinishedFragment{number, workingName, endedUnder});
+    }
+}
+
+// The fragment has no name until it is complete: its bytes are passed on and its first
+// descriptor closed, which is where network and FUSE file systems report what they failed to
+// write, while a second descriptor keeps the file. Only then is it linked to its final name,
+// or, where that cannot be, to its working name, and reported as a failed rename always was.
+void SplitRun::finishUnnamedFragment(TextWriter& writer, const std::string& workingName, std::int32_t number)
+{
+    writer.flush();
+    const std::string& finalName = m_title.deriveFinalName();
+    std::optional<std::filesystem::path> nativeName;
+    int failure = 0;
+    try {
+        nativeName = platform::nativeFileName(finalName, m_encoding);
+    } catch (const IoError& error) {
+        failure = error.code();
+    }
+    platform::NativeFile held;
+    try {
+        held = platform::duplicate(writer.file());
+    } catch (const IoError&) {
+        // No descriptor left for the second one: the fragment takes its working name and is
+        // finished as a named one.
+        giveWorkingName(writer.file(), workingName, number);
+        writer.named();
+        finishNamedFragment(writer, workingName, number);
+        return;
+    }
+    try {
+        writer.close();
+    } catch (const Error&) {
+        // Incomplete: under its working name only, which the error names.
+        giveWorkingName(held, workingName, number);
+        throw;
+    }
+    bool named = false;
+    if (nativeName) {
+        try {
+            platform::linkUnnamed(held, *nativeName);
+            named = true;
+        } catch (const IoError& error) {
+            failure = error.code();
+        }
+    }
+    if (!named) {
+        giveWorkingName(held, workingName, number);
+    }
+    const std::optional<platform::FileIdentity> written = held.identity();
+    try {
+        held.close();
+    } catch (Error& error) {
+        // The first close went well, so this one reports what nothing wrote; yet an error at a
+        // close takes the final name away, and the message names where the fragment stays.
+        std::filesystem::path standsUnder = named ? *nativeName : std::filesystem::path(workingName);
+        if (named && written) {
+            try {
+                if (platform::identityOf(*nativeName) == written) {
+                    platform::renameNoReplace(*nativeName, workingName);
+                    standsUnder = workingName;
+                }
+            } catch (const IoError&) {
+                // It keeps the final name, which the message gives.
+            }
+        }
+        error.concern(FileOperation::close, standsUnder);
+        throw;
+    }
+    std::filesystem::path endedUnder = workingName;
+    if (named) {
+        endedUnder = std::move(*nativeName);
+    } else {
+        ++m_summary.failedRenames;
+        if (m_options.notice) {
+            const std::string shownName = shownNameOf(finalName, nativeName);
+            m_options.notice(RenameFailure{workingName, finalName, shownName, failure});
+        }
+    }
+    if (m_options.observer) {
+        m_options.observer(FinishedFragment{number, workingName, endedUnder});
+    }
+}
+
+// The working name is free but for what somebody put there during the run, which is treated
+// as fresh creation treats an older file: removed if it can be, never replaced by the link.
+// Raises when the fragment can have no name at all; it is then lost (the kernel frees it),
+// and its text is still in the source, which the run never changes.
+void SplitRun::giveWorkingName(const platform::NativeFile& file, const std::string& workingName, std::int32_t number)
+{
+    constexpr int attempts = 8;
+    bool linked = false;
+    for (int attempt = 0; attempt < attempts && !linked; ++attempt) {
+        try {
+            platform::linkUnnamed(file, workingName);
+            linked = true;
+        } catch (IoError& error) {
+            if (error.code() != ioerror::alreadyExists) {
+                error.concern(FileOperation::create, workingName);
+                throw;
+            }
+            if (!removeOlderWorkingName(workingName)) {
+                break;
+            }
+        }
+    }
+    if (!linked) {
+        throw FragmentReplacedError(workingName, "was put there by another program while the split wrote fragment "
+            + std::to_string(number) + ", and cannot be removed; the fragment has no name, so its text is"
+            " kept only in the source, and the split stopped");
+    }
+}
+
+// A fragment that an error stopped stands under its working name, as one created under it does.
+void SplitRun::nameStoppedFragments() noexcept
+{
+    for (TextWriter* writer : {&m_fragment, m_spare ? &*m_spare : nullptr}) {
+        if (writer == nullptr || !writer->isOpen() || !writer->unnamed()) {
+            continue;
+        }
+        try {
+            giveWorkingName(writer->file(), writer->name().string(), 0);
+            writer->named();
+        } catch (...) {
+            // The error that stopped the run is the one to tell.
+        }
     }
 }
 

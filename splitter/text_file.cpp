@@ -337,6 +337,20 @@ bool TextWriter::createNew(const std::filesystem::path& name)
     return true;
 }
 
+bool TextWriter::createUnnamed(const std::filesystem::path& name, bool& unsupported)
+{
+    if (m_file.isOpen()) {
+        throw IoError(ioerror::wrongMode);
+    }
+    std::optional<platform::NativeFile> file = platform::createUnnamed(unsupported);
+    if (!file) {
+        return false;
+    }
+    opened(name, std::move(*file));
+    m_unnamed = true;
+    return true;
+}
+
 void TextWriter::encodeAs(const ExportKind& kind)
 {
     m_kind = &kind;
@@ -347,6 +361,7 @@ void TextWriter::opened(const std::filesystem::path& name, platform::NativeFile 
 {
     m_size = 0;
     m_sliceSize = 0;
+    m_unnamed = false;
     m_fileSize = 0;
     m_name = name;
     m_file = std::move(file);
@@ -435,7 +450,9 @@ void TextWriter::flush()
             }
             writeOutAll();
         } catch (...) {
-            const platform::NativeFile released = std::move(m_file);
+            if (!m_unnamed) {
+                const platform::NativeFile released = std::move(m_file);
+            }
             throw;
         }
     }

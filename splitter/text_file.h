@@ -139,6 +139,12 @@ public:
     // Creates the file only when its name is free (platform::createNew); false when not.
     bool createNew(const std::filesystem::path& name);
 
+    // Creates a file without a name (platform::createUnnamed), which errors call `name`, the
+    // name it is to stand under should it stop incomplete; false when the system refuses.
+    // Such a file stays open when a flush fails, for it is lost once closed: the caller names
+    // it before it lets go of it.
+    bool createUnnamed(const std::filesystem::path& name, bool& unsupported);
+
     // Writes every file from the next one created on in the kind of that export
     // (FragmentEncoder), beginning with a byte order mark where the export has one. The kind
     // must outlive the writer's use of it; it is looked at as each piece is written, so that
@@ -169,7 +175,7 @@ public:
     void writeOutSlice();
 
     // Passes the buffered bytes and the pending slice to the system, keeping the file open.
-    // When that fails the handle is released, the bytes not written are lost and the error
+    // When that fails the handle is released (but for a file without a name), the bytes not written are lost and the error
     // raised, as by close().
     void flush();
 
@@ -184,6 +190,13 @@ public:
     void close();
 
     bool isOpen() const noexcept { return m_file.isOpen(); }
+
+    // Whether the open file still has no name; named() tells the writer it has one now.
+    bool unnamed() const noexcept { return m_unnamed; }
+    void named() noexcept { m_unnamed = false; }
+
+    // The name the open file was created under or is to stand under.
+    const std::filesystem::path& name() const noexcept { return m_name; }
 
     std::optional<platform::FileIdentity> identity() const { return m_file.identity(); }
 
@@ -205,6 +218,7 @@ private:
     const char* m_slice = nullptr;
     std::size_t m_sliceSize = 0;
     const ExportKind* m_kind = nullptr;
+    bool m_unnamed = false; // the open file has no name yet
     std::optional<FragmentEncoder> m_encoder;
     std::string m_encoded; // the bytes of one write, where they differ from the text
 };

@@ -505,6 +505,97 @@ bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to)
 #endif
 }
 
+bool unnamedFilesAvailable()
+{
+#if DOCSPLITTER_LINUX_CALLS && defined(O_TMPFILE)
+    // An unnamed file can be linked by its descriptor only where the kernel lets its opener do
+    // so (Linux 6.10 on) or through /proc; the first is known only by trying, so /proc decides.
+    return ::access("/proc/self/fd", F_OK) == 0;
+#else
+    return false;
+#endif
+}
+
+std::optional<NativeFile> createUnnamed(bool& unsupported)
+{
+    unsupported = false;
+#if DOCSPLITTER_LINUX_CALLS && defined(O_TMPFILE)
+    // Read and write, as createNew: a line that moves to the next fragment is read back.
+    const int fd = openRetrying(".", O_TMPFILE | O_RDWR, 0666);
+    if (fd < 0) {
+        // A file system without unnamed files says EOPNOTSUPP; a kernel that predates them
+        // takes the flag for O_DIRECTORY and says EISDIR.
+        unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || isReadOnlyFile(st)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return NativeFile(fd, identityFromStatus(st));
+#else
+    unsupported = true;
+    return std::nullopt;
+#endif
+}
+
+NativeFile duplicate(const NativeFile& file)
+{
+    if (!file.isOpen()) {
+        throw IoError(ioerror::fileNotOpen);
+    }
+    const int fd = ::fcntl(handleOf(file.nativeHandle()), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        raiseErrno();
+    }
+    const std::optional<FileIdentity> identity = file.identity();
+    return identity ? NativeFile(fd, *identity) : NativeFile(fd);
+}
+
+void linkUnnamed(const NativeFile& file, const std::filesystem::path& to)
+{
+#if DOCSPLITTER_LINUX_CALLS
+    if (!file.isOpen()) {
+        throw IoError(ioerror::fileNotOpen);
+    }
+    const std::optional<FileIdentity> held = file.identity();
+    const int fd = handleOf(file.nativeHandle());
+    // As nameOpenFile: the descriptor itself where the kernel allows it, else through /proc.
+    int error = ::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+    if (error == ENOENT) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        error = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    }
+    if (error != 0 && (!held || entryIdentity(to) != held)) {
+        raise(error);
+    }
+#else
+    (void)file;
+    (void)to;
+    raise(ENOSYS);
+#endif
+}
+
+void forEachEntry(const std::function<void(std::string_view)>& each)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("."), &::closedir);
+    if (!dir) {
+        raiseErrno();
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            if (errno != 0) {
+                raiseErrno();
+            }
+            return;
+        }
+        each(entry->d_name);
+    }
+}
+
 void completeRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to)
 {
     try {

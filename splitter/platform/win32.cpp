@@ -372,6 +372,38 @@ bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to)
     }
 }
 
+// Windows has no unnamed files: fragments are created under their working names and renamed
+// by handle, so the calls below are never reached.
+bool unnamedFilesAvailable()
+{
+    return false;
+}
+
+std::optional<NativeFile> createUnnamed(bool& unsupported)
+{
+    unsupported = true;
+    return std::nullopt;
+}
+
+NativeFile duplicate(const NativeFile& file)
+{
+    (void)file;
+    throw IoError(static_cast<int>(ERROR_NOT_SUPPORTED));
+}
+
+void linkUnnamed(const NativeFile& file, const std::filesystem::path& to)
+{
+    (void)file;
+    (void)to;
+    throw IoError(static_cast<int>(ERROR_NOT_SUPPORTED));
+}
+
+void forEachEntry(const std::function<void(std::string_view)>& each)
+{
+    (void)each;
+    throw IoError(static_cast<int>(ERROR_NOT_SUPPORTED));
+}
+
 // The file moved with its handle: the working name went with it.
 void completeRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to)
 {

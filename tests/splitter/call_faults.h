@@ -70,10 +70,23 @@ int systemCallResult(long result)
     return static_cast<int>(result);
 }
 
+// Built with DOCSPLITTER_TEST_WITHOUT_TMPFILE, a program stands on a file system without
+// unnamed files (O_TMPFILE refused as such a file system refuses it), so that its runs pass
+// through the way that names each fragment from its creation on.
+#ifdef DOCSPLITTER_TEST_WITHOUT_TMPFILE
+constexpr bool unnamedFragments = false;
+#else
+constexpr bool unnamedFragments = true;
+#endif
+
 } // namespace
 
 extern "C" int open(const char* name, int flags, ...)
 {
+    if (!unnamedFragments && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
     int mode = 0;
     if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
         va_list arguments;

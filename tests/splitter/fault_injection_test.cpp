@@ -589,6 +589,9 @@ struct LinkCase {
     const char* target;    // as seen from the run's directory
     bool plantedDuringRun; // planted when fragment 1 is finished, before fragment 2 is created
     bool stopsTheRun;
+    // Fragments written without a name need their working names only where the final name is
+    // refused: links planted during the run then stand in nobody's way, and stay.
+    bool stopsTheRunOfUnnamedFragments;
 };
 
 void PrintTo(const LinkCase& linkCase, std::ostream* out)
@@ -628,6 +631,9 @@ TEST_P(LinkedWorkingName, LeavesTheFileOutsideUntouched)
         record.observer()(fragment);
         if (fragment.number == 1 && linkCase.plantedDuringRun) {
             plant();
+            if (unnamedFragments) {
+                return; // the run read the directory at its start, before the links came
+            }
             // From the run's point of view the links were there before it.
             const Snapshot planted = testing::snapshot();
             for (const char* name : {"output2.txt", "output3.txt"}) {
@@ -643,7 +649,8 @@ TEST_P(LinkedWorkingName, LeavesTheFileOutsideUntouched)
         error = caught;
     }
     EXPECT_EQ(testing::snapshot("../outside"), outside);
-    EXPECT_EQ(error.has_value(), linkCase.stopsTheRun) << (error ? error->what() : "finished");
+    EXPECT_EQ(error.has_value(), unnamedFragments ? linkCase.stopsTheRunOfUnnamedFragments : linkCase.stopsTheRun)
+        << (error ? error->what() : "finished");
     if (error) {
         EXPECT_STREQ(error->what(), "I/O error 1921"); // the link cannot be created through
     }
@@ -657,19 +664,21 @@ TEST_P(LinkedWorkingName, LeavesTheFileOutsideUntouched)
 INSTANTIATE_TEST_SUITE_P(Targets, LinkedWorkingName,
     ::testing::Values(
         // Fresh creation removes a link to a file like an older fragment, never its target.
-        LinkCase{"ToAFile", "../outside/victim.txt", false, false},
-        LinkCase{"ToAFilePlantedDuringTheRun", "../outside/victim.txt", true, false},
-        LinkCase{"ToAReadOnlyFile", "../outside/read-only.txt", false, false},
+        LinkCase{"ToAFile", "../outside/victim.txt", false, false, false},
+        LinkCase{"ToAFilePlantedDuringTheRun", "../outside/victim.txt", true, false, false},
+        LinkCase{"ToAReadOnlyFile", "../outside/read-only.txt", false, false, false},
         // A link that cannot be opened is not removed; creating through it is refused.
-        LinkCase{"ToADirectory", "../outside/dir", false, true},
-        LinkCase{"ToNothing", "../outside/missing.txt", true, true}),
+        LinkCase{"ToADirectory", "../outside/dir", false, true, true},
+        LinkCase{"ToNothing", "../outside/missing.txt", true, true, false}),
     [](const auto& info) { return info.param.name; });
 
 // A link put in place of a fragment while it is being written: the run reads a FIFO whose
 // other end, here, swaps output2.txt for a link once the run has created it. The fragment's
 // text then has no name any more; the run must say so instead of giving the link a final name
-// as if it were the fragment.
-TEST(LinkedWorkingName, ReplacingAnOpenFragmentStopsTheRunAndLeavesTheFileOutsideUntouched)
+// as if it were the fragment. A fragment written without a name cannot be swapped: the link
+// then stands under a name the fragment does not need, and stays, while the fragment takes
+// its final name.
+TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReachesTheFileOutside)
 {
     ScratchDir dir;
     fs::create_directories("outside");
@@ -682,6 +691,8 @@ TEST(LinkedWorkingName, ReplacingAnOpenFragmentStopsTheRunAndLeavesTheFileOutsid
     const std::string rest = crlf({dateLine, "third"});
     // Should the run stop early, the exporter must not wait for it.
     std::atomic<bool> runOver = false;
+    // Fragment 1 finished: the run has read the directory, so a link planted now is new to it.
+    std::atomic<bool> firstFinished = false;
     // The write end is opened before the run opens the FIFO, or the run could meet a FIFO
     // without a writer and take it for an empty file; opening it needs a read end meanwhile.
     const int keeper = ::open("export.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -693,8 +704,11 @@ TEST(LinkedWorkingName, ReplacingAnOpenFragmentStopsTheRunAndLeavesTheFileOutsid
         std::error_code missing;
         // Bounded, so that a run that never makes output2.txt fails the test instead of hanging it.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (written && !runOver && !fs::exists(fs::symlink_status("output2.txt", missing))
-            && std::chrono::steady_clock::now() < deadline) {
+        // Without a name to wait for, the run tells when fragment 1 is finished.
+        const auto begun = [&] {
+            return unnamedFragments ? firstFinished.load() : fs::exists(fs::symlink_status("output2.txt", missing));
+        };
+        while (written && !runOver && !begun() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::yield();
         }
         fs::create_symlink("../outside/victim.txt", "link.tmp");
@@ -706,8 +720,12 @@ TEST(LinkedWorkingName, ReplacingAnOpenFragmentStopsTheRunAndLeavesTheFileOutsid
     RunRecord record;
     std::optional<SplitSummary> summary;
     std::optional<std::string> stopped;
+    const FragmentObserver observer = [&](const FinishedFragment& fragment) {
+        record.observer()(fragment);
+        firstFinished = true;
+    };
     try {
-        summary = splitRun("export.txt", record.notice(), record.observer());
+        summary = splitRun("export.txt", record.notice(), observer);
     } catch (const FragmentReplacedError& error) {
         stopped = error.what();
     }
@@ -715,10 +733,18 @@ TEST(LinkedWorkingName, ReplacingAnOpenFragmentStopsTheRunAndLeavesTheFileOutsid
     exporter.join();
     ::close(keeper);
     EXPECT_EQ(testing::snapshot("../outside"), outside);
+    EXPECT_TRUE(fs::is_symlink("output2.txt"));
+    if (unnamedFragments) {
+        ASSERT_FALSE(stopped.has_value()) << *stopped;
+        ASSERT_TRUE(summary.has_value());
+        EXPECT_EQ(testing::checkFinishedRun(first + rest, before, record, *summary), "");
+        ASSERT_GE(record.fragments.size(), 2U);
+        EXPECT_NE(record.fragments[1].name, "output2.txt");
+        return;
+    }
     ASSERT_TRUE(stopped.has_value()) << "the run finished as if fragment 2 were whole";
     EXPECT_NE(stopped->find("output2.txt"), std::string::npos) << *stopped;
     EXPECT_EQ(testing::checkStoppedRun(first + rest, before, record), "");
-    EXPECT_TRUE(fs::is_symlink("output2.txt"));
 }
 
 // --- Races on working names --------------------------------------------------------------
@@ -905,7 +931,7 @@ class PlantedBeforeTheRename : public Planted {};
 // The same where the kernel links a descriptor only through /proc.
 class PlantedBeforeTheRenameOnAnOlderKernel : public Planted {};
 
-void expectNeverTakesTheFinalName(const PlantCase& plantCase, bool olderKernel)
+void expectNeverTakesTheFinalName(const PlantCase& plantCase, bool olderKernel, const std::string& source)
 {
     const std::string finalName = "2T" + sourceMarker + ".txt";
     const fs::path nativeFinal = platform::nativeFileName(finalName);
@@ -914,10 +940,23 @@ void expectNeverTakesTheFinalName(const PlantCase& plantCase, bool olderKernel)
             plantCase.plant();
         }
     }, .refuseLinkingDescriptors = olderKernel});
+    const Snapshot before = testing::snapshot();
     RunRecord record;
     std::optional<SplitSummary> summary;
     std::string message;
-    EXPECT_EQ(splitAndTell("export.txt", record, summary, message), plantCase.ends) << message;
+    const Ends ends = splitAndTell("export.txt", record, summary, message);
+    if (unnamedFragments) {
+        // The fragment has no working name to take: whatever is put there stays there, and the
+        // final name goes to the fragment itself.
+        EXPECT_EQ(ends, Ends::finished) << message;
+        ASSERT_TRUE(summary.has_value());
+        EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "");
+        ASSERT_EQ(record.fragments.size(), 3U);
+        EXPECT_EQ(record.fragments[1].name, nativeFinal);
+        EXPECT_EQ(raceHooks.refusedDescriptorLinks, olderKernel ? 3 : 0);
+        return;
+    }
+    EXPECT_EQ(ends, plantCase.ends) << message;
     EXPECT_NE(message.find("output2.txt"), std::string::npos) << message;
     EXPECT_FALSE(fs::exists(fs::symlink_status(nativeFinal)));
     EXPECT_EQ(record.fragments.size(), 1U);
@@ -926,12 +965,12 @@ void expectNeverTakesTheFinalName(const PlantCase& plantCase, bool olderKernel)
 
 TEST_P(PlantedBeforeTheRename, NeverTakesTheFinalName)
 {
-    expectNeverTakesTheFinalName(GetParam(), false);
+    expectNeverTakesTheFinalName(GetParam(), false, source);
 }
 
 TEST_P(PlantedBeforeTheRenameOnAnOlderKernel, NeverTakesTheFinalName)
 {
-    expectNeverTakesTheFinalName(GetParam(), true);
+    expectNeverTakesTheFinalName(GetParam(), true, source);
 }
 
 const auto intruders = ::testing::Values(
@@ -1001,6 +1040,26 @@ public:
     int count(Call call) const { return faultPlan.counts[static_cast<int>(call)]; }
 };
 
+// Whether the descriptor holds a file without a name with exactly these bytes; read by plain
+// system calls, so that the close hook that asks does not meet itself.
+bool holdsUnnamed(int fd, const std::string& bytes)
+{
+    std::error_code none;
+    const std::string target = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), none).string();
+    if (!target.ends_with(" (deleted)")) {
+        return false;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const int reader = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, self.c_str(), O_RDONLY | O_CLOEXEC));
+    if (reader < 0) {
+        return false;
+    }
+    std::string held(bytes.size() + 1, '\0');
+    const long got = ::syscall(SYS_pread64, reader, held.data(), held.size(), 0L);
+    ::syscall(SYS_close, reader);
+    return got == static_cast<long>(bytes.size()) && held.compare(0, bytes.size(), bytes) == 0;
+}
+
 // A file system that reports a failed write only at the close, as NFS, SMB and FUSE do: the
 // fragment is incomplete, so it must not have its final name, and the message names the name
 // it stands under.
@@ -1015,7 +1074,7 @@ TEST(CloseError, LeavesTheFragmentUnderItsWorkingNameOnly)
         faultPlan.failClose = [](int fd) {
             std::error_code none;
             const fs::path opened = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), none);
-            return opened.filename() == "output2.txt";
+            return opened.filename() == "output2.txt" || holdsUnnamed(fd, crlf({dateLine, titleMarker, "T" + sourceMarker}));
         };
         RunRecord record;
         std::optional<SplitSummary> summary;

@@ -467,9 +467,19 @@ inline std::string checkCommon(const std::vector<ReferenceFragment>& reference, 
         if (!reported.insert(name).second) {
             return "two fragments were reported under " + name;
         }
-        if (name != fragment.workingName && after.count(fragment.workingName) != 0) {
-            return "fragment " + std::to_string(fragment.number) + " was renamed but "
-                + fragment.workingName + " is still there";
+        // What stands under the working name of a renamed fragment is a fault when it is the
+        // fragment under a second name, or the older file that the run should have removed; a
+        // file that another program put there during the run, which a fragment written
+        // without a name never needed, stays.
+        if (const auto left = after.find(fragment.workingName);
+            name != fragment.workingName && left != after.end()) {
+            std::error_code unrelated;
+            const auto older = before.find(fragment.workingName);
+            if (std::filesystem::equivalent(fragment.name, fragment.workingName, unrelated)
+                || (older != before.end() && older->second == left->second)) {
+                return "fragment " + std::to_string(fragment.number) + " was renamed but "
+                    + fragment.workingName + " is still there";
+            }
         }
         if (fragment.number > 1 && !startsWithDateLine(found->second.content, kind)) {
             return "fragment " + std::to_string(fragment.number) + " does not begin with a date-marker line";
