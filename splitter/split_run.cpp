@@ -96,6 +96,10 @@ private:
     void stopIfAsked()
     {
         if (m_options.stop != nullptr && m_options.stop->load(std::memory_order_relaxed)) {
+            // Written out first, then named, so that a fragment made without a name is not
+            // lost with its close.
+            fragment().flush();
+            nameStoppedFragments();
             fragment().close();
             m_summary.kind = *m_kind;
             throw StopRequested{};
