@@ -77,6 +77,12 @@ private:
     void finishFragment(TextWriter& fragment, const std::string& workingName, std::int32_t number);
     void finishNamedFragment(TextWriter& fragment, const std::string& workingName, std::int32_t number);
     void finishUnnamedFragment(TextWriter& fragment, const std::string& workingName, std::int32_t number);
+    struct DueName {
+        const std::string& finalName;
+        std::optional<std::filesystem::path> nativeName;
+        int failure;
+    };
+    DueName flushAndNameDue(TextWriter& writer);
     void giveWorkingName(const platform::NativeFile& file, const std::string& workingName, std::int32_t number);
     void nameStoppedFragments() noexcept;
     void advanceFragmentNumber();
@@ -572,6 +578,21 @@ std::string SplitRun::shownNameOf(const std::string& finalName, const std::optio
 // working name is checked to still be the fragment just before it is renamed by name. Either
 // way the final name stands on the fragment only once its close has succeeded: file systems
 // that write behind (network, FUSE, quotas) report a failed write at the close.
+// What both ways of finishing a fragment begin with: its bytes passed on, and the name it is due
+// in the run's encoding and on this system (nothing there, with the reason, for a name the
+// system cannot hold).
+SplitRun::DueName SplitRun::flushAndNameDue(TextWriter& writer)
+{
+    writer.flush();
+    DueName due{m_title.deriveFinalName(), std::nullopt, 0};
+    try {
+        due.nativeName = platform::nativeFileName(due.finalName, m_encoding);
+    } catch (const IoError& error) {
+        due.failure = error.code();
+    }
+    return due;
+}
+
 void SplitRun::finishFragment(TextWriter& writer, const std::string& workingName, std::int32_t number)
 {
     if (writer.unnamed()) {
@@ -583,15 +604,10 @@ void SplitRun::finishFragment(TextWriter& writer, const std::string& workingName
 
 void SplitRun::finishNamedFragment(TextWriter& writer, const std::string& workingName, std::int32_t number)
 {
-    writer.flush();
-    const std::string& finalName = m_title.deriveFinalName();
-    std::optional<std::filesystem::path> nativeName;
-    int failure = 0;
-    try {
-        nativeName = platform::nativeFileName(finalName, m_encoding);
-    } catch (const IoError& error) {
-        failure = error.code();
-    }
+    DueName due = flushAndNameDue(writer);
+    const std::string& finalName = due.finalName;
+    std::optional<std::filesystem::path>& nativeName = due.nativeName;
+    int& failure = due.failure;
     const std::optional<platform::FileIdentity> written = writer.identity();
     bool named = false;
     bool renameByName = false; // the system cannot rename what the run holds open
@@ -665,15 +681,10 @@ void SplitRun::finishNamedFragment(TextWriter& writer, const std::string& workin
 // or, where that cannot be, to its working name, and reported as a failed rename always was.
 void SplitRun::finishUnnamedFragment(TextWriter& writer, const std::string& workingName, std::int32_t number)
 {
-    writer.flush();
-    const std::string& finalName = m_title.deriveFinalName();
-    std::optional<std::filesystem::path> nativeName;
-    int failure = 0;
-    try {
-        nativeName = platform::nativeFileName(finalName, m_encoding);
-    } catch (const IoError& error) {
-        failure = error.code();
-    }
+    DueName due = flushAndNameDue(writer);
+    const std::string& finalName = due.finalName;
+    std::optional<std::filesystem::path>& nativeName = due.nativeName;
+    int& failure = due.failure;
     platform::NativeFile held;
     try {
         held = platform::duplicate(writer.file());

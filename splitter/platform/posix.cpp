@@ -701,22 +701,8 @@ std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding en
 
 std::vector<std::filesystem::path> listTextFiles()
 {
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("."), &::closedir);
-    if (!dir) {
-        raiseErrno();
-    }
     std::vector<std::filesystem::path> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
-            if (errno != 0) {
-                raiseErrno();
-            }
-            sortAsNtfsLists(names);
-            return names;
-        }
-        const std::string_view name = entry->d_name;
+    forEachEntry([&](std::string_view name) {
         constexpr std::string_view suffix = ".txt";
         if (name.size() >= suffix.size()
             && std::equal(suffix.begin(), suffix.end(), name.end() - suffix.size(), [](char s, char c) {
@@ -724,7 +710,9 @@ std::vector<std::filesystem::path> listTextFiles()
                })) {
             names.emplace_back(std::string(name));
         }
-    }
+    });
+    sortAsNtfsLists(names);
+    return names;
 }
 
 } // namespace splitter::platform
