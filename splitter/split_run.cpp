@@ -83,6 +83,7 @@ private:
         int failure;
     };
     DueName flushAndNameDue(TextWriter& writer);
+    void reportFinished(DueName& due, bool named, const std::string& workingName, std::int32_t number);
     void giveWorkingName(const platform::NativeFile& file, const std::string& workingName, std::int32_t number);
     void nameStoppedFragments() noexcept;
     void advanceFragmentNumber();
@@ -578,6 +579,25 @@ std::string SplitRun::shownNameOf(const std::string& finalName, const std::optio
 // working name is checked to still be the fragment just before it is renamed by name. Either
 // way the final name stands on the fragment only once its close has succeeded: file systems
 // that write behind (network, FUSE, quotas) report a failed write at the close.
+// What both ways of finishing a fragment end with: the notice of a name it could not take, and
+// the fragment to the caller's observer under the name it now has.
+void SplitRun::reportFinished(DueName& due, bool named, const std::string& workingName, std::int32_t number)
+{
+    std::filesystem::path endedUnder = workingName;
+    if (named) {
+        endedUnder = std::move(*due.nativeName);
+    } else {
+        ++m_summary.failedRenames;
+        if (m_options.notice) {
+            const std::string shownName = shownNameOf(due.finalName, due.nativeName);
+            m_options.notice(RenameFailure{workingName, due.finalName, shownName, due.failure});
+        }
+    }
+    if (m_options.observer) {
+        m_options.observer(FinishedFragment{number, workingName, endedUnder});
+    }
+}
+
 // What both ways of finishing a fragment begin with: its bytes passed on, and the name it is due
 // in the run's encoding and on this system (nothing there, with the reason, for a name the
 // system cannot hold).
@@ -605,7 +625,6 @@ void SplitRun::finishFragment(TextWriter& writer, const std::string& workingName
 void SplitRun::finishNamedFragment(TextWriter& writer, const std::string& workingName, std::int32_t number)
 {
     DueName due = flushAndNameDue(writer);
-    const std::string& finalName = due.finalName;
     std::optional<std::filesystem::path>& nativeName = due.nativeName;
     int& failure = due.failure;
     const std::optional<platform::FileIdentity> written = writer.identity();
@@ -660,19 +679,7 @@ void SplitRun::finishNamedFragment(TextWriter& writer, const std::string& workin
             failure = error.code();
         }
     }
-    std::filesystem::path endedUnder = workingName;
-    if (renamed) {
-        endedUnder = std::move(*nativeName);
-    } else {
-        ++m_summary.failedRenames;
-        if (m_options.notice) {
-            const std::string shownName = shownNameOf(finalName, nativeName);
-            m_options.notice(RenameFailure{workingName, finalName, shownName, failure});
-        }
-    }
-    if (m_options.observer) {
-        m_options.observer(FinishedFragment{number, workingName, endedUnder});
-    }
+    reportFinished(due, renamed, workingName, number);
 }
 
 // The fragment has no name until it is complete: its bytes are passed on and its first
@@ -682,7 +689,6 @@ void SplitRun::finishNamedFragment(TextWriter& writer, const std::string& workin
 void SplitRun::finishUnnamedFragment(TextWriter& writer, const std::string& workingName, std::int32_t number)
 {
     DueName due = flushAndNameDue(writer);
-    const std::string& finalName = due.finalName;
     std::optional<std::filesystem::path>& nativeName = due.nativeName;
     int& failure = due.failure;
     platform::NativeFile held;
@@ -735,19 +741,7 @@ void SplitRun::finishUnnamedFragment(TextWriter& writer, const std::string& work
         error.concern(FileOperation::close, standsUnder);
         throw;
     }
-    std::filesystem::path endedUnder = workingName;
-    if (named) {
-        endedUnder = std::move(*nativeName);
-    } else {
-        ++m_summary.failedRenames;
-        if (m_options.notice) {
-            const std::string shownName = shownNameOf(finalName, nativeName);
-            m_options.notice(RenameFailure{workingName, finalName, shownName, failure});
-        }
-    }
-    if (m_options.observer) {
-        m_options.observer(FinishedFragment{number, workingName, endedUnder});
-    }
+    reportFinished(due, named, workingName, number);
 }
 
 // The working name is free but for what somebody put there during the run, which is treated
