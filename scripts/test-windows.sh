@@ -37,4 +37,7 @@ cmake -S . -B "$build" --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TY
 cmake --build "$build" -j "$jobs"
 # Made once before the tests start in parallel.
 scripts/wine-run.sh "$(cd "$build" && pwd)/wine-prefix"
-ctest --test-dir "$build" -j "$jobs" --output-on-failure
+# Under a full parallel load Wine now and then fails to run a test program at all (seen about
+# once in several hundred runs: no output, any test), so a failed test gets one more try; one
+# that fails twice fails the stage.
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --repeat until-pass:2
