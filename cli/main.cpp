@@ -1,7 +1,7 @@
 // docsplitter-cli: one split run, for scripts and terminals, in the manner of the GNU tools.
 
-#include "splitter/cli/console.h"
-#include "splitter/cli/quote.h"
+#include "cli/console.h"
+#include "cli/quote.h"
 #include "splitter/error.h"
 #include "splitter/platform.h"
 #include "splitter/split_run.h"

@@ -1,7 +1,8 @@
 // How the command line quotes a name for the terminal.
 
-#include "shell_words.h"
-#include "splitter/cli/quote.h"
+#include "cli/quote.h"
+
+#include "tests/splitter/shell_words.h"
 
 #include <gtest/gtest.h>
 

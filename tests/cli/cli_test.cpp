@@ -1,8 +1,8 @@
 // The command-line front end, run as the executable it is.
 
-#include "cp1251_literals.h"
-#include "scratch_dir.h"
-#include "shell_words.h"
+#include "tests/splitter/cp1251_literals.h"
+#include "tests/splitter/scratch_dir.h"
+#include "tests/splitter/shell_words.h"
 
 #include <gtest/gtest.h>
 

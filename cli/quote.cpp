@@ -1,4 +1,4 @@
-#include "splitter/cli/quote.h"
+#include "cli/quote.h"
 
 #include <cstddef>
 

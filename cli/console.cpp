@@ -1,4 +1,4 @@
-#include "splitter/cli/console.h"
+#include "cli/console.h"
 
 #ifdef _WIN32
 #include <windows.h>
