@@ -75,18 +75,24 @@ private:
     bool isOlderWorkingName();
     bool removeOlderWorkingName(const std::string& name);
     void finishFragment(TextWriter& fragment, const std::string& workingName, std::int32_t number);
-    void finishNamedFragment(TextWriter& fragment, const std::string& workingName, std::int32_t number);
-    void finishUnnamedFragment(TextWriter& fragment, const std::string& workingName, std::int32_t number);
     struct DueName {
         const std::string& finalName;
         std::optional<std::filesystem::path> nativeName;
         int failure;
     };
+    void finishNamedFragment(TextWriter& fragment, DueName& due, const std::string& workingName, std::int32_t number);
+    void finishUnnamedFragment(TextWriter& fragment, DueName& due, const std::string& workingName, std::int32_t number);
     DueName flushAndNameDue(TextWriter& writer);
     void reportFinished(DueName& due, bool named, const std::string& workingName, std::int32_t number);
     void giveWorkingName(const platform::NativeFile& file, const std::string& workingName, std::int32_t number);
     void nameStoppedFragments() noexcept;
     void advanceFragmentNumber();
+    // For an export without a byte order mark, once a line has shown which markers it holds.
+    void settleEncoding(TextReader& source, const MarkerSet& markers)
+    {
+        source.settleEncoding(markers.encoding);
+        m_encoding = textEncodingOf(markers.encoding);
+    }
     void copyLine(std::string_view line, const TextReader& source);
     void copyTitleLines(TextReader& source, const MarkerSet& markers);
     enum class LongLine { plain, date, titleComplete, titleOpen };
@@ -217,8 +223,7 @@ SplitSummary SplitRun::split()
                 copyLine(line, source);
                 continue;
             }
-            source.settleEncoding(markers->encoding);
-            m_encoding = textEncodingOf(markers->encoding);
+            settleEncoding(source, *markers);
         }
         if (markers->date.foundIn(line)) {
             reportProgress(source, m_fragmentNumber);
@@ -368,8 +373,7 @@ SplitRun::LongLine SplitRun::copyLongLine(std::string_view piece, TextReader& so
         if (markers == nullptr) {
             return LongLine::plain;
         }
-        source.settleEncoding(markers->encoding);
-        m_encoding = textEncodingOf(markers->encoding);
+        settleEncoding(source, *markers);
     }
     const MarksFound& found = markers == &windows1251Markers ? windows1251 : utf8;
     if (found.date) {
@@ -574,11 +578,6 @@ std::string SplitRun::shownNameOf(const std::string& finalName, const std::optio
     return toUtf8(finalName, m_encoding);
 }
 
-// The fragment is renamed by what the run holds open, so that a file put under the working
-// name by someone else never takes the document's name; where the system cannot do that, the
-// working name is checked to still be the fragment just before it is renamed by name. Either
-// way the final name stands on the fragment only once its close has succeeded: file systems
-// that write behind (network, FUSE, quotas) report a failed write at the close.
 // What both ways of finishing a fragment end with: the notice of a name it could not take, and
 // the fragment to the caller's observer under the name it now has.
 void SplitRun::reportFinished(DueName& due, bool named, const std::string& workingName, std::int32_t number)
@@ -613,18 +612,25 @@ SplitRun::DueName SplitRun::flushAndNameDue(TextWriter& writer)
     return due;
 }
 
+// The final name is derived once here, whichever way the fragment then takes it: the title
+// holds the name afterwards, for a document without a title of its own.
 void SplitRun::finishFragment(TextWriter& writer, const std::string& workingName, std::int32_t number)
 {
+    DueName due = flushAndNameDue(writer);
     if (writer.unnamed()) {
-        finishUnnamedFragment(writer, workingName, number);
+        finishUnnamedFragment(writer, due, workingName, number);
     } else {
-        finishNamedFragment(writer, workingName, number);
+        finishNamedFragment(writer, due, workingName, number);
     }
 }
 
-void SplitRun::finishNamedFragment(TextWriter& writer, const std::string& workingName, std::int32_t number)
+// The fragment is renamed by what the run holds open, so that a file put under the working
+// name by someone else never takes the document's name; where the system cannot do that, the
+// working name is checked to still be the fragment just before it is renamed by name. Either
+// way the final name stands on the fragment only once its close has succeeded: file systems
+// that write behind (network, FUSE, quotas) report a failed write at the close.
+void SplitRun::finishNamedFragment(TextWriter& writer, DueName& due, const std::string& workingName, std::int32_t number)
 {
-    DueName due = flushAndNameDue(writer);
     std::optional<std::filesystem::path>& nativeName = due.nativeName;
     int& failure = due.failure;
     const std::optional<platform::FileIdentity> written = writer.identity();
@@ -686,9 +692,8 @@ void SplitRun::finishNamedFragment(TextWriter& writer, const std::string& workin
 // descriptor closed, which is where network and FUSE file systems report what they failed to
 // write, while a second descriptor keeps the file. Only then is it linked to its final name,
 // or, where that cannot be, to its working name, and reported as a failed rename always was.
-void SplitRun::finishUnnamedFragment(TextWriter& writer, const std::string& workingName, std::int32_t number)
+void SplitRun::finishUnnamedFragment(TextWriter& writer, DueName& due, const std::string& workingName, std::int32_t number)
 {
-    DueName due = flushAndNameDue(writer);
     std::optional<std::filesystem::path>& nativeName = due.nativeName;
     int& failure = due.failure;
     platform::NativeFile held;
@@ -699,7 +704,7 @@ void SplitRun::finishUnnamedFragment(TextWriter& writer, const std::string& work
         // finished as a named one.
         giveWorkingName(writer.file(), workingName, number);
         writer.named();
-        finishNamedFragment(writer, workingName, number);
+        finishNamedFragment(writer, due, workingName, number);
         return;
     }
     try {

@@ -464,6 +464,30 @@ void renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
     completeRename(*file, from, to);
 }
 
+#if DOCSPLITTER_LINUX_CALLS
+namespace {
+
+// Gives the open file behind `fd` the name `to`, never replacing an entry; 0 or the errno. The
+// descriptor itself is linked where the kernel lets its opener do so (Linux 6.10 on, or a
+// privileged process), which spares a walk through /proc of about a tenth of what a fragment
+// costs. Older kernels refuse with ENOENT; then the descriptor's entry under /proc, followed,
+// reaches the same open file for anybody. A file that has lost its last name is refused by
+// both, with ENOENT.
+int linkDescriptor(int fd, const std::filesystem::path& to)
+{
+    if (::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) {
+        return 0;
+    }
+    if (errno != ENOENT) {
+        return errno;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+} // namespace
+#endif
+
 bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to)
 {
 #if DOCSPLITTER_LINUX_CALLS
@@ -474,19 +498,9 @@ bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to)
     if (!held) {
         return false; // nothing to check the new name against: the caller renames by name
     }
-    const int fd = handleOf(file.nativeHandle());
-    // The descriptor itself is linked where the kernel lets its opener do so (Linux 6.10 on,
-    // or a privileged process), which spares a walk through /proc of about a tenth of what a
-    // fragment costs. Older kernels refuse with ENOENT; then the descriptor's entry under
-    // /proc, followed, reaches the same open file for anybody. A file that has lost its last
-    // name is refused by both, with ENOENT.
-    int error = ::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
-    if (error == ENOENT) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        error = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-        if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
-            return false; // no /proc mounted: nothing was changed
-        }
+    const int error = linkDescriptor(handleOf(file.nativeHandle()), to);
+    if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+        return false; // no /proc mounted: nothing was changed
     }
     // A file system without hard links: nothing was changed.
     if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EXDEV) {
@@ -560,13 +574,7 @@ void linkUnnamed(const NativeFile& file, const std::filesystem::path& to)
         throw IoError(ioerror::fileNotOpen);
     }
     const std::optional<FileIdentity> held = file.identity();
-    const int fd = handleOf(file.nativeHandle());
-    // As nameOpenFile: the descriptor itself where the kernel allows it, else through /proc.
-    int error = ::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
-    if (error == ENOENT) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        error = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-    }
+    const int error = linkDescriptor(handleOf(file.nativeHandle()), to);
     if (error != 0 && (!held || entryIdentity(to) != held)) {
         raise(error);
     }

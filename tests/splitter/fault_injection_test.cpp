@@ -476,6 +476,32 @@ TEST(FileLimit, ReachedGivesTooManyOpenFilesAndLeavesNothingOpen)
     }
 }
 
+// A fragment written without a name needs a second descriptor at its end; with none to spare it
+// takes its working name and is renamed the ordinary way, its final name derived once as ever.
+TEST(FileLimit, NoDescriptorToSpareAtAFragmentsEndLeavesItsNameAsEver)
+{
+    if (sanitized) {
+        GTEST_SKIP() << "UndefinedBehaviorSanitizer needs free descriptors of its own";
+    }
+    ScratchDir dir;
+    const std::string source = crlf({"pre", dateLine, titleMarker, "A" + sourceMarker});
+    writeFile("export.txt", source);
+    const Snapshot before = testing::snapshot();
+    RunRecord record;
+    std::optional<SplitSummary> summary;
+    std::optional<IoError> error;
+    {
+        // The directory's lock, the source, and the fragment (the directory is read before it
+        // with a descriptor of its own, closed again).
+        const FileLimit limit(3);
+        ASSERT_TRUE(limit.applied());
+        error = runAndCatch("export.txt", record, summary);
+    }
+    ASSERT_FALSE(error.has_value()) << error->what();
+    EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "");
+    EXPECT_EQ(record.notices, std::vector<std::string>{});
+}
+
 // --- A source that changes while it is read ----------------------------------------------
 
 struct ChangeCase {
