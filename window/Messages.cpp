@@ -5,7 +5,9 @@
 #include "splitter/error.h"
 #include "splitter/fragment_name.h"
 
+#include <cstdint>
 #include <new>
+#include <optional>
 #include <system_error>
 
 namespace window {
@@ -63,11 +65,8 @@ std::string startText(const StartError& error)
 // "фрагмент 5" for output5.txt.
 std::string fragmentOf(const std::filesystem::path& workingName)
 {
-    const std::string name = splitter::nameForMessage(workingName);
-    if (!splitter::isWorkingName(name)) {
-        return "фрагмент";
-    }
-    return "фрагмент " + name.substr(6, name.size() - 6 - 4);
+    const std::optional<std::int32_t> number = splitter::workingNumberOf(splitter::nameForMessage(workingName));
+    return number ? "фрагмент " + std::to_string(*number) : "фрагмент";
 }
 
 std::string splitterText(const splitter::Error& error)

@@ -23,7 +23,8 @@ namespace {
 
 const std::string readyCaption = "Разбить текстовый файл на фрагменты";
 const std::string doneCaption = "ГОТОВО!";
-const std::string formCaption = "Разбить текстовый файл на фрагменты";
+// The window's own caption, in the same words as the ready button.
+const std::string& formCaption = readyCaption;
 
 const std::string noBreakSpace = "\u00A0";
 constexpr std::uint64_t mebibyte = 1 << 20;
@@ -178,9 +179,14 @@ std::string RussianCount(std::int64_t count, const std::string& one, const std::
     return GroupedDigits(count) + noBreakSpace + word;
 }
 
+std::string DocumentCount(std::int64_t count)
+{
+    return RussianCount(count, "документ", "документа", "документов");
+}
+
 std::string ResultCaption(std::int32_t documents, const std::string& caption)
 {
-    return "Готово: " + RussianCount(documents, "документ", "документа", "документов") + " — " + caption;
+    return "Готово: " + DocumentCount(documents) + " — " + caption;
 }
 
 std::string NoDocumentText(const std::string& source, const std::string& keptIn)
@@ -210,7 +216,7 @@ std::string ProgressCaption(const splitter::ReadProgress& progress, const std::s
         howFar = "Прочитано " + std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + noBreakSpace
             + "МБ";
     }
-    return howFar + " · " + RussianCount(progress.documents, "документ", "документа", "документов") + " — " + caption;
+    return howFar + " · " + DocumentCount(progress.documents) + " — " + caption;
 }
 
 // The form's settings, in the order the original form file gives them.

@@ -31,6 +31,9 @@ std::string GroupedDigits(std::int64_t number);
 // 1 документ, 3 документа, 11 документов, 21 документ.
 std::string RussianCount(std::int64_t count, const std::string& one, const std::string& few, const std::string& many);
 
+// "1 документ", "3 документа", "12 345 документов".
+std::string DocumentCount(std::int64_t count);
+
 // The window's caption after a run, until the button is made ready again.
 std::string ResultCaption(std::int32_t documents, const std::string& caption);
 
