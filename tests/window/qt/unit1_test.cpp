@@ -119,7 +119,7 @@ private slots:
         start();
         QCOMPARE(cell(1).native(), name.native());
         QCOMPARE(shownText(*Form1->StringGrid1, 1), std::string("\uFFFD\uFFFD\uFFFD\uFFFD.txt"));
-        pressKey(*Form1->StringGrid1, forms::Key::Return);
+        pressKey(*Form1->StringGrid1, windowtest::Key::Return);
         QCOMPARE(readFile(finalName(2, "A")), document("A"));
     }
 
@@ -211,7 +211,7 @@ private slots:
         BoxRecorder recorder;
         {
             const RunWatch watch;
-            pressKey(*Form1->StringGrid1, forms::Key::Return);
+            pressKey(*Form1->StringGrid1, windowtest::Key::Return);
             exporter.join();
             ::close(keeper);
 

@@ -102,7 +102,7 @@ TEST_F(Unit1, aClickSentFromAnotherThreadDuringARunStartsNothing)
             PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         }
     });
-    windowtest::pressKey(*Form1->StringGrid1, forms::Key::Return);
+    windowtest::pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     if (sender.joinable()) {
         sender.join();
     }

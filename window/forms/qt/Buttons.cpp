@@ -19,7 +19,7 @@ public:
     {
         connect(this, &QPushButton::clicked, this, [&button] {
             if (button.OnClick && Application != nullptr) {
-                Application->HandleEvent([&button] { button.OnClick(&button); });
+                Application->HandleEvent([&button] { button.OnClick(); });
             }
         });
     }

@@ -16,7 +16,6 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <type_traits>
@@ -86,12 +85,9 @@ protected:
         if ((event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != 0) {
             return;
         }
-        for (TControl* control : m_form.Controls()) {
-            auto* button = dynamic_cast<TBitBtn*>(control);
-            if (button != nullptr && button->Default() && button->Enabled() && qt::widgetOf(*button)->isVisible()) {
-                button->Click();
-                return;
-            }
+        TBitBtn* button = m_form.DefaultButton();
+        if (button != nullptr && button->Enabled() && qt::widgetOf(*button)->isVisible()) {
+            button->Click();
         }
     }
 
@@ -194,25 +190,14 @@ void setCommandLine(int& argc, char** argv)
 
 } // namespace qt
 
-TControl::TControl(TForm* owner)
-    : m_owner(owner)
+void TControl::ImplDeleter::operator()(Impl* impl) const noexcept
 {
-    if (owner != nullptr) {
-        owner->m_controls.push_back(this);
-    }
-}
-
-TControl::~TControl()
-{
-    if (m_owner != nullptr) {
-        auto& controls = m_owner->m_controls;
-        controls.erase(std::remove(controls.begin(), controls.end(), this), controls.end());
-    }
+    delete impl;
 }
 
 void TControl::setImpl(std::unique_ptr<Impl> impl)
 {
-    m_impl = std::move(impl);
+    m_impl.reset(impl.release());
     m_impl->widget->setProperty(controlProperty, QVariant::fromValue(static_cast<void*>(this)));
 }
 
@@ -251,14 +236,6 @@ TForm::TForm()
     : TControl(nullptr)
 {
     setImpl(std::make_unique<Impl>(new FormWidget(*this)));
-}
-
-TForm::~TForm()
-{
-    // The controls first: each takes its widget out of the form's before the form's goes.
-    while (!m_controls.empty()) {
-        delete m_controls.back();
-    }
 }
 
 std::string TForm::Caption() const
@@ -429,25 +406,25 @@ TApplication::TApplication()
 
 TApplication::~TApplication()
 {
-    destroyForms();
+    destroyMainForm();
     Application = nullptr;
 }
 
 int TApplication::Run()
 {
-    if (!m_terminated && !m_forms.empty()) {
-        m_forms.front().form->Show();
+    if (!m_terminated && m_mainForm) {
+        m_mainForm->Show();
         QApplication::exec();
     }
-    destroyForms();
+    destroyMainForm();
     return 0;
 }
 
 void TApplication::Terminate()
 {
     m_terminated = true;
-    for (const CreatedForm& created : m_forms) {
-        qt::widgetOf(*created.form)->hide();
+    if (m_mainForm) {
+        qt::widgetOf(*m_mainForm)->hide();
     }
     QCoreApplication::exit(0);
 }

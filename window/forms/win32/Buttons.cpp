@@ -153,7 +153,7 @@ void TBitBtn::Click()
     if (!Enabled() || !OnClick || Application == nullptr) {
         return;
     }
-    Application->HandleEvent([this] { OnClick(this); });
+    Application->HandleEvent([this] { OnClick(); });
 }
 
 } // namespace forms

@@ -30,7 +30,6 @@ void discardQuit()
     while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
 }
-constexpr wchar_t controlProperty[] = L"formsControl";
 
 int screenDpi()
 {
@@ -61,6 +60,8 @@ public:
 
     ~FormImpl() override
     {
+        // The controls are gone; the messages of the form's own end find no form.
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         if (brush != nullptr) {
             DeleteObject(brush);
         }
@@ -70,17 +71,6 @@ public:
 FormImpl& formImpl(const TForm& form)
 {
     return static_cast<FormImpl&>(form.impl());
-}
-
-TBitBtn* defaultButton(const TForm& form)
-{
-    for (TControl* control : form.Controls()) {
-        auto* button = dynamic_cast<TBitBtn*>(control);
-        if (button != nullptr && button->Default()) {
-            return button;
-        }
-    }
-    return nullptr;
 }
 
 void placeForm(TForm& form)
@@ -112,7 +102,7 @@ LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
     switch (message) {
     case DM_GETDEFID:
-        if (TBitBtn* button = defaultButton(*form)) {
+        if (TBitBtn* button = form->DefaultButton()) {
             return MAKELRESULT(GetDlgCtrlID(win32::handleOf(*button)), DC_HASDEFID);
         }
         return 0;
@@ -262,7 +252,7 @@ std::string utf8(const std::wstring& text)
 
 TControl* controlOf(HWND window)
 {
-    return window == nullptr ? nullptr : static_cast<TControl*>(GetPropW(window, controlProperty));
+    return window == nullptr ? nullptr : static_cast<TControl*>(GetPropW(window, win32::controlProperty));
 }
 
 void dispatch(MSG& message)
@@ -319,29 +309,15 @@ HFONT fontHandle(const TFont& font)
 
 } // namespace win32
 
-TControl::TControl(TForm* owner)
-    : m_owner(owner)
+void TControl::ImplDeleter::operator()(Impl* impl) const noexcept
 {
-    if (owner != nullptr) {
-        owner->m_controls.push_back(this);
-    }
-}
-
-TControl::~TControl()
-{
-    if (m_impl != nullptr && m_impl->hwnd != nullptr) {
-        RemovePropW(m_impl->hwnd, controlProperty);
-    }
-    if (m_owner != nullptr) {
-        auto& controls = m_owner->m_controls;
-        controls.erase(std::remove(controls.begin(), controls.end(), this), controls.end());
-    }
+    delete impl;
 }
 
 void TControl::setImpl(std::unique_ptr<Impl> impl)
 {
-    m_impl = std::move(impl);
-    SetPropW(m_impl->hwnd, controlProperty, this);
+    m_impl.reset(impl.release());
+    SetPropW(m_impl->hwnd, win32::controlProperty, this);
 }
 
 void TControl::SetBounds(int left, int top, int width, int height)
@@ -405,15 +381,6 @@ TForm::TForm()
         throw std::runtime_error("cannot create the form's window");
     }
     setImpl(std::move(impl));
-}
-
-TForm::~TForm()
-{
-    // The controls first: each destroys its window before the form's goes.
-    while (!m_controls.empty()) {
-        delete m_controls.back();
-    }
-    SetWindowLongPtrW(win32::handleOf(*this), GWLP_USERDATA, 0);
 }
 
 std::string TForm::Caption() const
@@ -614,29 +581,29 @@ TApplication::TApplication()
 
 TApplication::~TApplication()
 {
-    destroyForms();
+    destroyMainForm();
     discardQuit();
     Application = nullptr;
 }
 
 int TApplication::Run()
 {
-    if (!m_terminated && !m_forms.empty()) {
-        m_forms.front().form->Show();
+    if (!m_terminated && m_mainForm) {
+        m_mainForm->Show();
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
             win32::dispatch(message);
         }
     }
-    destroyForms();
+    destroyMainForm();
     return 0;
 }
 
 void TApplication::Terminate()
 {
     m_terminated = true;
-    for (const CreatedForm& created : m_forms) {
-        ShowWindow(win32::handleOf(*created.form), SW_HIDE);
+    if (m_mainForm) {
+        ShowWindow(win32::handleOf(*m_mainForm), SW_HIDE);
     }
     PostQuitMessage(0);
 }
