@@ -96,6 +96,10 @@ void typeText(forms::TControl& control, const std::string& text);
 // Handles what is waiting in the queue, as the message loop would, and returns.
 void processEvents();
 
+// The control has the keyboard focus; the form is on the screen.
+bool hasFocus(forms::TControl& control);
+bool isShown(forms::TForm& form);
+
 // What a grid row shows (row 0 is the header), and how many rows below the header it shows.
 std::string shownText(forms::TStringGrid& grid, int row);
 int shownRows(forms::TStringGrid& grid);

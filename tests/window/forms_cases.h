@@ -266,7 +266,7 @@ inline void theFocusComesBackAfterABox()
     forms::TStringGrid& grid = *fixture().grid;
     grid.SetRowCount(4);
     showForm(*fixture().form);
-    CHECK(grid.Focused());
+    CHECK(hasFocus(grid));
     {
         BoxRecorder recorder;
         forms::ShowMessage("x");
@@ -275,17 +275,17 @@ inline void theFocusComesBackAfterABox()
         CHECK_EQ(recorder.boxes.size(), std::size_t { 3 });
     }
     processEvents();
-    CHECK(grid.Focused());
+    CHECK(hasFocus(grid));
     pressKey(grid, windowtest::Key::Down);
     CHECK_EQ(grid.Row(), 2);
     pressKey(grid, windowtest::Key::Tab);
-    CHECK(fixture().button->Focused());
+    CHECK(hasFocus(*fixture().button));
     {
         BoxRecorder recorder;
         forms::ShowMessage("x");
     }
     processEvents();
-    CHECK(fixture().button->Focused());
+    CHECK(hasFocus(*fixture().button));
 }
 
 // Typing in the list selects the next row whose name begins with what was typed, letter case
@@ -333,7 +333,7 @@ inline void whatComesWhileTheWindowsAreBusyIsDropped()
         fixture().form->Close();
         busy.ProcessPaintMessages();
         CHECK(busy.TakeRequest() == forms::BusyRequest::close);
-        CHECK(fixture().form->Visible());
+        CHECK(isShown(*fixture().form));
         fixture().button->Click();
         bool ran = false;
         fixture().application->HandleEvent([&] { ran = true; });

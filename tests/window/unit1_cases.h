@@ -167,15 +167,15 @@ inline void theWindowHasItsSettings()
     CHECK(std::abs(outer.centreY() - screen.centreY()) <= 1);
 
     // Tab order: the grid, then the button; the grid has the focus at start; Esc does nothing.
-    CHECK(Form1->StringGrid1->Focused());
+    CHECK(hasFocus(*Form1->StringGrid1));
     pressKey(*Form1->StringGrid1, windowtest::Key::Tab);
-    CHECK(Form1->BitBtn1->Focused());
+    CHECK(hasFocus(*Form1->BitBtn1));
     pressKey(*Form1->BitBtn1, windowtest::Key::Escape);
-    CHECK(Form1->Visible());
+    CHECK(isShown(*Form1));
     pressKey(*Form1->BitBtn1, windowtest::Key::Tab);
-    CHECK(Form1->StringGrid1->Focused());
+    CHECK(hasFocus(*Form1->StringGrid1));
     pressKey(*Form1->StringGrid1, windowtest::Key::Escape);
-    CHECK(Form1->Visible());
+    CHECK(isShown(*Form1));
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
 }
 
@@ -203,7 +203,7 @@ inline void enterInTheGridRightAfterStartSplitsRowOne()
 {
     writeExports({ "A", "B" });
     start();
-    CHECK(Form1->StringGrid1->Focused());
+    CHECK(hasFocus(*Form1->StringGrid1));
     const std::string title = titleOf(cell(1));
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK_EQ(readFile(finalName(2, title)), document(title));
@@ -310,7 +310,7 @@ inline void aVanishedSourceShowsFileNotFoundAndTheButtonStaysReady()
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
     CHECK_EQ(Form1->BitBtn1->FontColor(), forms::clBlack);
     CHECK(Form1->BitBtn1->Enabled());
-    CHECK(Form1->Visible());
+    CHECK(isShown(*Form1));
 }
 
 inline void aListedDirectoryShowsFileAccessDenied()
@@ -774,7 +774,7 @@ inline void escAndYesStopTheRun()
     CHECK_EQ(readFile("output2.txt"), dateMarker + "\r\n"); // what it had when the run stopped
     CHECK_EQ(readFile("export.txt"), source);
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
-    CHECK(Form1->Visible());
+    CHECK(isShown(*Form1));
 
     // The next run goes through.
     std::filesystem::remove(".txt");
@@ -809,7 +809,7 @@ inline void aCloseRequestDuringARunAsksAndClosesOnYes()
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
     CHECK_EQ(recorder.boxes[0].text, std::string("Прервать разбивку?"));
-    CHECK(!Form1->Visible());
+    CHECK(!isShown(*Form1));
     CHECK_EQ(entries(), (std::set<std::string> { "export.txt", ".txt", "output2.txt" }));
 }
 

@@ -45,7 +45,6 @@ public:
 
     bool Enabled() const;
     void SetEnabled(bool enabled);
-    bool Focused() const;
 
     Impl& impl() const noexcept { return *m_impl; }
 
@@ -79,7 +78,6 @@ public:
     void SetFont(const TFont& font, TColor color);
 
     void Show();
-    bool Visible() const;
     // Closes the form as the user would; closing the main form ends Run().
     void Close();
 

@@ -223,6 +223,16 @@ void processEvents()
     QCoreApplication::processEvents();
 }
 
+bool hasFocus(forms::TControl& control)
+{
+    return forms::qt::widgetOf(control)->hasFocus();
+}
+
+bool isShown(forms::TForm& form)
+{
+    return forms::qt::widgetOf(form)->isVisible();
+}
+
 std::string shownText(forms::TStringGrid& grid, int row)
 {
     const QAbstractItemModel* model = view(grid).model();

@@ -239,7 +239,7 @@ private slots:
         QTest::keyClick(view(m_grid), Qt::Key_Escape);
         QTest::keyClick(pushButton(m_button), Qt::Key_Escape);
         QCOMPARE(m_clicks, 1);
-        QVERIFY(m_form->Visible());
+        QVERIFY(windowtest::isShown(*m_form));
     }
 
     void thePlainMessageDialogWrapsAtHalfTheScreenWidth()
@@ -286,12 +286,12 @@ private slots:
             busy.ProcessPaintMessages();
             QVERIFY(timerRan);
             QVERIFY(paints > 0);
-            QVERIFY(m_form->Visible());
+            QVERIFY(windowtest::isShown(*m_form));
         }
         pushButton(m_button)->removeEventFilter(&paintCounter);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QVERIFY(form->close());
-        QVERIFY(!m_form->Visible());
+        QVERIFY(!windowtest::isShown(*m_form));
     }
 
 private:

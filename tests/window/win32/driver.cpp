@@ -346,6 +346,16 @@ void processEvents()
     forms::win32::processPending();
 }
 
+bool hasFocus(forms::TControl& control)
+{
+    return GetFocus() == handle(control);
+}
+
+bool isShown(forms::TForm& form)
+{
+    return IsWindowVisible(handle(form)) != FALSE;
+}
+
 std::string shownText(forms::TStringGrid& grid, int row)
 {
     wchar_t text[1024] = {};

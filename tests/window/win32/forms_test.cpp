@@ -86,7 +86,7 @@ TEST_F(Win32Forms, theFocusedButtonShowsAFocusRectangle)
     SetFocus(forms::win32::handleOf(*grid));
     const int withoutFocus = pixelsOf(*button, 0x000000);
     windowtest::pressKey(*grid, windowtest::Key::Tab);
-    ASSERT_TRUE(button->Focused());
+    ASSERT_TRUE(windowtest::hasFocus(*button));
     EXPECT_GT(pixelsOf(*button, 0x000000), withoutFocus + 50);
 }
 
@@ -98,12 +98,12 @@ TEST_F(Win32Forms, aButtonThatDisablesItselfWhileItWorksKeepsTheFocus)
         button->SetEnabled(true);
     };
     windowtest::pressKey(*grid, windowtest::Key::Tab);
-    ASSERT_TRUE(button->Focused());
+    ASSERT_TRUE(windowtest::hasFocus(*button));
     windowtest::pressKey(*button, windowtest::Key::Space);
     EXPECT_EQ(button->Caption(), "ГОТОВО!");
-    EXPECT_TRUE(button->Focused());
+    EXPECT_TRUE(windowtest::hasFocus(*button));
     windowtest::pressKey(*button, windowtest::Key::Tab);
-    EXPECT_TRUE(grid->Focused());
+    EXPECT_TRUE(windowtest::hasFocus(*grid));
 }
 
 TEST_F(Win32Forms, theWindowAndTheListHaveTheirSettings)

@@ -227,11 +227,6 @@ void TControl::SetEnabled(bool enabled)
     m_impl->widget->setEnabled(enabled);
 }
 
-bool TControl::Focused() const
-{
-    return m_impl->widget->hasFocus();
-}
-
 TForm::TForm()
     : TControl(nullptr)
 {
@@ -274,11 +269,6 @@ void TForm::SetFont(const TFont& font, TColor color)
 void TForm::Show()
 {
     qt::widgetOf(*this)->show();
-}
-
-bool TForm::Visible() const
-{
-    return qt::widgetOf(*this)->isVisible();
 }
 
 void TForm::Close()

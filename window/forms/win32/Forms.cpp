@@ -364,11 +364,6 @@ void TControl::SetEnabled(bool enabled)
     }
 }
 
-bool TControl::Focused() const
-{
-    return GetFocus() == m_impl->hwnd;
-}
-
 TForm::TForm()
     : TControl(nullptr)
 {
@@ -433,11 +428,6 @@ void TForm::Show()
         HWND first = GetNextDlgTabItem(impl.hwnd, nullptr, FALSE);
         SetFocus(first != nullptr ? first : impl.hwnd);
     }
-}
-
-bool TForm::Visible() const
-{
-    return IsWindowVisible(win32::handleOf(*this)) != FALSE;
 }
 
 void TForm::Close()
