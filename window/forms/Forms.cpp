@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace forms {
 
@@ -157,6 +158,43 @@ void TApplication::destroyMainForm()
         m_clearReference();
         m_clearReference = nullptr;
     }
+}
+
+namespace {
+int busyDepth = 0;
+BusyRequest busyRequest = BusyRequest::none;
+} // namespace
+
+BusyWindows::BusyWindows()
+{
+    if (busyDepth++ == 0) {
+        startRefusingInput();
+    }
+}
+
+BusyWindows::~BusyWindows()
+{
+    if (busyDepth == 1) {
+        stopRefusingInput();
+    }
+    if (--busyDepth == 0) {
+        busyRequest = BusyRequest::none;
+    }
+}
+
+BusyRequest BusyWindows::TakeRequest()
+{
+    return std::exchange(busyRequest, BusyRequest::none);
+}
+
+bool BusyWindows::Active() noexcept
+{
+    return busyDepth > 0;
+}
+
+void BusyWindows::NoteRequest(BusyRequest request) noexcept
+{
+    busyRequest = request;
 }
 
 void TApplication::HandleEvent(const std::function<void()>& handler)

@@ -114,8 +114,6 @@ enum class BusyRequest {
 // noted, for TakeRequest(). A box shown meanwhile takes its own input as usual.
 class BusyWindows {
 public:
-    class Impl; // the backend's means of refusing input
-
     BusyWindows();
     // Drops the input that is still waiting.
     ~BusyWindows();
@@ -131,9 +129,17 @@ public:
     // True while windows are busy anywhere in the program.
     static bool Active() noexcept;
 
+    // What the user asked for while the windows are busy, as the backend sees it come.
+    static void NoteRequest(BusyRequest request) noexcept;
+
 private:
+    // The backend's part: from the start of the first BusyWindows on, the input meant for the
+    // forms is refused; at the end of the last, what of it is still waiting is dropped, and the
+    // forms take input again.
+    static void startRefusingInput();
+    static void stopRefusingInput();
+
     WaitCursor m_waitCursor;
-    std::unique_ptr<Impl> m_impl;
 };
 
 // The application title: the executable's file name (UTF-8) without its directory and without

@@ -287,14 +287,11 @@ WaitCursor::~WaitCursor()
 }
 
 namespace {
-int busy = 0;
-BusyRequest busyRequest = BusyRequest::none;
-} // namespace
 
 // Eats the input meant for the forms while the work goes on: keys and clicks are dropped, Esc
 // and a close asked for are noted. A close would otherwise pull the window away under the work.
 // A box shown meanwhile is a window of its own and keeps its input.
-class BusyWindows::Impl final : public QObject {
+class InputRefusal final : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -305,12 +302,12 @@ protected:
         switch (event->type()) {
         case QEvent::Close:
             event->ignore();
-            busyRequest = BusyRequest::close;
+            BusyWindows::NoteRequest(BusyRequest::close);
             return true;
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
                 && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-                busyRequest = BusyRequest::stop;
+                BusyWindows::NoteRequest(BusyRequest::stop);
             }
             return true;
         case QEvent::KeyRelease:
@@ -331,22 +328,23 @@ protected:
     }
 };
 
-BusyWindows::BusyWindows()
-    : m_impl(std::make_unique<Impl>())
+std::unique_ptr<InputRefusal> inputRefusal;
+
+} // namespace
+
+void BusyWindows::startRefusingInput()
 {
-    QCoreApplication::instance()->installEventFilter(m_impl.get());
-    ++busy;
+    inputRefusal = std::make_unique<InputRefusal>();
+    QCoreApplication::instance()->installEventFilter(inputRefusal.get());
 }
 
-BusyWindows::~BusyWindows()
+void BusyWindows::stopRefusingInput()
 {
     // What came meanwhile and was not yet read reaches the filter now, to be dropped.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QCoreApplication::instance()->removeEventFilter(m_impl.get());
-    if (--busy == 0) {
-        busyRequest = BusyRequest::none;
-    }
+    QCoreApplication::instance()->removeEventFilter(inputRefusal.get());
+    inputRefusal.reset();
 }
 
 void BusyWindows::ProcessPaintMessages()
@@ -354,16 +352,6 @@ void BusyWindows::ProcessPaintMessages()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     // What a timer posted meanwhile, in the same round.
     QCoreApplication::sendPostedEvents();
-}
-
-BusyRequest BusyWindows::TakeRequest()
-{
-    return std::exchange(busyRequest, BusyRequest::none);
-}
-
-bool BusyWindows::Active() noexcept
-{
-    return busy > 0;
 }
 
 TApplication::TApplication()

@@ -177,8 +177,8 @@ LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     }
     case WM_CLOSE:
-        if (win32::busyDepth() > 0) {
-            win32::noteBusyRequest(BusyRequest::close); // asked about by the work, which goes on
+        if (BusyWindows::Active()) {
+            BusyWindows::NoteRequest(BusyRequest::close); // asked about by the work, which goes on
             return 0;
         }
         // Closing asks no question; the main form's end is the end of the message loop, and the
@@ -460,8 +460,19 @@ WaitCursor::~WaitCursor()
 }
 
 namespace {
-int busy = 0;
-BusyRequest busyRequest = BusyRequest::none;
+
+// What a key or click that the busy windows drop asked for, if anything.
+void noteDroppedInput(const MSG& message)
+{
+    const bool alt = (message.lParam & (1 << 29)) != 0;
+    if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
+        BusyWindows::NoteRequest(BusyRequest::stop);
+    } else if (message.message == WM_SYSKEYDOWN && message.wParam == VK_F4 && alt) {
+        BusyWindows::NoteRequest(BusyRequest::close);
+    } else if (message.message == WM_NCLBUTTONDOWN && message.wParam == HTCLOSE) {
+        BusyWindows::NoteRequest(BusyRequest::close);
+    }
+}
 
 // Takes the keys and clicks off the queue unanswered; Esc and the ways to close a window are
 // noted. A click on the frame is dropped too, since the system's loops that move a window or
@@ -473,51 +484,21 @@ void dropInput()
              { WM_MOUSEFIRST, WM_MOUSELAST }, { WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK } }) {
         // Bounded, should input keep coming faster than it is dropped.
         for (int round = 0; round < 1024 && PeekMessageW(&message, nullptr, first, last, PM_REMOVE); ++round) {
-            win32::noteDroppedInput(message);
+            noteDroppedInput(message);
         }
     }
 }
+
 } // namespace
 
-int win32::busyDepth()
-{
-    return busy;
-}
+// Nothing to start: while the work runs no message loop reads the queue, and
+// ProcessPaintMessages() drops the input it finds there.
+void BusyWindows::startRefusingInput() {}
 
-void win32::noteBusyRequest(BusyRequest request)
-{
-    busyRequest = request;
-}
-
-void win32::noteDroppedInput(const MSG& message)
-{
-    if (busy == 0) {
-        return;
-    }
-    const bool alt = (message.lParam & (1 << 29)) != 0;
-    if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
-        busyRequest = BusyRequest::stop;
-    } else if (message.message == WM_SYSKEYDOWN && message.wParam == VK_F4 && alt) {
-        busyRequest = BusyRequest::close;
-    } else if (message.message == WM_NCLBUTTONDOWN && message.wParam == HTCLOSE) {
-        busyRequest = BusyRequest::close;
-    }
-}
-
-class BusyWindows::Impl {};
-
-BusyWindows::BusyWindows()
-{
-    ++busy;
-}
-
-BusyWindows::~BusyWindows()
+void BusyWindows::stopRefusingInput()
 {
     // The keys and clicks that came meanwhile are not kept for later.
     dropInput();
-    if (--busy == 0) {
-        busyRequest = BusyRequest::none;
-    }
 }
 
 void BusyWindows::ProcessPaintMessages()
@@ -534,16 +515,6 @@ void BusyWindows::ProcessPaintMessages()
         DispatchMessageW(&message);
     }
     dropInput();
-}
-
-BusyRequest BusyWindows::TakeRequest()
-{
-    return std::exchange(busyRequest, BusyRequest::none);
-}
-
-bool BusyWindows::Active() noexcept
-{
-    return busy > 0;
 }
 
 TApplication::TApplication()

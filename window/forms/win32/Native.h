@@ -73,14 +73,10 @@ void processPending();
 COLORREF colorRef(TColor color);
 
 // What the form's window procedure hands to the grid and the button (win32/Grids.cpp,
-// win32/Buttons.cpp), and how deep the wait cursor and the refusal of input are nested.
+// win32/Buttons.cpp), and how deep the wait cursor is nested.
 bool gridNotify(TStringGrid& grid, NMHDR& header, LRESULT& result);
 void drawButton(TBitBtn& button, const DRAWITEMSTRUCT& item);
 int waitDepth();
-int busyDepth();
-// What a busy window was asked for (WM_CLOSE), and the input dropped while it is busy.
-void noteBusyRequest(BusyRequest request);
-void noteDroppedInput(const MSG& message);
 
 // The window class's name, as the system registered it ("#32770" for a dialog box).
 std::wstring className(HWND window);
