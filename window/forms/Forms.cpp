@@ -1,6 +1,6 @@
 // What every backend does alike: the title rule, the default error box's text, the controls'
-// place in their form, the form's default button, the main form's life and the handling of what
-// leaves an event handler.
+// place in their form, the form's default button and its click, the main form's life, the busy
+// windows' bookkeeping and the handling of what leaves an event handler.
 
 #include "window/forms/Forms.h"
 
@@ -137,6 +137,13 @@ TBitBtn* TForm::DefaultButton() const
     return nullptr;
 }
 
+void TBitBtn::Click()
+{
+    if (Enabled() && OnClick && Application != nullptr) {
+        Application->HandleEvent([this] { OnClick(); });
+    }
+}
+
 void TApplication::setMainForm(std::unique_ptr<TForm> form, std::function<void()> clearReference)
 {
     if (m_mainForm) {
@@ -149,6 +156,16 @@ void TApplication::setMainForm(std::unique_ptr<TForm> form, std::function<void()
             m_mainForm->OnCreate();
         }
     });
+}
+
+int TApplication::Run()
+{
+    if (!m_terminated && m_mainForm) {
+        m_mainForm->Show();
+        runMessageLoop();
+    }
+    destroyMainForm();
+    return 0;
 }
 
 void TApplication::destroyMainForm()

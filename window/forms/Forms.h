@@ -204,6 +204,9 @@ public:
 
 private:
     void setMainForm(std::unique_ptr<TForm> form, std::function<void()> clearReference);
+    // The backend's part of Run(): the toolkit's loop, until the main form is closed or
+    // Terminate() is called.
+    void runMessageLoop();
     void destroyMainForm();
 
     std::unique_ptr<Impl> m_impl;

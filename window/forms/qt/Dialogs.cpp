@@ -12,7 +12,6 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -21,8 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace forms {
 

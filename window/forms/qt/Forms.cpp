@@ -19,7 +19,6 @@
 #include <cmath>
 #include <stdexcept>
 #include <type_traits>
-#include <utility>
 
 namespace forms {
 
@@ -388,14 +387,9 @@ TApplication::~TApplication()
     Application = nullptr;
 }
 
-int TApplication::Run()
+void TApplication::runMessageLoop()
 {
-    if (!m_terminated && m_mainForm) {
-        m_mainForm->Show();
-        QApplication::exec();
-    }
-    destroyMainForm();
-    return 0;
+    QApplication::exec();
 }
 
 void TApplication::Terminate()

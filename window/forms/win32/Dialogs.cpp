@@ -10,7 +10,6 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <utility>

@@ -11,7 +11,6 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -547,17 +546,12 @@ TApplication::~TApplication()
     Application = nullptr;
 }
 
-int TApplication::Run()
+void TApplication::runMessageLoop()
 {
-    if (!m_terminated && m_mainForm) {
-        m_mainForm->Show();
-        MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-            win32::dispatch(message);
-        }
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        win32::dispatch(message);
     }
-    destroyMainForm();
-    return 0;
 }
 
 void TApplication::Terminate()
