@@ -200,7 +200,6 @@ public:
     // exception's own message.
     std::function<std::string(std::exception_ptr)> OnExceptionText;
 
-    Impl& impl() const noexcept { return *m_impl; }
 
 private:
     void setMainForm(std::unique_ptr<TForm> form, std::function<void()> clearReference);
