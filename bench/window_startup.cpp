@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     std::vector<double> keys;
     for (int i = 0; i < presses; ++i) {
         const Clock::time_point before = Clock::now();
-        windowtest::pressKey(*Form1->StringGrid1, forms::Key::Down);
+        windowtest::pressKey(*Form1->StringGrid1, windowtest::Key::Down);
         keys.push_back(milliseconds(Clock::now() - before));
     }
     std::sort(keys.begin(), keys.end());

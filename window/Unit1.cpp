@@ -222,18 +222,16 @@ std::string ProgressCaption(const splitter::ReadProgress& progress, const std::s
 // The form's settings, in the order the original form file gives them.
 TForm1::TForm1()
 {
-    SetName("Form1");
     SetBounds(222, 145, 337, 268);
     SetCaption(formCaption);
     SetColor(forms::clBtnFace);
     SetFont(forms::classicFont(), forms::clWindowText);
     SetPosition(forms::poDesktopCenter);
-    OnCreate = [this](forms::TObject* Sender) { FormCreate(Sender); };
+    OnCreate = [this] { FormCreate(); };
     // The window's error boxes speak Russian like the rest of it.
     forms::Application->OnExceptionText = window::errorBoxText;
 
     StringGrid1 = new forms::TStringGrid(this);
-    StringGrid1->SetName("StringGrid1");
     StringGrid1->SetBounds(12, 8, 305, 161);
     StringGrid1->SetColor(forms::clSilver);
     StringGrid1->SetColCount(1);
@@ -242,16 +240,15 @@ TForm1::TForm1()
     StringGrid1->SetDefaultRowHeight(24);
 
     BitBtn1 = new forms::TBitBtn(this);
-    BitBtn1->SetName("BitBtn1");
     BitBtn1->SetBounds(12, 192, 305, 25);
     BitBtn1->SetCaption(readyCaption);
     BitBtn1->SetFont(forms::classicFont(), forms::clBlack);
     BitBtn1->SetKind(forms::bkOK);
-    BitBtn1->OnClick = [this](forms::TObject* Sender) { BitBtn1Click(Sender); };
+    BitBtn1->OnClick = [this] { BitBtn1Click(); };
     // TabOrder: the grid 0, the button 1, the order in which they are made.
 }
 
-void TForm1::FormCreate(forms::TObject* /*Sender*/)
+void TForm1::FormCreate()
 {
     // 1. The directory search: every entry that "*.txt" matches, in the system's order.
     const std::vector<std::filesystem::path> found = splitter::platform::listTextFiles();
@@ -275,7 +272,7 @@ void TForm1::FormCreate(forms::TObject* /*Sender*/)
     // 5. Nothing to close: listTextFiles() closed the search before it returned.
 }
 
-void TForm1::BitBtn1Click(forms::TObject* /*Sender*/)
+void TForm1::BitBtn1Click()
 {
     // 1.
     if (BitBtn1->Caption() == doneCaption) {

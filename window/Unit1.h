@@ -15,8 +15,8 @@ class TForm1 : public forms::TForm {
 public: // the form's controls and handlers, as the original declared them
     forms::TStringGrid* StringGrid1;
     forms::TBitBtn* BitBtn1;
-    void FormCreate(forms::TObject* Sender);
-    void BitBtn1Click(forms::TObject* Sender);
+    void FormCreate();
+    void BitBtn1Click();
 
 public:
     TForm1();

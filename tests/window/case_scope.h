@@ -29,7 +29,7 @@ public:
     // a harness can check what the forms left behind.
     void closeApplication()
     {
-        forms::setModalHook({});
+        windowtest::setModalHook({});
         m_application.reset();
     }
 

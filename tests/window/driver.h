@@ -1,9 +1,11 @@
 #pragma once
 
 // What a window test does as a user would, and what it reads off the screen, for each backend
-// (qt/driver.cpp, win32/driver.cpp), so that the behaviour cases are written once.
+// (qt/driver.cpp, win32/driver.cpp), so that the behaviour cases are written once. The keys and
+// the look into a modal box are the tests' alone: the program itself never presses a key.
 
 #include "window/forms/Buttons.h"
+#include "window/forms/Dialogs.h"
 #include "window/forms/Forms.h"
 #include "window/forms/Grids.h"
 
@@ -14,6 +16,61 @@
 #include <vector>
 
 namespace windowtest {
+
+// The keys a test presses, as a user of the window would.
+enum class Key {
+    Return,
+    Enter, // the keypad's
+    Space,
+    Escape,
+    Tab,
+    Up,
+    Down,
+    PageUp,
+    PageDown,
+    Home,
+    End,
+    F2,
+};
+
+enum Modifiers : unsigned {
+    NoModifier = 0,
+    Shift = 1,
+    Control = 2,
+    Alt = 4,
+};
+
+// A modal box while its modal loop runs, as the backend's hook hands it over.
+class ModalBox {
+public:
+    virtual ~ModalBox() = default;
+    virtual std::string Caption() const = 0;
+    virtual std::string Text() const = 0;
+    virtual forms::BoxIcon Icon() const = 0;
+    // The push buttons' captions, left to right.
+    virtual std::vector<std::string> Buttons() const = 0;
+    // The caption of the box's check box; empty when it has none.
+    virtual std::string CheckBox() const = 0;
+    // The caption of the button that has the keyboard focus.
+    virtual std::string FocusedButton() const = 0;
+    // The application's other windows take no input while the box is up.
+    virtual bool ApplicationModal() const = 0;
+    // The box wears the normal cursor, even during a wait.
+    virtual bool NormalCursor() const = 0;
+    // A key pressed on the box's focused control, as the user would press it.
+    virtual void Press(Key key) = 0;
+    // Ticks the check box (or clears it) as a click of the user would.
+    virtual void ClickCheckBox() = 0;
+    virtual bool Open() const = 0;
+    // Closes the box as if the user had answered it.
+    virtual void Close() = 0;
+};
+
+// When set, each box of the program is handed to the hook once its modal loop runs; the hook
+// looks at it and closes it, usually by pressing a key, so tests need neither a person nor a
+// sleep. A box that the hook leaves open is closed right after it. Empty: boxes wait for the user.
+using ModalHook = std::function<void(ModalBox& box)>;
+void setModalHook(ModalHook hook);
 
 struct Rect {
     int left = 0;
@@ -31,13 +88,17 @@ void showForm(forms::TForm& form);
 void clickGridRow(forms::TStringGrid& grid, int row);
 void clickButton(forms::TBitBtn& button);
 // A key pressed and released on the control, as the keyboard delivers it.
-void pressKey(forms::TControl& control, forms::Key key, unsigned modifiers = forms::NoModifier);
+void pressKey(forms::TControl& control, Key key, unsigned modifiers = NoModifier);
 // The same key put into the queue for the control, where it waits until the thread reads it.
-void queueKey(forms::TControl& control, forms::Key key);
+void queueKey(forms::TControl& control, Key key);
 // Letters and digits typed on the control, as the keyboard delivers them.
 void typeText(forms::TControl& control, const std::string& text);
 // Handles what is waiting in the queue, as the message loop would, and returns.
 void processEvents();
+
+// The control has the keyboard focus; the form is on the screen.
+bool hasFocus(forms::TControl& control);
+bool isShown(forms::TForm& form);
 
 // What a grid row shows (row 0 is the header), and how many rows below the header it shows.
 std::string shownText(forms::TStringGrid& grid, int row);

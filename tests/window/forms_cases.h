@@ -48,13 +48,13 @@ inline void setUp()
     f.button = new forms::TBitBtn(f.form.get());
     f.button->SetBounds(12, 192, 305, 25);
     f.button->SetKind(forms::bkOK);
-    f.button->OnClick = [](forms::TObject*) { ++fixture().clicks; };
+    f.button->OnClick = [] { ++fixture().clicks; };
     f.clicks = 0;
 }
 
 inline void tearDown()
 {
-    forms::setModalHook({});
+    windowtest::setModalHook({});
     fixture().form.reset();
     fixture().application.reset();
 }
@@ -99,7 +99,7 @@ inline void theErrorBoxTextEndsInAPeriod()
 
 inline void theDefaultErrorBoxShowsWhatLeavesAHandler()
 {
-    for (const forms::Key answer : { forms::Key::Return, forms::Key::Escape }) {
+    for (const windowtest::Key answer : { windowtest::Key::Return, windowtest::Key::Escape }) {
         BoxRecorder recorder(answer);
         bool restSkipped = true;
         fixture().application->HandleEvent([&] {
@@ -126,7 +126,7 @@ inline void theDefaultErrorBoxShowsWhatLeavesAHandler()
 inline void buttonClickHandlersRunThroughTheErrorBox()
 {
     BoxRecorder recorder;
-    fixture().button->OnClick = [](forms::TObject*) { throw std::runtime_error("File access denied"); };
+    fixture().button->OnClick = [] { throw std::runtime_error("File access denied"); };
     fixture().button->Click();
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
     CHECK_EQ(recorder.boxes.front().text, std::string("File access denied."));
@@ -136,17 +136,17 @@ inline void aDisabledButtonIsNotClicked()
 {
     showForm(*fixture().form);
     fixture().button->SetEnabled(false);
-    pressKey(*fixture().grid, forms::Key::Return);
+    pressKey(*fixture().grid, windowtest::Key::Return);
     fixture().button->Click();
     CHECK_EQ(fixture().clicks, 0);
     fixture().button->SetEnabled(true);
-    pressKey(*fixture().grid, forms::Key::Return);
+    pressKey(*fixture().grid, windowtest::Key::Return);
     CHECK_EQ(fixture().clicks, 1);
 }
 
 inline void thePlainMessageDialogAnswersEnterAndEsc()
 {
-    for (const forms::Key answer : { forms::Key::Return, forms::Key::Escape }) {
+    for (const windowtest::Key answer : { windowtest::Key::Return, windowtest::Key::Escape }) {
         BoxRecorder recorder(answer);
         forms::ShowMessage("2Закон.txt");
         CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
@@ -164,7 +164,7 @@ inline void thePlainMessageDialogAnswersEnterAndEsc()
 // from the second notice of a run on it has the check box too, which only the user ticks.
 inline void theNoticeIsTheSameDialogWithOrWithoutItsCheckBox()
 {
-    using forms::Key;
+    using windowtest::Key;
     const std::string silence = "Не показывать остальные";
     const struct {
         std::string checkBox;
@@ -189,7 +189,7 @@ inline void theNoticeIsTheSameDialogWithOrWithoutItsCheckBox()
         forms::BoxIcon icon = forms::BoxIcon::stop;
         bool modal = false;
         bool closed = false;
-        forms::setModalHook([&](forms::ModalBox& box) {
+        windowtest::setModalHook([&](windowtest::ModalBox& box) {
             buttons = box.Buttons();
             caption = box.Caption();
             text = box.Text();
@@ -204,7 +204,7 @@ inline void theNoticeIsTheSameDialogWithOrWithoutItsCheckBox()
             closed = !box.Open();
         });
         const bool ticked = forms::ShowNotice("3Закон.txt", c.checkBox);
-        forms::setModalHook({});
+        windowtest::setModalHook({});
         CHECK_EQ(buttons, std::vector<std::string> { "OK" });
         CHECK_EQ(caption, fixture().application->Title());
         CHECK_EQ(text, std::string("3Закон.txt"));
@@ -221,7 +221,7 @@ inline void theNoticeIsTheSameDialogWithOrWithoutItsCheckBox()
 // user goes to it.
 inline void theQuestionAnswersNoUnlessTheUserGoesToYes()
 {
-    using forms::Key;
+    using windowtest::Key;
     const struct {
         std::vector<Key> keys;
         bool yes;
@@ -239,7 +239,7 @@ inline void theQuestionAnswersNoUnlessTheUserGoesToYes()
         std::string text;
         std::string caption;
         bool closed = false;
-        forms::setModalHook([&](forms::ModalBox& box) {
+        windowtest::setModalHook([&](windowtest::ModalBox& box) {
             buttons = box.Buttons();
             focused = box.FocusedButton();
             text = box.Text();
@@ -250,7 +250,7 @@ inline void theQuestionAnswersNoUnlessTheUserGoesToYes()
             closed = !box.Open();
         });
         const bool yes = forms::Confirm("Прервать разбивку?");
-        forms::setModalHook({});
+        windowtest::setModalHook({});
         CHECK_EQ(buttons, (std::vector<std::string> { "Да", "Нет" }));
         CHECK_EQ(focused, std::string("Нет"));
         CHECK_EQ(text, std::string("Прервать разбивку?"));
@@ -266,7 +266,7 @@ inline void theFocusComesBackAfterABox()
     forms::TStringGrid& grid = *fixture().grid;
     grid.SetRowCount(4);
     showForm(*fixture().form);
-    CHECK(grid.Focused());
+    CHECK(hasFocus(grid));
     {
         BoxRecorder recorder;
         forms::ShowMessage("x");
@@ -275,17 +275,17 @@ inline void theFocusComesBackAfterABox()
         CHECK_EQ(recorder.boxes.size(), std::size_t { 3 });
     }
     processEvents();
-    CHECK(grid.Focused());
-    pressKey(grid, forms::Key::Down);
+    CHECK(hasFocus(grid));
+    pressKey(grid, windowtest::Key::Down);
     CHECK_EQ(grid.Row(), 2);
-    pressKey(grid, forms::Key::Tab);
-    CHECK(fixture().button->Focused());
+    pressKey(grid, windowtest::Key::Tab);
+    CHECK(hasFocus(*fixture().button));
     {
         BoxRecorder recorder;
         forms::ShowMessage("x");
     }
     processEvents();
-    CHECK(fixture().button->Focused());
+    CHECK(hasFocus(*fixture().button));
 }
 
 // Typing in the list selects the next row whose name begins with what was typed, letter case
@@ -307,7 +307,7 @@ inline void typingInTheListSelectsTheNextMatchingName()
     CHECK_EQ(grid.Row(), 2);
     CHECK_EQ(selectedRows(grid), 1);
     // And Enter then clicks the button, for the row found.
-    pressKey(grid, forms::Key::Return);
+    pressKey(grid, windowtest::Key::Return);
     CHECK_EQ(fixture().clicks, 1);
     CHECK_EQ(grid.Row(), 2);
 }
@@ -322,32 +322,32 @@ inline void whatComesWhileTheWindowsAreBusyIsDropped()
     {
         forms::BusyWindows busy;
         CHECK(forms::BusyWindows::Active());
-        queueKey(grid, forms::Key::Down);
-        queueKey(grid, forms::Key::Return);
+        queueKey(grid, windowtest::Key::Down);
+        queueKey(grid, windowtest::Key::Return);
         busy.ProcessPaintMessages();
         CHECK(busy.TakeRequest() == forms::BusyRequest::none);
-        queueKey(grid, forms::Key::Escape);
+        queueKey(grid, windowtest::Key::Escape);
         busy.ProcessPaintMessages();
         CHECK(busy.TakeRequest() == forms::BusyRequest::stop);
         CHECK(busy.TakeRequest() == forms::BusyRequest::none);
         fixture().form->Close();
         busy.ProcessPaintMessages();
         CHECK(busy.TakeRequest() == forms::BusyRequest::close);
-        CHECK(fixture().form->Visible());
+        CHECK(isShown(*fixture().form));
         fixture().button->Click();
         bool ran = false;
         fixture().application->HandleEvent([&] { ran = true; });
         CHECK(!ran);
         // Waiting when the work ends: dropped then.
-        queueKey(grid, forms::Key::Down);
-        queueKey(grid, forms::Key::Return);
+        queueKey(grid, windowtest::Key::Down);
+        queueKey(grid, windowtest::Key::Return);
     }
     CHECK(!forms::BusyWindows::Active());
     processEvents();
     CHECK_EQ(grid.Row(), 1);
     CHECK_EQ(fixture().clicks, 0);
     // Afterwards the keys act again.
-    queueKey(grid, forms::Key::Down);
+    queueKey(grid, windowtest::Key::Down);
     processEvents();
     CHECK_EQ(grid.Row(), 2);
     fixture().button->Click();
@@ -417,15 +417,15 @@ inline void theCurrentRowStaysInRange()
     showForm(*fixture().form);
     CHECK_EQ(grid.Row(), 1);
     const struct {
-        forms::Key key;
+        windowtest::Key key;
         int row;
     } steps[] = {
-        { forms::Key::Up, 1 },
-        { forms::Key::Down, 2 },
-        { forms::Key::Down, 3 },
-        { forms::Key::Down, 3 },
-        { forms::Key::PageUp, 1 },
-        { forms::Key::PageDown, 3 },
+        { windowtest::Key::Up, 1 },
+        { windowtest::Key::Down, 2 },
+        { windowtest::Key::Down, 3 },
+        { windowtest::Key::Down, 3 },
+        { windowtest::Key::PageUp, 1 },
+        { windowtest::Key::PageDown, 3 },
     };
     for (const auto& step : steps) {
         pressKey(grid, step.key);
@@ -435,7 +435,7 @@ inline void theCurrentRowStaysInRange()
     CHECK_EQ(grid.Row(), 2);
     clickGridRow(grid, 0); // the header is no row to pick
     CHECK_EQ(grid.Row(), 2);
-    pressKey(grid, forms::Key::F2); // no editing either
+    pressKey(grid, windowtest::Key::F2); // no editing either
     CHECK_EQ(std::filesystem::path(grid.Cells(0, 2)), std::filesystem::path());
 }
 

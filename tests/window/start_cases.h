@@ -110,7 +110,7 @@ inline void aFileListsItsDirectoryAndIsTheSelectedRow()
         startWith({ std::filesystem::path("exports") / name });
         CHECK_EQ(listedNames(), (std::set<std::string> { "a.txt", "b.txt", "c.txt" }));
         CHECK_EQ(utf8Of(Form1->StringGrid1->Cells(0, Form1->StringGrid1->Row())), name);
-        pressKey(*Form1->StringGrid1, forms::Key::Return);
+        pressKey(*Form1->StringGrid1, windowtest::Key::Return);
         CHECK_EQ(readFile(start / "exports" / finalName(2, title)), document(title));
         CHECK(!std::filesystem::exists(start / finalName(2, title)));
         runSoon([] { Form1->Close(); });
@@ -125,7 +125,7 @@ inline void aDirectoryIsListedAsIfStartedThere()
     CHECK_EQ(listedNames(), (std::set<std::string> { "a.txt", "b.txt", "c.txt" }));
     CHECK_EQ(Form1->StringGrid1->Row(), 1);
     const std::string first = utf8Of(Form1->StringGrid1->Cells(0, 1));
-    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     const std::string title(1, static_cast<char>(first[0] - 'a' + 'A'));
     CHECK_EQ(readFile(finalName(2, title)), document(title));
     CHECK(!std::filesystem::exists("a.txt") || readFile("a.txt") == document("A"));

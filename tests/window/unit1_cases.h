@@ -167,15 +167,15 @@ inline void theWindowHasItsSettings()
     CHECK(std::abs(outer.centreY() - screen.centreY()) <= 1);
 
     // Tab order: the grid, then the button; the grid has the focus at start; Esc does nothing.
-    CHECK(Form1->StringGrid1->Focused());
-    pressKey(*Form1->StringGrid1, forms::Key::Tab);
-    CHECK(Form1->BitBtn1->Focused());
-    pressKey(*Form1->BitBtn1, forms::Key::Escape);
-    CHECK(Form1->Visible());
-    pressKey(*Form1->BitBtn1, forms::Key::Tab);
-    CHECK(Form1->StringGrid1->Focused());
-    pressKey(*Form1->StringGrid1, forms::Key::Escape);
-    CHECK(Form1->Visible());
+    CHECK(hasFocus(*Form1->StringGrid1));
+    pressKey(*Form1->StringGrid1, windowtest::Key::Tab);
+    CHECK(hasFocus(*Form1->BitBtn1));
+    pressKey(*Form1->BitBtn1, windowtest::Key::Escape);
+    CHECK(isShown(*Form1));
+    pressKey(*Form1->BitBtn1, windowtest::Key::Tab);
+    CHECK(hasFocus(*Form1->StringGrid1));
+    pressKey(*Form1->StringGrid1, windowtest::Key::Escape);
+    CHECK(isShown(*Form1));
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
 }
 
@@ -203,9 +203,9 @@ inline void enterInTheGridRightAfterStartSplitsRowOne()
 {
     writeExports({ "A", "B" });
     start();
-    CHECK(Form1->StringGrid1->Focused());
+    CHECK(hasFocus(*Form1->StringGrid1));
     const std::string title = titleOf(cell(1));
-    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK_EQ(readFile(finalName(2, title)), document(title));
     // Both exports, ".txt" (the empty piece before the document) and one fragment.
     CHECK_EQ(entries().size(), std::size_t { 4 });
@@ -218,20 +218,20 @@ inline void theKeysThatClickTheButton()
     writeExports({ "A" });
     start();
     BoxRecorder recorder;
-    for (const unsigned modifier : { forms::Shift, forms::Control, forms::Alt }) {
-        pressKey(*Form1->StringGrid1, forms::Key::Return, modifier);
-        pressKey(*Form1->BitBtn1, forms::Key::Return, modifier);
+    for (const unsigned modifier : { windowtest::Shift, windowtest::Control, windowtest::Alt }) {
+        pressKey(*Form1->StringGrid1, windowtest::Key::Return, modifier);
+        pressKey(*Form1->BitBtn1, windowtest::Key::Return, modifier);
     }
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
     CHECK(!std::filesystem::exists("output1.txt"));
-    pressKey(*Form1->StringGrid1, forms::Key::Tab);
-    pressKey(*Form1->BitBtn1, forms::Key::Space);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Tab);
+    pressKey(*Form1->BitBtn1, windowtest::Key::Space);
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
-    pressKey(*Form1->BitBtn1, forms::Key::Return);
+    pressKey(*Form1->BitBtn1, windowtest::Key::Return);
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
     std::filesystem::remove(".txt");
     std::filesystem::remove(finalName(2, "A"));
-    pressKey(*Form1->StringGrid1, forms::Key::Enter);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Enter);
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
     CHECK_EQ(readFile(finalName(2, "A")), document("A"));
     CHECK(recorder.boxes.empty());
@@ -282,7 +282,7 @@ inline void aFinishedRunShowsDoneInRedAndTheNextClickOnlyMakesItReady()
     CHECK(recorder.boxes.empty());
 
     // A further click runs again.
-    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK_EQ(readFile(finalName(2, "A")), document("A"));
     CHECK_EQ(button.Caption(), doneCaption);
     CHECK(recorder.boxes.empty());
@@ -310,7 +310,7 @@ inline void aVanishedSourceShowsFileNotFoundAndTheButtonStaysReady()
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
     CHECK_EQ(Form1->BitBtn1->FontColor(), forms::clBlack);
     CHECK(Form1->BitBtn1->Enabled());
-    CHECK(Form1->Visible());
+    CHECK(isShown(*Form1));
 }
 
 inline void aListedDirectoryShowsFileAccessDenied()
@@ -318,7 +318,7 @@ inline void aListedDirectoryShowsFileAccessDenied()
     std::filesystem::create_directory("x.txt");
     start();
     BoxRecorder recorder;
-    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
     CHECK_EQ(recorder.boxes.front().text, std::string("File access denied."));
     CHECK(!std::filesystem::exists("output1.txt"));
@@ -330,8 +330,8 @@ inline void aFailedRenameShowsTheFinalNameAndTheRunGoesOn()
     writeFile("export.txt", document("A") + document("B"));
     start();
     writeFile(finalName(2, "A"), "an older file"); // the final name of the first document is taken
-    BoxRecorder recorder(forms::Key::Escape);
-    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    BoxRecorder recorder(windowtest::Key::Escape);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
 
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
     const ShownBox& box = recorder.boxes.front();
@@ -363,9 +363,9 @@ inline void rerunOfThreeDocuments(const std::string& press, bool blockFragmentFo
     start();
     {
         BoxRecorder first;
-        pressKey(*Form1->StringGrid1, forms::Key::Return);
+        pressKey(*Form1->StringGrid1, windowtest::Key::Return);
         CHECK(first.boxes.empty());
-        pressKey(*Form1->StringGrid1, forms::Key::Return); // done -> ready
+        pressKey(*Form1->StringGrid1, windowtest::Key::Return); // done -> ready
     }
     if (blockFragmentFour) {
         std::filesystem::create_directory("output4.txt");
@@ -373,7 +373,7 @@ inline void rerunOfThreeDocuments(const std::string& press, bool blockFragmentFo
     }
     BoxRecorder recorder;
     recorder.press = press;
-    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     boxes = recorder.boxes;
     for (const ShownBox& box : boxes) {
         CHECK_EQ(box.caption, forms::Application->Title());
@@ -507,10 +507,10 @@ inline void theCaptionTellsWhatTheRunDidUntilTheButtonIsReadyAgain()
     writeFile("export.txt", document("A") + document("B"));
     start();
     BoxRecorder recorder;
-    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK_EQ(Form1->Caption(), "Готово: 2\u00A0документа — " + readyCaption);
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
-    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK_EQ(Form1->Caption(), readyCaption);
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
     CHECK(recorder.boxes.empty());
@@ -523,7 +523,7 @@ inline void aFileWithoutDocumentsShowsAWarning()
     writeFile("notes.txt", "shopping list\r\nmilk\r\n");
     start();
     BoxRecorder recorder;
-    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
     const ShownBox& box = recorder.boxes.front();
     CHECK_EQ(box.caption, std::string("Внимание!"));
@@ -553,7 +553,7 @@ inline void aUtf16ExportSplitsAsItsWindows1251Twin()
     writeFile("export.txt", utf16(document(k) + document("B")));
     start();
     BoxRecorder recorder;
-    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK(recorder.boxes.empty());
     CHECK_EQ(readFile(finalName(2, "К")), utf16(document(k)));
     CHECK_EQ(readFile(finalName(3, "B")), utf16(document("B")));
@@ -656,7 +656,7 @@ inline void aSplitWhileAnotherRunsInTheDirectoryIsRefusedInRussian()
         return; // a file system without locks keeps no runs apart
     }
     BoxRecorder recorder;
-    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
     CHECK(recorder.boxes.front().text.starts_with("В этом каталоге уже идёт разбиение"));
     CHECK(speaksRussian(recorder.boxes.front().text));
@@ -669,7 +669,7 @@ inline void anEmptyListShowsTheWarningAndEndsTheProgramWithCodeZero()
     BoxRecorder recorder;
     forms::Application->CreateForm(Form1);
     // Enter, once the message loop runs, in the grid that holds the focus.
-    runSoon([] { pressKey(*Form1->StringGrid1, forms::Key::Return); });
+    runSoon([] { pressKey(*Form1->StringGrid1, windowtest::Key::Return); });
     const int exitCode = forms::Application->Run();
 
     CHECK_EQ(exitCode, 0);
@@ -714,12 +714,12 @@ inline void keysPressedDuringARunAreDroppedWhenItEnds()
     BoxRecorder recorder;
     bool queued = false;
     runSoon([&] {
-        queueKey(*Form1->StringGrid1, forms::Key::Return);
-        queueKey(*Form1->StringGrid1, forms::Key::Down);
-        queueKey(*Form1->BitBtn1, forms::Key::Return);
+        queueKey(*Form1->StringGrid1, windowtest::Key::Return);
+        queueKey(*Form1->StringGrid1, windowtest::Key::Down);
+        queueKey(*Form1->BitBtn1, windowtest::Key::Return);
         queued = true;
     });
-    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     processEvents();
     CHECK(queued);
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
@@ -739,7 +739,7 @@ inline void aRunIsNotEnteredAgainWhileItWorks()
         Form1->BitBtn1->Click();
         clickButton(*Form1->BitBtn1);
     });
-    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     processEvents();
     CHECK_EQ(attempts, 1);
     CHECK(recorder.boxes.empty()); // no box of the directory lock from an inner run
@@ -756,8 +756,8 @@ inline void escAndYesStopTheRun()
     const std::string source = readFile("export.txt");
     BoxRecorder recorder;
     recorder.press = "Да";
-    runSoon([] { queueKey(*Form1->StringGrid1, forms::Key::Escape); });
-    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    runSoon([] { queueKey(*Form1->StringGrid1, windowtest::Key::Escape); });
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     processEvents();
 
     CHECK_EQ(recorder.boxes.size(), std::size_t { 2 });
@@ -774,12 +774,12 @@ inline void escAndYesStopTheRun()
     CHECK_EQ(readFile("output2.txt"), dateMarker + "\r\n"); // what it had when the run stopped
     CHECK_EQ(readFile("export.txt"), source);
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
-    CHECK(Form1->Visible());
+    CHECK(isShown(*Form1));
 
     // The next run goes through.
     std::filesystem::remove(".txt");
     recorder.boxes.clear();
-    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK(recorder.boxes.empty());
     CHECK_EQ(entries(), afterAWholeRun);
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
@@ -790,8 +790,8 @@ inline void escAndNoLetTheRunGoOn()
 {
     startOnThreeDocuments();
     BoxRecorder recorder;
-    runSoon([] { queueKey(*Form1->StringGrid1, forms::Key::Escape); });
-    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    runSoon([] { queueKey(*Form1->StringGrid1, windowtest::Key::Escape); });
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     processEvents();
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
     CHECK_EQ(recorder.boxes[0].text, std::string("Прервать разбивку?"));
@@ -806,10 +806,10 @@ inline void aCloseRequestDuringARunAsksAndClosesOnYes()
     BoxRecorder recorder;
     recorder.press = "Да";
     runSoon([] { Form1->Close(); });
-    pressKey(*Form1->StringGrid1, forms::Key::Return);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
     CHECK_EQ(recorder.boxes[0].text, std::string("Прервать разбивку?"));
-    CHECK(!Form1->Visible());
+    CHECK(!isShown(*Form1));
     CHECK_EQ(entries(), (std::set<std::string> { "export.txt", ".txt", "output2.txt" }));
 }
 
@@ -826,9 +826,9 @@ inline void aLargeDirectoryIsListedWhole()
     CHECK_EQ(Form1->StringGrid1->Row(), 1);
     CHECK_EQ(selectedRows(*Form1->StringGrid1), 1);
     CHECK_EQ(listedNames().size(), std::size_t { files });
-    pressKey(*Form1->StringGrid1, forms::Key::Down);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Down);
     CHECK_EQ(Form1->StringGrid1->Row(), 2);
-    pressKey(*Form1->StringGrid1, forms::Key::PageDown);
+    pressKey(*Form1->StringGrid1, windowtest::Key::PageDown);
     CHECK(Form1->StringGrid1->Row() > 2);
     CHECK_EQ(selectedRows(*Form1->StringGrid1), 1);
 }

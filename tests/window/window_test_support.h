@@ -2,7 +2,9 @@
 
 // What the window tests of every backend share: a fresh current directory per test, export
 // fixtures in Windows-1251 bytes, and a recorder that sees and answers every modal box through
-// the layer's test seam.
+// the backend's hook (driver.h).
+
+#include "driver.h"
 
 #include "window/forms/Dialogs.h"
 #include "window/forms/Forms.h"
@@ -132,12 +134,12 @@ struct ShownBox {
 // Records every box the layer shows and answers it with a key (Enter unless told otherwise).
 class BoxRecorder {
 public:
-    explicit BoxRecorder(forms::Key answer = forms::Key::Return)
+    explicit BoxRecorder(Key answer = Key::Return)
         : m_answer(answer)
     {
-        forms::setModalHook([this](forms::ModalBox& box) { record(box); });
+        setModalHook([this](ModalBox& box) { record(box); });
     }
-    ~BoxRecorder() { forms::setModalHook({}); }
+    ~BoxRecorder() { setModalHook({}); }
     BoxRecorder(const BoxRecorder&) = delete;
     BoxRecorder& operator=(const BoxRecorder&) = delete;
 
@@ -150,7 +152,7 @@ public:
     std::function<void()> whileUp;
 
 private:
-    void record(forms::ModalBox& box)
+    void record(ModalBox& box)
     {
         ShownBox shown;
         shown.caption = box.Caption();
@@ -173,9 +175,9 @@ private:
         const auto pressed = std::find(shown.buttons.begin(), shown.buttons.end(), press);
         if (!press.empty() && pressed != shown.buttons.end()) {
             for (std::size_t tabs = 0; tabs < shown.buttons.size() && box.FocusedButton() != press; ++tabs) {
-                box.Press(forms::Key::Tab);
+                box.Press(Key::Tab);
             }
-            box.Press(forms::Key::Space);
+            box.Press(Key::Space);
         } else {
             box.Press(m_answer);
         }
@@ -183,7 +185,7 @@ private:
         boxes.push_back(shown);
     }
 
-    forms::Key m_answer;
+    Key m_answer;
 };
 
 } // namespace windowtest

@@ -20,7 +20,7 @@ public:
     ~TBitBtn() override;
 
     // Runs through the application object, which shows what escapes it in the default error box.
-    std::function<void(TObject* Sender)> OnClick;
+    std::function<void()> OnClick;
 
     std::string Caption() const;
     void SetCaption(const std::string& caption);

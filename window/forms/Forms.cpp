@@ -1,10 +1,16 @@
-// The parts of the application object that are the same on every backend: the title rule, the
-// default error box's text, the list of forms and the handling of what leaves an event handler.
+// What every backend does alike: the title rule, the default error box's text, the controls'
+// place in their form, the form's default button and its click, the main form's life, the busy
+// windows' bookkeeping and the handling of what leaves an event handler.
 
 #include "window/forms/Forms.h"
 
+#include "window/forms/Buttons.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <stdexcept>
+#include <utility>
 
 namespace forms {
 
@@ -96,35 +102,116 @@ std::string withClosingPeriod(std::string message)
     return message;
 }
 
-void TControl::SetName(const std::string& name)
+TControl::TControl(TForm* owner)
+    : m_owner(owner)
 {
-    m_name = name;
+    if (owner != nullptr) {
+        owner->m_controls.push_back(this);
+    }
 }
 
-void TApplication::adopt(std::unique_ptr<TForm> form, std::function<void()> forgetReference)
+TControl::~TControl()
 {
-    TForm* created = form.get();
-    m_forms.push_back(CreatedForm { std::move(form), std::move(forgetReference) });
-    HandleEvent([created] {
-        if (created->OnCreate) {
-            created->OnCreate(created);
+    if (m_owner != nullptr) {
+        auto& controls = m_owner->m_controls;
+        controls.erase(std::remove(controls.begin(), controls.end(), this), controls.end());
+    }
+}
+
+TForm::~TForm()
+{
+    // The controls first: each destroys its window before the form's goes.
+    while (!m_controls.empty()) {
+        delete m_controls.back();
+    }
+}
+
+TBitBtn* TForm::DefaultButton() const
+{
+    for (TControl* control : m_controls) {
+        auto* button = dynamic_cast<TBitBtn*>(control);
+        if (button != nullptr && button->Default()) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+void TBitBtn::Click()
+{
+    if (Enabled() && OnClick && Application != nullptr) {
+        Application->HandleEvent([this] { OnClick(); });
+    }
+}
+
+void TApplication::setMainForm(std::unique_ptr<TForm> form, std::function<void()> clearReference)
+{
+    if (m_mainForm) {
+        throw std::logic_error("the program has one form");
+    }
+    m_mainForm = std::move(form);
+    m_clearReference = std::move(clearReference);
+    HandleEvent([this] {
+        if (m_mainForm->OnCreate) {
+            m_mainForm->OnCreate();
         }
     });
 }
 
-void TApplication::destroyForms()
+int TApplication::Run()
 {
-    while (!m_forms.empty()) {
-        CreatedForm last = std::move(m_forms.back());
-        m_forms.pop_back();
-        last.form.reset();
-        last.forgetReference();
+    if (!m_terminated && m_mainForm) {
+        m_mainForm->Show();
+        runMessageLoop();
+    }
+    destroyMainForm();
+    return 0;
+}
+
+void TApplication::destroyMainForm()
+{
+    if (m_mainForm) {
+        m_mainForm.reset();
+        m_clearReference();
+        m_clearReference = nullptr;
     }
 }
 
-void TApplication::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon)
+namespace {
+int busyDepth = 0;
+BusyRequest busyRequest = BusyRequest::none;
+} // namespace
+
+BusyWindows::BusyWindows()
 {
-    messageBox(text, caption, icon);
+    if (busyDepth++ == 0) {
+        startRefusingInput();
+    }
+}
+
+BusyWindows::~BusyWindows()
+{
+    if (busyDepth == 1) {
+        stopRefusingInput();
+    }
+    if (--busyDepth == 0) {
+        busyRequest = BusyRequest::none;
+    }
+}
+
+BusyRequest BusyWindows::TakeRequest()
+{
+    return std::exchange(busyRequest, BusyRequest::none);
+}
+
+bool BusyWindows::Active() noexcept
+{
+    return busyDepth > 0;
+}
+
+void BusyWindows::NoteRequest(BusyRequest request) noexcept
+{
+    busyRequest = request;
 }
 
 void TApplication::HandleEvent(const std::function<void()>& handler)
@@ -151,7 +238,7 @@ void TApplication::HandleEvent(const std::function<void()>& handler)
 
 void TApplication::ShowException(const std::string& message)
 {
-    messageBox(withClosingPeriod(message), m_title, BoxIcon::stop);
+    ShowMessageBox(withClosingPeriod(message), m_title, BoxIcon::stop);
 }
 
 } // namespace forms

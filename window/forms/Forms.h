@@ -19,12 +19,8 @@
 
 namespace forms {
 
+class TBitBtn;
 class TForm;
-
-class TObject {
-public:
-    virtual ~TObject() = default;
-};
 
 enum TPosition {
     poDesigned, // at the designed Left and Top
@@ -33,17 +29,13 @@ enum TPosition {
 
 // What the form's controls have in common. A control belongs to its owner form, which deletes
 // it; a form has no owner.
-class TControl : public TObject {
+class TControl {
 public:
     class Impl; // the backend's window or widget
 
-    ~TControl() override;
+    virtual ~TControl();
     TControl(const TControl&) = delete;
     TControl& operator=(const TControl&) = delete;
-
-    // The design name (Form1, StringGrid1, ...), for the system's and the tests' eyes only.
-    std::string Name() const { return m_name; }
-    void SetName(const std::string& name);
 
     // The place and size in pixels at 96 pixels per inch, scaled to the screen's setting; a
     // form's size is its outer size, frame included.
@@ -53,9 +45,7 @@ public:
 
     bool Enabled() const;
     void SetEnabled(bool enabled);
-    bool Focused() const;
 
-    TForm* Owner() const noexcept { return m_owner; }
     Impl& impl() const noexcept { return *m_impl; }
 
 protected:
@@ -64,9 +54,13 @@ protected:
     void setImpl(std::unique_ptr<Impl> impl);
 
 private:
+    // The shared destructor deletes the backend's window, whose type only the backend knows.
+    struct ImplDeleter {
+        void operator()(Impl* impl) const noexcept;
+    };
+
     TForm* m_owner;
-    std::string m_name;
-    std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<Impl, ImplDeleter> m_impl;
 };
 
 class TForm : public TControl {
@@ -75,7 +69,7 @@ public:
     ~TForm() override;
 
     // Called once by TApplication::CreateForm, before the form is shown.
-    std::function<void(TObject* Sender)> OnCreate;
+    std::function<void()> OnCreate;
 
     std::string Caption() const;
     void SetCaption(const std::string& caption);
@@ -84,15 +78,15 @@ public:
     void SetFont(const TFont& font, TColor color);
 
     void Show();
-    bool Visible() const;
     // Closes the form as the user would; closing the main form ends Run().
     void Close();
 
-    // The controls in the order they were made, which is their tab order.
-    const std::vector<TControl*>& Controls() const noexcept { return m_controls; }
+    // The first button of the kind OK, which Enter clicks; none if the form has none.
+    TBitBtn* DefaultButton() const;
 
 private:
     friend class TControl;
+    // The controls in the order they were made, which is their tab order.
     std::vector<TControl*> m_controls;
 };
 
@@ -120,8 +114,6 @@ enum class BusyRequest {
 // noted, for TakeRequest(). A box shown meanwhile takes its own input as usual.
 class BusyWindows {
 public:
-    class Impl; // the backend's means of refusing input
-
     BusyWindows();
     // Drops the input that is still waiting.
     ~BusyWindows();
@@ -137,9 +129,17 @@ public:
     // True while windows are busy anywhere in the program.
     static bool Active() noexcept;
 
+    // What the user asked for while the windows are busy, as the backend sees it come.
+    static void NoteRequest(BusyRequest request) noexcept;
+
 private:
+    // The backend's part: from the start of the first BusyWindows on, the input meant for the
+    // forms is refused; at the end of the last, what of it is still waiting is dropped, and the
+    // forms take input again.
+    static void startRefusingInput();
+    static void stopRefusingInput();
+
     WaitCursor m_waitCursor;
-    std::unique_ptr<Impl> m_impl;
 };
 
 // The application title: the executable's file name (UTF-8) without its directory and without
@@ -160,13 +160,13 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // Makes the form, sets the reference to it and calls its OnCreate. The first form created
-    // is the main form.
+    // Makes the main form, sets the reference to it and calls its OnCreate. The reference is
+    // set to null again when the form is destroyed. The program has this one form.
     template <class Form> void CreateForm(Form*& reference)
     {
         auto form = std::make_unique<Form>();
         reference = form.get();
-        adopt(std::move(form), [&reference] { reference = nullptr; });
+        setMainForm(std::move(form), [&reference] { reference = nullptr; });
     }
 
     // Shows the main form and runs the message loop until the main form is closed or
@@ -179,11 +179,13 @@ public:
     bool Terminated() const noexcept { return m_terminated; }
 
     const std::string& Title() const noexcept { return m_title; }
-    TForm* MainForm() const noexcept { return m_forms.empty() ? nullptr : m_forms.front().form.get(); }
+    TForm* MainForm() const noexcept { return m_mainForm.get(); }
 
     // The program's command-line arguments after its name, as the system spells names.
     std::vector<std::filesystem::path> Arguments() const;
 
+    // A message box of one OK button with an icon, owned by the application and modal to all of
+    // its windows, centred on the screen. Returns when the user has closed it.
     void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon);
 
     // Runs an event handler. An exception that leaves it is shown in the default error box
@@ -198,19 +200,17 @@ public:
     // exception's own message.
     std::function<std::string(std::exception_ptr)> OnExceptionText;
 
-    Impl& impl() const noexcept { return *m_impl; }
 
 private:
-    struct CreatedForm {
-        std::unique_ptr<TForm> form;
-        std::function<void()> forgetReference;
-    };
-
-    void adopt(std::unique_ptr<TForm> form, std::function<void()> forgetReference);
-    void destroyForms();
+    void setMainForm(std::unique_ptr<TForm> form, std::function<void()> clearReference);
+    // The backend's part of Run(): the toolkit's loop, until the main form is closed or
+    // Terminate() is called.
+    void runMessageLoop();
+    void destroyMainForm();
 
     std::unique_ptr<Impl> m_impl;
-    std::vector<CreatedForm> m_forms;
+    std::unique_ptr<TForm> m_mainForm;
+    std::function<void()> m_clearReference;
     std::string m_title;
     bool m_terminated = false;
 };

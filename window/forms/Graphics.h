@@ -1,7 +1,7 @@
 #pragma once
 
-// Colours, the classic font and keys, as the original form settings are written in them. Nothing
-// here belongs to a toolkit: each backend translates these values into its own.
+// Colours and the classic font, as the original form settings are written in them. Nothing here
+// belongs to a toolkit: each backend translates these values into its own.
 
 #include <cstdint>
 #include <string>
@@ -32,28 +32,5 @@ inline TFont classicFont()
 {
     return TFont { "MS Sans Serif", -11 };
 }
-
-// The keys a user of the window presses, for the controls and for the test seam.
-enum class Key {
-    Return,
-    Enter, // the keypad's
-    Space,
-    Escape,
-    Tab,
-    Up,
-    Down,
-    PageUp,
-    PageDown,
-    Home,
-    End,
-    F2,
-};
-
-enum Modifiers : unsigned {
-    NoModifier = 0,
-    Shift = 1,
-    Control = 2,
-    Alt = 4,
-};
 
 } // namespace forms

@@ -6,17 +6,22 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -37,38 +42,133 @@ QPushButton& pushButton(forms::TBitBtn& button)
 Qt::KeyboardModifiers qtModifiers(unsigned modifiers)
 {
     Qt::KeyboardModifiers result;
-    if ((modifiers & forms::Shift) != 0) {
+    if ((modifiers & Shift) != 0) {
         result |= Qt::ShiftModifier;
     }
-    if ((modifiers & forms::Control) != 0) {
+    if ((modifiers & Control) != 0) {
         result |= Qt::ControlModifier;
     }
-    if ((modifiers & forms::Alt) != 0) {
+    if ((modifiers & Alt) != 0) {
         result |= Qt::AltModifier;
     }
     return result;
 }
 
-Qt::Key qtKey(forms::Key key)
+Qt::Key qtKey(Key key)
 {
     switch (key) {
-    case forms::Key::Return: return Qt::Key_Return;
-    case forms::Key::Enter: return Qt::Key_Enter;
-    case forms::Key::Space: return Qt::Key_Space;
-    case forms::Key::Escape: return Qt::Key_Escape;
-    case forms::Key::Tab: return Qt::Key_Tab;
-    case forms::Key::Up: return Qt::Key_Up;
-    case forms::Key::Down: return Qt::Key_Down;
-    case forms::Key::PageUp: return Qt::Key_PageUp;
-    case forms::Key::PageDown: return Qt::Key_PageDown;
-    case forms::Key::Home: return Qt::Key_Home;
-    case forms::Key::End: return Qt::Key_End;
-    case forms::Key::F2: return Qt::Key_F2;
+    case Key::Return: return Qt::Key_Return;
+    case Key::Enter: return Qt::Key_Enter;
+    case Key::Space: return Qt::Key_Space;
+    case Key::Escape: return Qt::Key_Escape;
+    case Key::Tab: return Qt::Key_Tab;
+    case Key::Up: return Qt::Key_Up;
+    case Key::Down: return Qt::Key_Down;
+    case Key::PageUp: return Qt::Key_PageUp;
+    case Key::PageDown: return Qt::Key_PageDown;
+    case Key::Home: return Qt::Key_Home;
+    case Key::End: return Qt::Key_End;
+    case Key::F2: return Qt::Key_F2;
     }
     return Qt::Key_unknown;
 }
 
+class QtModalBox final : public ModalBox {
+public:
+    explicit QtModalBox(QDialog& box)
+        : m_box(box)
+    {
+    }
+
+    std::string Caption() const override { return forms::qt::fromQString(m_box.windowTitle()); }
+    std::string Text() const override
+    {
+        if (auto* messageBox = qobject_cast<QMessageBox*>(&m_box)) {
+            return forms::qt::fromQString(messageBox->text());
+        }
+        const QLabel* label = m_box.findChild<QLabel*>();
+        return label != nullptr ? forms::qt::fromQString(label->text()) : std::string();
+    }
+    // The plain message dialog is a QDialog of its own, and has none.
+    forms::BoxIcon Icon() const override
+    {
+        const auto* messageBox = qobject_cast<const QMessageBox*>(&m_box);
+        const QMessageBox::Icon icon = messageBox != nullptr ? messageBox->icon() : QMessageBox::NoIcon;
+        return icon == QMessageBox::Critical ? forms::BoxIcon::stop
+            : icon == QMessageBox::Warning   ? forms::BoxIcon::warning
+                                             : forms::BoxIcon::none;
+    }
+    std::vector<std::string> Buttons() const override
+    {
+        std::vector<QPushButton*> found;
+        for (QPushButton* button : m_box.findChildren<QPushButton*>()) {
+            if (button->isVisible()) {
+                found.push_back(button);
+            }
+        }
+        std::sort(found.begin(), found.end(), [](const QPushButton* a, const QPushButton* b) { return a->x() < b->x(); });
+        std::vector<std::string> buttons;
+        for (const QPushButton* button : found) {
+            buttons.push_back(forms::qt::fromQString(button->text()));
+        }
+        return buttons;
+    }
+    std::string CheckBox() const override
+    {
+        const QCheckBox* box = m_box.findChild<QCheckBox*>();
+        return box != nullptr && box->isVisible() ? forms::qt::fromQString(box->text()) : std::string();
+    }
+    std::string FocusedButton() const override
+    {
+        const auto* button = qobject_cast<const QPushButton*>(m_box.focusWidget());
+        return button != nullptr && button->window() == &m_box ? forms::qt::fromQString(button->text()) : std::string();
+    }
+    void ClickCheckBox() override
+    {
+        if (QCheckBox* box = m_box.findChild<QCheckBox*>()) {
+            box->click();
+        }
+    }
+    bool ApplicationModal() const override
+    {
+        return m_box.windowModality() == Qt::ApplicationModal && QApplication::activeModalWidget() == &m_box;
+    }
+    bool NormalCursor() const override
+    {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        return cursor == nullptr || cursor->shape() == Qt::ArrowCursor;
+    }
+    void Press(Key key) override
+    {
+        QWidget* target = m_box.focusWidget() != nullptr ? m_box.focusWidget() : &m_box;
+        QKeyEvent press(QEvent::KeyPress, qtKey(key), Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, qtKey(key), Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+    }
+    bool Open() const override { return m_box.isVisible(); }
+    void Close() override { m_box.done(QDialog::Rejected); }
+
+private:
+    QDialog& m_box;
+};
+
 } // namespace
+
+void setModalHook(ModalHook hook)
+{
+    if (!hook) {
+        forms::qt::setBoxShownHook({});
+        return;
+    }
+    forms::qt::setBoxShownHook([hook = std::move(hook)](QDialog& box) {
+        QtModalBox seen(box);
+        hook(seen);
+        if (seen.Open()) {
+            seen.Close();
+        }
+    });
+}
 
 void showForm(forms::TForm& form)
 {
@@ -95,19 +195,19 @@ void clickButton(forms::TBitBtn& button)
     QTest::mouseClick(&pushButton(button), Qt::LeftButton);
 }
 
-void pressKey(forms::TControl& control, forms::Key key, unsigned modifiers)
+void pressKey(forms::TControl& control, Key key, unsigned modifiers)
 {
     Qt::KeyboardModifiers qtKeys = qtModifiers(modifiers);
-    if (key == forms::Key::Enter) {
+    if (key == Key::Enter) {
         qtKeys |= Qt::KeypadModifier;
     }
     QTest::keyClick(forms::qt::widgetOf(control), qtKey(key), qtKeys);
 }
 
-void queueKey(forms::TControl& control, forms::Key key)
+void queueKey(forms::TControl& control, Key key)
 {
     QWidget* target = forms::qt::widgetOf(control);
-    const Qt::KeyboardModifiers modifiers = key == forms::Key::Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    const Qt::KeyboardModifiers modifiers = key == Key::Enter ? Qt::KeypadModifier : Qt::NoModifier;
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, qtKey(key), modifiers));
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, qtKey(key), modifiers));
 }
@@ -121,6 +221,16 @@ void processEvents()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+bool hasFocus(forms::TControl& control)
+{
+    return forms::qt::widgetOf(control)->hasFocus();
+}
+
+bool isShown(forms::TForm& form)
+{
+    return forms::qt::widgetOf(form)->isVisible();
 }
 
 std::string shownText(forms::TStringGrid& grid, int row)

@@ -95,7 +95,7 @@ private slots:
         m_button = new forms::TBitBtn(m_form.get());
         m_button->SetBounds(12, 192, 305, 25);
         m_button->SetKind(forms::bkOK);
-        m_button->OnClick = [this](forms::TObject*) { ++m_clicks; };
+        m_button->OnClick = [this] { ++m_clicks; };
         m_clicks = 0;
     }
 
@@ -239,7 +239,7 @@ private slots:
         QTest::keyClick(view(m_grid), Qt::Key_Escape);
         QTest::keyClick(pushButton(m_button), Qt::Key_Escape);
         QCOMPARE(m_clicks, 1);
-        QVERIFY(m_form->Visible());
+        QVERIFY(windowtest::isShown(*m_form));
     }
 
     void thePlainMessageDialogWrapsAtHalfTheScreenWidth()
@@ -248,8 +248,7 @@ private slots:
         int labelWidth = 0;
         int labelHeight = 0;
         int lineHeight = 0;
-        forms::setModalHook([&](forms::ModalBox& seen) {
-            QDialog& box = *forms::qt::dialogOf(seen);
+        forms::qt::setBoxShownHook([&](QDialog& box) {
             const QLabel* label = box.findChild<QLabel*>();
             labelWidth = label->width();
             labelHeight = label->height();
@@ -261,7 +260,7 @@ private slots:
             text += QStringLiteral("слово ");
         }
         forms::ShowMessage(text.toStdString());
-        forms::setModalHook({});
+        forms::qt::setBoxShownHook({});
         QVERIFY2(labelWidth <= halfScreen + 1, qPrintable(QString::number(labelWidth)));
         QVERIFY(labelWidth > halfScreen * 3 / 4);
         QVERIFY(labelHeight >= 2 * lineHeight);
@@ -287,12 +286,12 @@ private slots:
             busy.ProcessPaintMessages();
             QVERIFY(timerRan);
             QVERIFY(paints > 0);
-            QVERIFY(m_form->Visible());
+            QVERIFY(windowtest::isShown(*m_form));
         }
         pushButton(m_button)->removeEventFilter(&paintCounter);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QVERIFY(form->close());
-        QVERIFY(!m_form->Visible());
+        QVERIFY(!windowtest::isShown(*m_form));
     }
 
 private:

@@ -119,7 +119,7 @@ private slots:
         start();
         QCOMPARE(cell(1).native(), name.native());
         QCOMPARE(shownText(*Form1->StringGrid1, 1), std::string("\uFFFD\uFFFD\uFFFD\uFFFD.txt"));
-        pressKey(*Form1->StringGrid1, forms::Key::Return);
+        pressKey(*Form1->StringGrid1, windowtest::Key::Return);
         QCOMPARE(readFile(finalName(2, "A")), document("A"));
     }
 
@@ -211,7 +211,7 @@ private slots:
         BoxRecorder recorder;
         {
             const RunWatch watch;
-            pressKey(*Form1->StringGrid1, forms::Key::Return);
+            pressKey(*Form1->StringGrid1, windowtest::Key::Return);
             exporter.join();
             ::close(keeper);
 
@@ -231,7 +231,7 @@ private slots:
         }
         QCOMPARE(recorder.boxes.size(), std::size_t { 1 });
         QCOMPARE(recorder.boxes.front().text, std::string("Прервать разбивку?"));
-        QVERIFY(Form1->Visible());
+        QVERIFY(windowtest::isShown(*Form1));
         QCOMPARE(Form1->Caption(), "Готово: 120\u00A0документов — " + readyCaption);
         QCOMPARE(Form1->BitBtn1->Caption(), unit1cases::doneCaption);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);

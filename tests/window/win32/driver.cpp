@@ -9,9 +9,12 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace windowtest {
 
@@ -22,21 +25,21 @@ HWND handle(const forms::TControl& control)
     return forms::win32::handleOf(control);
 }
 
-UINT virtualKey(forms::Key key)
+UINT virtualKey(Key key)
 {
     switch (key) {
-    case forms::Key::Return:
-    case forms::Key::Enter: return VK_RETURN;
-    case forms::Key::Space: return VK_SPACE;
-    case forms::Key::Escape: return VK_ESCAPE;
-    case forms::Key::Tab: return VK_TAB;
-    case forms::Key::Up: return VK_UP;
-    case forms::Key::Down: return VK_DOWN;
-    case forms::Key::PageUp: return VK_PRIOR;
-    case forms::Key::PageDown: return VK_NEXT;
-    case forms::Key::Home: return VK_HOME;
-    case forms::Key::End: return VK_END;
-    case forms::Key::F2: return VK_F2;
+    case Key::Return:
+    case Key::Enter: return VK_RETURN;
+    case Key::Space: return VK_SPACE;
+    case Key::Escape: return VK_ESCAPE;
+    case Key::Tab: return VK_TAB;
+    case Key::Up: return VK_UP;
+    case Key::Down: return VK_DOWN;
+    case Key::PageUp: return VK_PRIOR;
+    case Key::PageDown: return VK_NEXT;
+    case Key::Home: return VK_HOME;
+    case Key::End: return VK_END;
+    case Key::F2: return VK_F2;
     }
     return 0;
 }
@@ -50,9 +53,9 @@ public:
         BYTE state[256];
         GetKeyboardState(state);
         const auto hold = [&](int key, bool down) { state[key] = down ? 0x80 : 0; };
-        hold(VK_SHIFT, (modifiers & forms::Shift) != 0);
-        hold(VK_CONTROL, (modifiers & forms::Control) != 0);
-        hold(VK_MENU, (modifiers & forms::Alt) != 0);
+        hold(VK_SHIFT, (modifiers & Shift) != 0);
+        hold(VK_CONTROL, (modifiers & Control) != 0);
+        hold(VK_MENU, (modifiers & Alt) != 0);
         SetKeyboardState(state);
     }
     ~HeldModifiers() { SetKeyboardState(m_saved); }
@@ -84,7 +87,183 @@ void CALLBACK runPending(HWND, UINT, UINT_PTR timer, DWORD)
     }
 }
 
+std::vector<HWND> childrenOf(HWND window)
+{
+    std::vector<HWND> children;
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM list) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    return children;
+}
+
+class Win32ModalBox final : public ModalBox {
+public:
+    Win32ModalBox(HWND box, HWND owner)
+        : m_box(box)
+        , m_owner(owner)
+    {
+    }
+
+    std::string Caption() const override { return forms::win32::windowText(m_box); }
+    std::string Text() const override
+    {
+        for (HWND child : childrenOf(m_box)) {
+            if (isStatic(child) && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) {
+                const std::string text = forms::win32::windowText(child);
+                if (!text.empty()) {
+                    return text;
+                }
+            }
+        }
+        return {};
+    }
+    forms::BoxIcon Icon() const override
+    {
+        for (HWND child : childrenOf(m_box)) {
+            if (!isStatic(child) || (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON
+                || !IsWindowVisible(child)) {
+                continue;
+            }
+            const auto icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+            if (icon == nullptr) {
+                continue;
+            }
+            if (icon == LoadIconW(nullptr, IDI_HAND)) {
+                return forms::BoxIcon::stop;
+            }
+            if (icon == LoadIconW(nullptr, IDI_EXCLAMATION)) {
+                return forms::BoxIcon::warning;
+            }
+        }
+        return forms::BoxIcon::none;
+    }
+    std::vector<std::string> Buttons() const override
+    {
+        std::vector<std::pair<LONG, std::string>> found;
+        for (HWND child : childrenOf(m_box)) {
+            if (isButton(child) && IsWindowVisible(child) && !isCheckBox(child)) {
+                RECT place {};
+                GetWindowRect(child, &place);
+                found.emplace_back(place.left, forms::win32::windowText(child));
+            }
+        }
+        std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::string> buttons;
+        for (auto& button : found) {
+            buttons.push_back(std::move(button.second));
+        }
+        return buttons;
+    }
+    std::string CheckBox() const override
+    {
+        HWND box = checkBox();
+        return box != nullptr ? forms::win32::windowText(box) : std::string();
+    }
+    std::string FocusedButton() const override
+    {
+        HWND focus = GetFocus();
+        return focus != nullptr && IsChild(m_box, focus) && isButton(focus) && !isCheckBox(focus)
+            ? forms::win32::windowText(focus)
+            : std::string();
+    }
+    void ClickCheckBox() override
+    {
+        if (HWND box = checkBox()) {
+            SendMessageW(box, BM_CLICK, 0, 0);
+        }
+    }
+    bool ApplicationModal() const override
+    {
+        if (m_owner != nullptr) {
+            return !IsWindowEnabled(m_owner);
+        }
+        // Without an owner every other window of the program is disabled.
+        struct Search {
+            HWND box;
+            bool allDisabled = true;
+        } search { m_box };
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM data) -> BOOL {
+                auto* found = reinterpret_cast<Search*>(data);
+                if (window != found->box && IsWindowVisible(window) && IsWindowEnabled(window)) {
+                    found->allDisabled = false;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.allDisabled;
+    }
+    bool NormalCursor() const override { return GetCursor() == LoadCursorW(nullptr, IDC_ARROW); }
+    void Press(Key key) override
+    {
+        HWND focus = GetFocus();
+        if (focus == nullptr || (focus != m_box && !IsChild(m_box, focus))) {
+            focus = m_box;
+        }
+        const UINT vk = virtualKey(key);
+        // The box's own loop routes its keys through IsDialogMessageW, as the key is sent here.
+        const auto send = [this](MSG message) {
+            if (!IsDialogMessageW(m_box, &message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        };
+        send(MSG { focus, WM_KEYDOWN, vk, 1, 0, {} });
+        if (IsWindow(focus) && Open()) {
+            send(MSG { focus, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001), 0, {} });
+        }
+    }
+    bool Open() const override { return IsWindow(m_box) && IsWindowVisible(m_box); }
+    void Close() override
+    {
+        if (IsWindow(m_box)) {
+            EndDialog(m_box, IDOK);
+        }
+    }
+
+private:
+    static bool isStatic(HWND window) { return forms::win32::className(window) == L"Static"; }
+    static bool isButton(HWND window) { return forms::win32::className(window) == L"Button"; }
+    static bool isCheckBox(HWND button)
+    {
+        const LONG type = GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK;
+        return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
+    }
+    HWND checkBox() const
+    {
+        for (HWND child : childrenOf(m_box)) {
+            if (isButton(child) && IsWindowVisible(child) && isCheckBox(child)) {
+                return child;
+            }
+        }
+        return nullptr;
+    }
+
+    HWND m_box;
+    HWND m_owner;
+};
+
 } // namespace
+
+void setModalHook(ModalHook hook)
+{
+    if (!hook) {
+        forms::win32::setBoxShownHook({});
+        return;
+    }
+    forms::win32::setBoxShownHook([hook = std::move(hook)](HWND box, HWND owner) {
+        Win32ModalBox seen(box, owner);
+        hook(seen);
+        if (seen.Open()) {
+            seen.Close();
+        }
+    });
+}
 
 void showForm(forms::TForm& form)
 {
@@ -120,13 +299,13 @@ void clickButton(forms::TBitBtn& button)
     forms::win32::processPending();
 }
 
-void pressKey(forms::TControl& control, forms::Key key, unsigned modifiers)
+void pressKey(forms::TControl& control, Key key, unsigned modifiers)
 {
     const HeldModifiers held(modifiers);
-    const bool alt = (modifiers & forms::Alt) != 0;
+    const bool alt = (modifiers & Alt) != 0;
     const UINT vk = virtualKey(key);
     LPARAM flags = 1;
-    if (key == forms::Key::Enter) {
+    if (key == Key::Enter) {
         flags |= 1 << 24; // the extended key: the keypad's Enter
     }
     MSG down { handle(control), static_cast<UINT>(alt ? WM_SYSKEYDOWN : WM_KEYDOWN), vk, flags, 0, {} };
@@ -140,10 +319,10 @@ void pressKey(forms::TControl& control, forms::Key key, unsigned modifiers)
     forms::win32::processPending();
 }
 
-void queueKey(forms::TControl& control, forms::Key key)
+void queueKey(forms::TControl& control, Key key)
 {
     const UINT vk = virtualKey(key);
-    const LPARAM flags = key == forms::Key::Enter ? 1 | (1 << 24) : 1;
+    const LPARAM flags = key == Key::Enter ? 1 | (1 << 24) : 1;
     PostMessageW(handle(control), WM_KEYDOWN, vk, flags);
     PostMessageW(handle(control), WM_KEYUP, vk, flags | static_cast<LPARAM>(0xC0000000));
 }
@@ -165,6 +344,16 @@ void typeText(forms::TControl& control, const std::string& text)
 void processEvents()
 {
     forms::win32::processPending();
+}
+
+bool hasFocus(forms::TControl& control)
+{
+    return GetFocus() == handle(control);
+}
+
+bool isShown(forms::TForm& form)
+{
+    return IsWindowVisible(handle(form)) != FALSE;
 }
 
 std::string shownText(forms::TStringGrid& grid, int row)

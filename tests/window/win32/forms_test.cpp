@@ -85,25 +85,25 @@ TEST_F(Win32Forms, theFocusedButtonShowsAFocusRectangle)
 {
     SetFocus(forms::win32::handleOf(*grid));
     const int withoutFocus = pixelsOf(*button, 0x000000);
-    windowtest::pressKey(*grid, forms::Key::Tab);
-    ASSERT_TRUE(button->Focused());
+    windowtest::pressKey(*grid, windowtest::Key::Tab);
+    ASSERT_TRUE(windowtest::hasFocus(*button));
     EXPECT_GT(pixelsOf(*button, 0x000000), withoutFocus + 50);
 }
 
 TEST_F(Win32Forms, aButtonThatDisablesItselfWhileItWorksKeepsTheFocus)
 {
-    button->OnClick = [this](forms::TObject*) {
+    button->OnClick = [this] {
         button->SetEnabled(false);
         button->SetCaption("ГОТОВО!");
         button->SetEnabled(true);
     };
-    windowtest::pressKey(*grid, forms::Key::Tab);
-    ASSERT_TRUE(button->Focused());
-    windowtest::pressKey(*button, forms::Key::Space);
+    windowtest::pressKey(*grid, windowtest::Key::Tab);
+    ASSERT_TRUE(windowtest::hasFocus(*button));
+    windowtest::pressKey(*button, windowtest::Key::Space);
     EXPECT_EQ(button->Caption(), "ГОТОВО!");
-    EXPECT_TRUE(button->Focused());
-    windowtest::pressKey(*button, forms::Key::Tab);
-    EXPECT_TRUE(grid->Focused());
+    EXPECT_TRUE(windowtest::hasFocus(*button));
+    windowtest::pressKey(*button, windowtest::Key::Tab);
+    EXPECT_TRUE(windowtest::hasFocus(*grid));
 }
 
 TEST_F(Win32Forms, theWindowAndTheListHaveTheirSettings)
@@ -116,8 +116,8 @@ TEST_F(Win32Forms, theWindowAndTheListHaveTheirSettings)
     EXPECT_EQ(listStyle & LVS_EDITLABELS, 0u);
     // One selected row, whatever the keys and clicks that would select more in a list-view: the
     // grid keeps it so itself, since a single-selection owner-data list is slow to move.
-    windowtest::pressKey(*grid, forms::Key::Down, forms::Shift);
-    windowtest::pressKey(*grid, forms::Key::End, forms::Shift);
+    windowtest::pressKey(*grid, windowtest::Key::Down, windowtest::Shift);
+    windowtest::pressKey(*grid, windowtest::Key::End, windowtest::Shift);
     SendMessageW(list(), WM_KEYDOWN, 'A', 1); // as Ctrl+A once the modifier is held below
     {
         BYTE keys[256];
@@ -142,13 +142,13 @@ TEST_F(Win32Forms, theWindowAndTheListHaveTheirSettings)
 TEST_F(Win32Forms, controlAndTheWheelMoveTheSelectedRow)
 {
     ASSERT_EQ(grid->Row(), 1);
-    windowtest::pressKey(*grid, forms::Key::Down, forms::Control);
+    windowtest::pressKey(*grid, windowtest::Key::Down, windowtest::Control);
     EXPECT_EQ(grid->Row(), 2);
     EXPECT_EQ(selectedItem(), 1);
-    windowtest::pressKey(*grid, forms::Key::End, forms::Control);
+    windowtest::pressKey(*grid, windowtest::Key::End, windowtest::Control);
     EXPECT_EQ(grid->Row(), 3);
     EXPECT_EQ(selectedItem(), 2);
-    windowtest::pressKey(*grid, forms::Key::Space, forms::Control); // no way to select nothing
+    windowtest::pressKey(*grid, windowtest::Key::Space, windowtest::Control); // no way to select nothing
     EXPECT_EQ(selectedItem(), 2);
 
     const auto turn = [&](int delta) {

@@ -64,7 +64,7 @@ TEST_F(Unit1, busyWindowsPaintAndRunTimersButDropInputAndRefuseToClose)
         EXPECT_FALSE(PeekMessageW(&queued, form, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)); // dropped
         EXPECT_EQ(busy.TakeRequest(), forms::BusyRequest::none);
         Form1->Close();
-        EXPECT_TRUE(Form1->Visible());
+        EXPECT_TRUE(windowtest::isShown(*Form1));
         EXPECT_EQ(busy.TakeRequest(), forms::BusyRequest::close);
         // The close box and Alt+F4, as the system queues them.
         PostMessageW(form, WM_NCLBUTTONDOWN, HTCLOSE, 0);
@@ -73,10 +73,10 @@ TEST_F(Unit1, busyWindowsPaintAndRunTimersButDropInputAndRefuseToClose)
         PostMessageW(form, WM_SYSKEYDOWN, VK_F4, 1 << 29);
         busy.ProcessPaintMessages();
         EXPECT_EQ(busy.TakeRequest(), forms::BusyRequest::close);
-        EXPECT_TRUE(Form1->Visible());
+        EXPECT_TRUE(windowtest::isShown(*Form1));
     }
     Form1->Close();
-    EXPECT_FALSE(Form1->Visible());
+    EXPECT_FALSE(windowtest::isShown(*Form1));
 }
 
 // A click that another thread sends while a run works, as automation or an accessibility tool
@@ -102,7 +102,7 @@ TEST_F(Unit1, aClickSentFromAnotherThreadDuringARunStartsNothing)
             PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         }
     });
-    windowtest::pressKey(*Form1->StringGrid1, forms::Key::Return);
+    windowtest::pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     if (sender.joinable()) {
         sender.join();
     }

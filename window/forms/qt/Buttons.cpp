@@ -17,11 +17,7 @@ public:
     ButtonWidget(TBitBtn& button, QWidget* parent)
         : QPushButton(parent)
     {
-        connect(this, &QPushButton::clicked, this, [&button] {
-            if (button.OnClick && Application != nullptr) {
-                Application->HandleEvent([&button] { button.OnClick(&button); });
-            }
-        });
+        connect(this, &QPushButton::clicked, this, [&button] { button.Click(); });
     }
 
 protected:
@@ -90,11 +86,6 @@ void TBitBtn::SetKind(TBitBtnKind kind)
         button.setIcon(QIcon());
         button.setDefault(false);
     }
-}
-
-void TBitBtn::Click()
-{
-    widget(*this).click();
 }
 
 } // namespace forms

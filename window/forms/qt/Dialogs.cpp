@@ -12,7 +12,6 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -21,8 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace forms {
 
@@ -38,100 +37,11 @@ public:
     OverrideCursor& operator=(const OverrideCursor&) = delete;
 };
 
-Qt::Key qtKey(Key key)
+qt::BoxShown& boxShownHook()
 {
-    switch (key) {
-    case Key::Return: return Qt::Key_Return;
-    case Key::Enter: return Qt::Key_Enter;
-    case Key::Space: return Qt::Key_Space;
-    case Key::Escape: return Qt::Key_Escape;
-    case Key::Tab: return Qt::Key_Tab;
-    case Key::Up: return Qt::Key_Up;
-    case Key::Down: return Qt::Key_Down;
-    case Key::PageUp: return Qt::Key_PageUp;
-    case Key::PageDown: return Qt::Key_PageDown;
-    case Key::Home: return Qt::Key_Home;
-    case Key::End: return Qt::Key_End;
-    case Key::F2: return Qt::Key_F2;
-    }
-    return Qt::Key_unknown;
+    static qt::BoxShown hook;
+    return hook;
 }
-
-class QtModalBox final : public ModalBox {
-public:
-    QtModalBox(QDialog& box, BoxIcon icon)
-        : m_box(box)
-        , m_icon(icon)
-    {
-    }
-
-    std::string Caption() const override { return qt::fromQString(m_box.windowTitle()); }
-    std::string Text() const override
-    {
-        if (auto* messageBox = qobject_cast<QMessageBox*>(&m_box)) {
-            return qt::fromQString(messageBox->text());
-        }
-        const QLabel* label = m_box.findChild<QLabel*>();
-        return label != nullptr ? qt::fromQString(label->text()) : std::string();
-    }
-    BoxIcon Icon() const override { return m_icon; }
-    std::vector<std::string> Buttons() const override
-    {
-        std::vector<QPushButton*> found;
-        for (QPushButton* button : m_box.findChildren<QPushButton*>()) {
-            if (button->isVisible()) {
-                found.push_back(button);
-            }
-        }
-        std::sort(found.begin(), found.end(), [](const QPushButton* a, const QPushButton* b) { return a->x() < b->x(); });
-        std::vector<std::string> buttons;
-        for (const QPushButton* button : found) {
-            buttons.push_back(qt::fromQString(button->text()));
-        }
-        return buttons;
-    }
-    std::string CheckBox() const override
-    {
-        const QCheckBox* box = m_box.findChild<QCheckBox*>();
-        return box != nullptr && box->isVisible() ? qt::fromQString(box->text()) : std::string();
-    }
-    std::string FocusedButton() const override
-    {
-        const auto* button = qobject_cast<const QPushButton*>(m_box.focusWidget());
-        return button != nullptr && button->window() == &m_box ? qt::fromQString(button->text()) : std::string();
-    }
-    void ClickCheckBox() override
-    {
-        if (QCheckBox* box = m_box.findChild<QCheckBox*>()) {
-            box->click();
-        }
-    }
-    bool ApplicationModal() const override
-    {
-        return m_box.windowModality() == Qt::ApplicationModal && QApplication::activeModalWidget() == &m_box;
-    }
-    bool NormalCursor() const override
-    {
-        const QCursor* cursor = QGuiApplication::overrideCursor();
-        return cursor == nullptr || cursor->shape() == Qt::ArrowCursor;
-    }
-    void Press(Key key) override
-    {
-        QWidget* target = m_box.focusWidget() != nullptr ? m_box.focusWidget() : &m_box;
-        QKeyEvent press(QEvent::KeyPress, qtKey(key), Qt::NoModifier);
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, qtKey(key), Qt::NoModifier);
-        QApplication::sendEvent(target, &release);
-    }
-    bool Open() const override { return m_box.isVisible(); }
-    void Close() override { m_box.done(QDialog::Rejected); }
-
-    QDialog& dialog() const { return m_box; }
-
-private:
-    QDialog& m_box;
-    BoxIcon m_icon;
-};
 
 void centreOnScreen(QDialog& box)
 {
@@ -145,21 +55,15 @@ void centreOnScreen(QDialog& box)
 }
 
 // Runs the box's modal loop, with the normal cursor while the box is up.
-void execModal(QDialog& box, BoxIcon icon)
+void execModal(QDialog& box)
 {
     // A box shown during a split run must not wear the run's wait cursor.
     std::optional<OverrideCursor> normalCursor;
     if (QGuiApplication::overrideCursor() != nullptr) {
         normalCursor.emplace(Qt::ArrowCursor);
     }
-    if (const ModalHook hook = modalHook()) {
-        QTimer::singleShot(0, &box, [&box, hook, icon] {
-            QtModalBox seen(box, icon);
-            hook(seen);
-            if (box.isVisible()) {
-                box.done(QDialog::Rejected);
-            }
-        });
+    if (const qt::BoxShown hook = boxShownHook()) {
+        QTimer::singleShot(0, &box, [&box, hook] { hook(box); });
     }
     // The window that was active gets the activation back, and with it its focused control, also
     // where no window manager gives it back.
@@ -175,7 +79,7 @@ void execModal(QDialog& box, BoxIcon icon)
 
 } // namespace
 
-void messageBox(const std::string& text, const std::string& caption, BoxIcon icon)
+void TApplication::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon)
 {
     QMessageBox box(icon == BoxIcon::warning ? QMessageBox::Warning
             : icon == BoxIcon::stop          ? QMessageBox::Critical
@@ -186,13 +90,10 @@ void messageBox(const std::string& text, const std::string& caption, BoxIcon ico
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.setWindowModality(Qt::ApplicationModal);
-    execModal(box, icon);
+    execModal(box);
 }
 
-namespace {
-
-// The plain message dialog.
-void showMessage(const std::string& text)
+void ShowMessage(const std::string& text)
 {
     QDialog box;
     box.setWindowTitle(Application != nullptr ? qt::toQString(Application->Title()) : QString());
@@ -229,8 +130,10 @@ void showMessage(const std::string& text)
     // QDialog already answers Enter with its default button and Esc with reject().
     centreOnScreen(box);
     ok->setFocus();
-    execModal(box, BoxIcon::none);
+    execModal(box);
 }
+
+namespace {
 
 // A message box of the application's title, without an icon, for the notice and the question.
 void prepareTitledBox(QMessageBox& box, const std::string& text)
@@ -242,11 +145,6 @@ void prepareTitledBox(QMessageBox& box, const std::string& text)
 }
 
 } // namespace
-
-void ShowMessage(const std::string& text)
-{
-    showMessage(text);
-}
 
 bool ShowNotice(const std::string& text, const std::string& checkBox)
 {
@@ -262,7 +160,7 @@ bool ShowNotice(const std::string& text, const std::string& checkBox)
         box.setCheckBox(silence);
     }
     ok->setFocus();
-    execModal(box, BoxIcon::none);
+    execModal(box);
     return silence != nullptr && silence->isChecked();
 }
 
@@ -275,18 +173,13 @@ bool Confirm(const std::string& text)
     box.setDefaultButton(no);
     box.setEscapeButton(no);
     no->setFocus();
-    execModal(box, BoxIcon::none);
+    execModal(box);
     return box.clickedButton() == yes;
 }
 
-namespace qt {
-
-QDialog* dialogOf(ModalBox& box)
+void qt::setBoxShownHook(BoxShown hook)
 {
-    auto* seen = dynamic_cast<QtModalBox*>(&box);
-    return seen != nullptr ? &seen->dialog() : nullptr;
+    boxShownHook() = std::move(hook);
 }
-
-} // namespace qt
 
 } // namespace forms

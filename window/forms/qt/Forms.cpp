@@ -16,11 +16,9 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <type_traits>
-#include <utility>
 
 namespace forms {
 
@@ -86,12 +84,9 @@ protected:
         if ((event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != 0) {
             return;
         }
-        for (TControl* control : m_form.Controls()) {
-            auto* button = dynamic_cast<TBitBtn*>(control);
-            if (button != nullptr && button->Default() && button->Enabled() && qt::widgetOf(*button)->isVisible()) {
-                button->Click();
-                return;
-            }
+        TBitBtn* button = m_form.DefaultButton();
+        if (button != nullptr && button->Enabled() && qt::widgetOf(*button)->isVisible()) {
+            button->Click();
         }
     }
 
@@ -194,25 +189,14 @@ void setCommandLine(int& argc, char** argv)
 
 } // namespace qt
 
-TControl::TControl(TForm* owner)
-    : m_owner(owner)
+void TControl::ImplDeleter::operator()(Impl* impl) const noexcept
 {
-    if (owner != nullptr) {
-        owner->m_controls.push_back(this);
-    }
-}
-
-TControl::~TControl()
-{
-    if (m_owner != nullptr) {
-        auto& controls = m_owner->m_controls;
-        controls.erase(std::remove(controls.begin(), controls.end(), this), controls.end());
-    }
+    delete impl;
 }
 
 void TControl::setImpl(std::unique_ptr<Impl> impl)
 {
-    m_impl = std::move(impl);
+    m_impl.reset(impl.release());
     m_impl->widget->setProperty(controlProperty, QVariant::fromValue(static_cast<void*>(this)));
 }
 
@@ -242,23 +226,10 @@ void TControl::SetEnabled(bool enabled)
     m_impl->widget->setEnabled(enabled);
 }
 
-bool TControl::Focused() const
-{
-    return m_impl->widget->hasFocus();
-}
-
 TForm::TForm()
     : TControl(nullptr)
 {
     setImpl(std::make_unique<Impl>(new FormWidget(*this)));
-}
-
-TForm::~TForm()
-{
-    // The controls first: each takes its widget out of the form's before the form's goes.
-    while (!m_controls.empty()) {
-        delete m_controls.back();
-    }
 }
 
 std::string TForm::Caption() const
@@ -299,11 +270,6 @@ void TForm::Show()
     qt::widgetOf(*this)->show();
 }
 
-bool TForm::Visible() const
-{
-    return qt::widgetOf(*this)->isVisible();
-}
-
 void TForm::Close()
 {
     qt::widgetOf(*this)->close();
@@ -320,14 +286,11 @@ WaitCursor::~WaitCursor()
 }
 
 namespace {
-int busy = 0;
-BusyRequest busyRequest = BusyRequest::none;
-} // namespace
 
 // Eats the input meant for the forms while the work goes on: keys and clicks are dropped, Esc
 // and a close asked for are noted. A close would otherwise pull the window away under the work.
 // A box shown meanwhile is a window of its own and keeps its input.
-class BusyWindows::Impl final : public QObject {
+class InputRefusal final : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -338,12 +301,12 @@ protected:
         switch (event->type()) {
         case QEvent::Close:
             event->ignore();
-            busyRequest = BusyRequest::close;
+            BusyWindows::NoteRequest(BusyRequest::close);
             return true;
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
                 && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-                busyRequest = BusyRequest::stop;
+                BusyWindows::NoteRequest(BusyRequest::stop);
             }
             return true;
         case QEvent::KeyRelease:
@@ -364,22 +327,23 @@ protected:
     }
 };
 
-BusyWindows::BusyWindows()
-    : m_impl(std::make_unique<Impl>())
+std::unique_ptr<InputRefusal> inputRefusal;
+
+} // namespace
+
+void BusyWindows::startRefusingInput()
 {
-    QCoreApplication::instance()->installEventFilter(m_impl.get());
-    ++busy;
+    inputRefusal = std::make_unique<InputRefusal>();
+    QCoreApplication::instance()->installEventFilter(inputRefusal.get());
 }
 
-BusyWindows::~BusyWindows()
+void BusyWindows::stopRefusingInput()
 {
     // What came meanwhile and was not yet read reaches the filter now, to be dropped.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QCoreApplication::instance()->removeEventFilter(m_impl.get());
-    if (--busy == 0) {
-        busyRequest = BusyRequest::none;
-    }
+    QCoreApplication::instance()->removeEventFilter(inputRefusal.get());
+    inputRefusal.reset();
 }
 
 void BusyWindows::ProcessPaintMessages()
@@ -387,16 +351,6 @@ void BusyWindows::ProcessPaintMessages()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     // What a timer posted meanwhile, in the same round.
     QCoreApplication::sendPostedEvents();
-}
-
-BusyRequest BusyWindows::TakeRequest()
-{
-    return std::exchange(busyRequest, BusyRequest::none);
-}
-
-bool BusyWindows::Active() noexcept
-{
-    return busy > 0;
 }
 
 TApplication::TApplication()
@@ -429,25 +383,20 @@ TApplication::TApplication()
 
 TApplication::~TApplication()
 {
-    destroyForms();
+    destroyMainForm();
     Application = nullptr;
 }
 
-int TApplication::Run()
+void TApplication::runMessageLoop()
 {
-    if (!m_terminated && !m_forms.empty()) {
-        m_forms.front().form->Show();
-        QApplication::exec();
-    }
-    destroyForms();
-    return 0;
+    QApplication::exec();
 }
 
 void TApplication::Terminate()
 {
     m_terminated = true;
-    for (const CreatedForm& created : m_forms) {
-        qt::widgetOf(*created.form)->hide();
+    if (m_mainForm) {
+        qt::widgetOf(*m_mainForm)->hide();
     }
     QCoreApplication::exit(0);
 }

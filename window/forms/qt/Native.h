@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 class QApplication;
@@ -94,7 +95,10 @@ class QDialog;
 
 namespace forms::qt {
 
-// The dialog behind a box that the test seam hands over.
-QDialog* dialogOf(ModalBox& box);
+// The tests' way to each modal box. When set, the hook gets every box of Dialogs.h once the box's
+// modal loop runs, so that a test needs neither a person nor a sleep; empty, boxes wait for the
+// user.
+using BoxShown = std::function<void(QDialog& box)>;
+void setBoxShownHook(BoxShown hook);
 
 } // namespace forms::qt

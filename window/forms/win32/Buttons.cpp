@@ -148,12 +148,4 @@ void TBitBtn::SetKind(TBitBtnKind kind)
     InvalidateRect(win32::handleOf(*this), nullptr, FALSE);
 }
 
-void TBitBtn::Click()
-{
-    if (!Enabled() || !OnClick || Application == nullptr) {
-        return;
-    }
-    Application->HandleEvent([this] { OnClick(this); });
-}
-
 } // namespace forms

@@ -1,6 +1,7 @@
 // The modal boxes through MessageBoxW: the error box and the warning box with their icons, the
-// plain message dialog without one (MessageBoxW wraps its text itself). The test seam sees each
-// box through a WH_CBT hook once the box's own modal loop runs.
+// plain message dialog without one (MessageBoxW wraps its text itself); the notice and the
+// question as task dialogs. The tests' hook sees each box through a WH_CBT hook once the box's
+// own modal loop runs.
 
 #include "window/forms/Dialogs.h"
 
@@ -9,7 +10,6 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -19,193 +19,13 @@ namespace forms {
 
 namespace {
 
-std::wstring classOf(HWND window)
+win32::BoxShown& boxShownHook()
 {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
+    static win32::BoxShown hook;
+    return hook;
 }
 
-std::vector<HWND> childrenOf(HWND window)
-{
-    std::vector<HWND> children;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM list) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&children));
-    return children;
-}
-
-UINT virtualKey(Key key)
-{
-    switch (key) {
-    case Key::Return:
-    case Key::Enter: return VK_RETURN;
-    case Key::Space: return VK_SPACE;
-    case Key::Escape: return VK_ESCAPE;
-    case Key::Tab: return VK_TAB;
-    case Key::Up: return VK_UP;
-    case Key::Down: return VK_DOWN;
-    case Key::PageUp: return VK_PRIOR;
-    case Key::PageDown: return VK_NEXT;
-    case Key::Home: return VK_HOME;
-    case Key::End: return VK_END;
-    case Key::F2: return VK_F2;
-    }
-    return 0;
-}
-
-class Win32ModalBox final : public ModalBox {
-public:
-    Win32ModalBox(HWND box, HWND owner)
-        : m_box(box)
-        , m_owner(owner)
-    {
-    }
-
-    std::string Caption() const override { return win32::windowText(m_box); }
-    std::string Text() const override
-    {
-        for (HWND child : childrenOf(m_box)) {
-            if (classOf(child) == L"Static" && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) {
-                const std::string text = win32::windowText(child);
-                if (!text.empty()) {
-                    return text;
-                }
-            }
-        }
-        return {};
-    }
-    BoxIcon Icon() const override
-    {
-        for (HWND child : childrenOf(m_box)) {
-            if (classOf(child) != L"Static" || (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON
-                || !IsWindowVisible(child)) {
-                continue;
-            }
-            const auto icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
-            if (icon == nullptr) {
-                continue;
-            }
-            if (icon == LoadIconW(nullptr, IDI_HAND)) {
-                return BoxIcon::stop;
-            }
-            if (icon == LoadIconW(nullptr, IDI_EXCLAMATION)) {
-                return BoxIcon::warning;
-            }
-        }
-        return BoxIcon::none;
-    }
-    std::vector<std::string> Buttons() const override
-    {
-        std::vector<std::pair<LONG, std::string>> found;
-        for (HWND child : childrenOf(m_box)) {
-            if (classOf(child) == L"Button" && IsWindowVisible(child) && !isCheckBox(child)) {
-                RECT place {};
-                GetWindowRect(child, &place);
-                found.emplace_back(place.left, win32::windowText(child));
-            }
-        }
-        std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<std::string> buttons;
-        for (auto& button : found) {
-            buttons.push_back(std::move(button.second));
-        }
-        return buttons;
-    }
-    std::string CheckBox() const override
-    {
-        HWND box = checkBox();
-        return box != nullptr ? win32::windowText(box) : std::string();
-    }
-    std::string FocusedButton() const override
-    {
-        HWND focus = GetFocus();
-        return focus != nullptr && IsChild(m_box, focus) && classOf(focus) == L"Button" && !isCheckBox(focus)
-            ? win32::windowText(focus)
-            : std::string();
-    }
-    void ClickCheckBox() override
-    {
-        if (HWND box = checkBox()) {
-            SendMessageW(box, BM_CLICK, 0, 0);
-        }
-    }
-    bool ApplicationModal() const override
-    {
-        if (m_owner != nullptr) {
-            return !IsWindowEnabled(m_owner);
-        }
-        // Without an owner every other window of the program is disabled.
-        struct Search {
-            HWND box;
-            bool allDisabled = true;
-        } search { m_box };
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND window, LPARAM data) -> BOOL {
-                auto* found = reinterpret_cast<Search*>(data);
-                if (window != found->box && IsWindowVisible(window) && IsWindowEnabled(window)) {
-                    found->allDisabled = false;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        return search.allDisabled;
-    }
-    bool NormalCursor() const override { return GetCursor() == LoadCursorW(nullptr, IDC_ARROW); }
-    void Press(Key key) override
-    {
-        HWND focus = GetFocus();
-        if (focus == nullptr || (focus != m_box && !IsChild(m_box, focus))) {
-            focus = m_box;
-        }
-        const UINT vk = virtualKey(key);
-        // The box's own loop routes its keys through IsDialogMessageW, as the key is sent here.
-        const auto send = [this](MSG message) {
-            if (!IsDialogMessageW(m_box, &message)) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
-        };
-        send(MSG { focus, WM_KEYDOWN, vk, 1, 0, {} });
-        if (IsWindow(focus) && Open()) {
-            send(MSG { focus, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001), 0, {} });
-        }
-
-    }
-    bool Open() const override { return IsWindow(m_box) && IsWindowVisible(m_box); }
-    void Close() override
-    {
-        if (IsWindow(m_box)) {
-            EndDialog(m_box, IDOK);
-        }
-    }
-
-private:
-    static bool isCheckBox(HWND button)
-    {
-        const LONG type = GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK;
-        return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
-    }
-    HWND checkBox() const
-    {
-        for (HWND child : childrenOf(m_box)) {
-            if (classOf(child) == L"Button" && IsWindowVisible(child) && isCheckBox(child)) {
-                return child;
-            }
-        }
-        return nullptr;
-    }
-
-    HWND m_box;
-    HWND m_owner;
-};
-
-// The box of the MessageBoxW call under way, while the test seam watches.
+// The box of the call under way, while the tests' hook watches.
 struct Watch {
     HHOOK hook = nullptr;
     HWND owner = nullptr;
@@ -225,14 +45,9 @@ void CALLBACK answerBox(HWND box, UINT, UINT_PTR timer, DWORD)
         return;
     }
     KillTimer(box, timer);
-    const ModalHook hook = modalHook();
-    if (!hook || watch == nullptr) {
-        return;
-    }
-    Win32ModalBox seen(box, watch->owner);
-    hook(seen);
-    if (seen.Open()) {
-        seen.Close();
+    const win32::BoxShown hook = boxShownHook();
+    if (hook && watch != nullptr) {
+        hook(box, watch->owner);
     }
 }
 
@@ -240,7 +55,7 @@ LRESULT CALLBACK watchBoxes(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HCBT_ACTIVATE && watch != nullptr && watch->box == nullptr) {
         const auto box = reinterpret_cast<HWND>(wParam);
-        if (classOf(box) == L"#32770") {
+        if (win32::className(box) == L"#32770") {
             watch->box = box;
             // Handed to the hook from the box's own modal loop, once it runs.
             SetTimer(box, 1, 0, answerBox);
@@ -249,7 +64,7 @@ LRESULT CALLBACK watchBoxes(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-// Runs show(owner), a modal box of the system's dialog class, so that the test seam sees it and
+// Runs show(owner), a modal box of the system's dialog class, so that the tests' hook sees it and
 // it wears the normal cursor during a wait.
 template <class Show> auto watched(Show show)
 {
@@ -266,7 +81,7 @@ template <class Show> auto watched(Show show)
 
     Watch current;
     std::optional<Watch*> outer;
-    if (modalHook()) {
+    if (boxShownHook()) {
         current.owner = owner;
         current.hook = SetWindowsHookExW(WH_CBT, watchBoxes, nullptr, GetCurrentThreadId());
         outer = watch;
@@ -362,7 +177,19 @@ int taskDialog(const std::string& text, const std::vector<TASKDIALOG_BUTTON>& bu
 
 } // namespace
 
-void messageBox(const std::string& text, const std::string& caption, BoxIcon icon)
+std::wstring win32::className(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+void win32::setBoxShownHook(BoxShown hook)
+{
+    boxShownHook() = std::move(hook);
+}
+
+void TApplication::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon)
 {
     showBox(text, caption, icon == BoxIcon::stop ? MB_ICONSTOP : icon == BoxIcon::warning ? MB_ICONWARNING : 0);
 }

@@ -11,7 +11,6 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -30,7 +29,6 @@ void discardQuit()
     while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
 }
-constexpr wchar_t controlProperty[] = L"formsControl";
 
 int screenDpi()
 {
@@ -61,6 +59,8 @@ public:
 
     ~FormImpl() override
     {
+        // The controls are gone; the messages of the form's own end find no form.
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         if (brush != nullptr) {
             DeleteObject(brush);
         }
@@ -70,17 +70,6 @@ public:
 FormImpl& formImpl(const TForm& form)
 {
     return static_cast<FormImpl&>(form.impl());
-}
-
-TBitBtn* defaultButton(const TForm& form)
-{
-    for (TControl* control : form.Controls()) {
-        auto* button = dynamic_cast<TBitBtn*>(control);
-        if (button != nullptr && button->Default()) {
-            return button;
-        }
-    }
-    return nullptr;
 }
 
 void placeForm(TForm& form)
@@ -112,7 +101,7 @@ LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
     switch (message) {
     case DM_GETDEFID:
-        if (TBitBtn* button = defaultButton(*form)) {
+        if (TBitBtn* button = form->DefaultButton()) {
             return MAKELRESULT(GetDlgCtrlID(win32::handleOf(*button)), DC_HASDEFID);
         }
         return 0;
@@ -187,8 +176,8 @@ LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     }
     case WM_CLOSE:
-        if (win32::busyDepth() > 0) {
-            win32::noteBusyRequest(BusyRequest::close); // asked about by the work, which goes on
+        if (BusyWindows::Active()) {
+            BusyWindows::NoteRequest(BusyRequest::close); // asked about by the work, which goes on
             return 0;
         }
         // Closing asks no question; the main form's end is the end of the message loop, and the
@@ -262,7 +251,7 @@ std::string utf8(const std::wstring& text)
 
 TControl* controlOf(HWND window)
 {
-    return window == nullptr ? nullptr : static_cast<TControl*>(GetPropW(window, controlProperty));
+    return window == nullptr ? nullptr : static_cast<TControl*>(GetPropW(window, win32::controlProperty));
 }
 
 void dispatch(MSG& message)
@@ -319,29 +308,15 @@ HFONT fontHandle(const TFont& font)
 
 } // namespace win32
 
-TControl::TControl(TForm* owner)
-    : m_owner(owner)
+void TControl::ImplDeleter::operator()(Impl* impl) const noexcept
 {
-    if (owner != nullptr) {
-        owner->m_controls.push_back(this);
-    }
-}
-
-TControl::~TControl()
-{
-    if (m_impl != nullptr && m_impl->hwnd != nullptr) {
-        RemovePropW(m_impl->hwnd, controlProperty);
-    }
-    if (m_owner != nullptr) {
-        auto& controls = m_owner->m_controls;
-        controls.erase(std::remove(controls.begin(), controls.end(), this), controls.end());
-    }
+    delete impl;
 }
 
 void TControl::setImpl(std::unique_ptr<Impl> impl)
 {
-    m_impl = std::move(impl);
-    SetPropW(m_impl->hwnd, controlProperty, this);
+    m_impl.reset(impl.release());
+    SetPropW(m_impl->hwnd, win32::controlProperty, this);
 }
 
 void TControl::SetBounds(int left, int top, int width, int height)
@@ -388,11 +363,6 @@ void TControl::SetEnabled(bool enabled)
     }
 }
 
-bool TControl::Focused() const
-{
-    return GetFocus() == m_impl->hwnd;
-}
-
 TForm::TForm()
     : TControl(nullptr)
 {
@@ -405,15 +375,6 @@ TForm::TForm()
         throw std::runtime_error("cannot create the form's window");
     }
     setImpl(std::move(impl));
-}
-
-TForm::~TForm()
-{
-    // The controls first: each destroys its window before the form's goes.
-    while (!m_controls.empty()) {
-        delete m_controls.back();
-    }
-    SetWindowLongPtrW(win32::handleOf(*this), GWLP_USERDATA, 0);
 }
 
 std::string TForm::Caption() const
@@ -468,11 +429,6 @@ void TForm::Show()
     }
 }
 
-bool TForm::Visible() const
-{
-    return IsWindowVisible(win32::handleOf(*this)) != FALSE;
-}
-
 void TForm::Close()
 {
     SendMessageW(win32::handleOf(*this), WM_CLOSE, 0, 0);
@@ -503,8 +459,19 @@ WaitCursor::~WaitCursor()
 }
 
 namespace {
-int busy = 0;
-BusyRequest busyRequest = BusyRequest::none;
+
+// What a key or click that the busy windows drop asked for, if anything.
+void noteDroppedInput(const MSG& message)
+{
+    const bool alt = (message.lParam & (1 << 29)) != 0;
+    if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
+        BusyWindows::NoteRequest(BusyRequest::stop);
+    } else if (message.message == WM_SYSKEYDOWN && message.wParam == VK_F4 && alt) {
+        BusyWindows::NoteRequest(BusyRequest::close);
+    } else if (message.message == WM_NCLBUTTONDOWN && message.wParam == HTCLOSE) {
+        BusyWindows::NoteRequest(BusyRequest::close);
+    }
+}
 
 // Takes the keys and clicks off the queue unanswered; Esc and the ways to close a window are
 // noted. A click on the frame is dropped too, since the system's loops that move a window or
@@ -516,51 +483,21 @@ void dropInput()
              { WM_MOUSEFIRST, WM_MOUSELAST }, { WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK } }) {
         // Bounded, should input keep coming faster than it is dropped.
         for (int round = 0; round < 1024 && PeekMessageW(&message, nullptr, first, last, PM_REMOVE); ++round) {
-            win32::noteDroppedInput(message);
+            noteDroppedInput(message);
         }
     }
 }
+
 } // namespace
 
-int win32::busyDepth()
-{
-    return busy;
-}
+// Nothing to start: while the work runs no message loop reads the queue, and
+// ProcessPaintMessages() drops the input it finds there.
+void BusyWindows::startRefusingInput() {}
 
-void win32::noteBusyRequest(BusyRequest request)
-{
-    busyRequest = request;
-}
-
-void win32::noteDroppedInput(const MSG& message)
-{
-    if (busy == 0) {
-        return;
-    }
-    const bool alt = (message.lParam & (1 << 29)) != 0;
-    if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
-        busyRequest = BusyRequest::stop;
-    } else if (message.message == WM_SYSKEYDOWN && message.wParam == VK_F4 && alt) {
-        busyRequest = BusyRequest::close;
-    } else if (message.message == WM_NCLBUTTONDOWN && message.wParam == HTCLOSE) {
-        busyRequest = BusyRequest::close;
-    }
-}
-
-class BusyWindows::Impl {};
-
-BusyWindows::BusyWindows()
-{
-    ++busy;
-}
-
-BusyWindows::~BusyWindows()
+void BusyWindows::stopRefusingInput()
 {
     // The keys and clicks that came meanwhile are not kept for later.
     dropInput();
-    if (--busy == 0) {
-        busyRequest = BusyRequest::none;
-    }
 }
 
 void BusyWindows::ProcessPaintMessages()
@@ -577,16 +514,6 @@ void BusyWindows::ProcessPaintMessages()
         DispatchMessageW(&message);
     }
     dropInput();
-}
-
-BusyRequest BusyWindows::TakeRequest()
-{
-    return std::exchange(busyRequest, BusyRequest::none);
-}
-
-bool BusyWindows::Active() noexcept
-{
-    return busy > 0;
 }
 
 TApplication::TApplication()
@@ -614,29 +541,24 @@ TApplication::TApplication()
 
 TApplication::~TApplication()
 {
-    destroyForms();
+    destroyMainForm();
     discardQuit();
     Application = nullptr;
 }
 
-int TApplication::Run()
+void TApplication::runMessageLoop()
 {
-    if (!m_terminated && !m_forms.empty()) {
-        m_forms.front().form->Show();
-        MSG message;
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-            win32::dispatch(message);
-        }
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        win32::dispatch(message);
     }
-    destroyForms();
-    return 0;
 }
 
 void TApplication::Terminate()
 {
     m_terminated = true;
-    for (const CreatedForm& created : m_forms) {
-        ShowWindow(win32::handleOf(*created.form), SW_HIDE);
+    if (m_mainForm) {
+        ShowWindow(win32::handleOf(*m_mainForm), SW_HIDE);
     }
     PostQuitMessage(0);
 }

@@ -32,10 +32,7 @@ public:
 
     ~GridImpl() override
     {
-        if (hwnd != nullptr && IsWindow(hwnd)) {
-            DestroyWindow(hwnd);
-            hwnd = nullptr;
-        }
+        destroyWindow(); // before the image list that sets its rows' height
         if (rowSizer != nullptr) {
             ImageList_Destroy(rowSizer);
         }

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace forms {
@@ -15,17 +16,28 @@ namespace forms {
 class TBitBtn;
 class TStringGrid;
 
+namespace win32 {
+// The window property that leads from a control's window to the control.
+inline constexpr wchar_t controlProperty[] = L"formsControl";
+} // namespace win32
+
 class TControl::Impl {
 public:
     Impl() = default;
-    virtual ~Impl()
-    {
-        if (hwnd != nullptr && IsWindow(hwnd)) {
-            DestroyWindow(hwnd);
-        }
-    }
+    virtual ~Impl() { destroyWindow(); }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
+
+    // The window leads to no control any more while it is destroyed, so that the messages of
+    // its end find none that is half gone.
+    void destroyWindow()
+    {
+        if (hwnd != nullptr && IsWindow(hwnd)) {
+            RemovePropW(hwnd, win32::controlProperty);
+            DestroyWindow(hwnd);
+        }
+        hwnd = nullptr;
+    }
 
     HWND hwnd = nullptr;
 };
@@ -61,14 +73,19 @@ void processPending();
 COLORREF colorRef(TColor color);
 
 // What the form's window procedure hands to the grid and the button (win32/Grids.cpp,
-// win32/Buttons.cpp), and how deep the wait cursor and the refusal of input are nested.
+// win32/Buttons.cpp), and how deep the wait cursor is nested.
 bool gridNotify(TStringGrid& grid, NMHDR& header, LRESULT& result);
 void drawButton(TBitBtn& button, const DRAWITEMSTRUCT& item);
 int waitDepth();
-int busyDepth();
-// What a busy window was asked for (WM_CLOSE), and the input dropped while it is busy.
-void noteBusyRequest(BusyRequest request);
-void noteDroppedInput(const MSG& message);
+
+// The window class's name, as the system registered it ("#32770" for a dialog box).
+std::wstring className(HWND window);
+
+// The tests' way to each modal box. When set, the hook gets every box of Dialogs.h (a window of
+// the dialog class) and the window that owns it, if any, once the box's own modal loop runs, so
+// that a test needs neither a person nor a sleep; empty, boxes wait for the user.
+using BoxShown = std::function<void(HWND box, HWND owner)>;
+void setBoxShownHook(BoxShown hook);
 
 // A font of the layer in pixels of this screen; the family the system maps the name to where it
 // lacks it. The handle lives as long as the program.
