@@ -261,8 +261,8 @@ TEST(DirectoryLock, KeepsAnotherProcessOut)
             try {
                 const DirectoryLock lock;
                 status = lock.held() ? 0 : 2;
-            } catch (const DirectoryBusyError&) {
-                status = 1;
+            } catch (const Refusal& refusal) {
+                status = refusal.reason() == Refusal::Reason::directoryBusy ? 1 : 3;
             } catch (...) {
                 status = 3;
             }
