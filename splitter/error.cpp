@@ -5,16 +5,18 @@ namespace splitter {
 namespace {
 
 // The splitter's own sentence for a refusal, as a log or a test reads it.
-std::string refusalMessage(Refusal::Reason reason, const std::filesystem::path& file, const std::string& explanation)
+std::string refusalMessage(Refusal::Reason reason, const std::filesystem::path& file,
+    const std::string& explanation)
 {
+    using Reason = Refusal::Reason;
     switch (reason) {
-    case Refusal::Reason::sourceHasWorkingName:
-    case Refusal::Reason::sourceIsWorkingFile:
-    case Refusal::Reason::tooManyDocuments: return "Cannot split " + nameForMessage(file) + ": " + explanation;
-    case Refusal::Reason::linkedFile:
-    case Refusal::Reason::fragmentReplaced: return nameForMessage(file) + " " + explanation;
-    case Refusal::Reason::directoryBusy: return "another split run is writing into this directory";
-    case Refusal::Reason::directoryNotLockable: return "cannot lock the directory for the split: " + explanation;
+    case Reason::sourceHasWorkingName:
+    case Reason::sourceIsWorkingFile:
+    case Reason::tooManyDocuments: return "Cannot split " + nameForMessage(file) + ": " + explanation;
+    case Reason::linkedFile:
+    case Reason::fragmentReplaced: return nameForMessage(file) + " " + explanation;
+    case Reason::directoryBusy: return "another split run is writing into this directory";
+    case Reason::directoryNotLockable: return "cannot lock the directory for the split: " + explanation;
     }
     return explanation;
 }

@@ -38,7 +38,8 @@ private:
 // tool know from the original program ("File not found", "I/O error 32").
 class IoError : public Error {
 public:
-    explicit IoError(int code, FileOperation operation = FileOperation::none, const std::filesystem::path& file = {});
+    explicit IoError(int code, FileOperation operation = FileOperation::none,
+        const std::filesystem::path& file = {});
 
     int code() const noexcept { return m_code; }
     FileOperation operation() const noexcept { return m_operation; }
@@ -76,7 +77,8 @@ public:
     };
 
     // A reason that says it all (directoryBusy) needs no explanation.
-    explicit Refusal(Reason reason, const std::filesystem::path& file = {}, const std::string& explanation = {});
+    explicit Refusal(Reason reason, const std::filesystem::path& file = {},
+        const std::string& explanation = {});
 
     Reason reason() const noexcept { return m_reason; }
     // Why, in words that follow the file's name ("cannot split 'x': EXPLANATION"); empty for

@@ -202,9 +202,9 @@ bool unnamedFilesAvailable();
 
 // Creates a file without a name in the current directory, open for reading and writing (as
 // createNew), which errors call `name`, the name it is to stand under should it stop incomplete;
-// nothing when the system refuses, with `unsupported` set where it cannot make
-// such files at all (the file system lacks them), so that the caller stops asking. A file the umask would make read-only
-// is given up again, for the ordinary way to report the refusal as it does.
+// nothing when the system refuses, with `unsupported` set where it cannot make such files at all
+// (the file system lacks them), so that the caller stops asking. A file the umask would make
+// read-only is given up again, for the ordinary way to report the refusal as it does.
 std::optional<NativeFile> createUnnamed(const std::filesystem::path& name, bool& unsupported);
 
 // A second descriptor of the open file, under its name: the file lives on while one of them is

@@ -70,12 +70,14 @@ int targetCode(int error) noexcept
 
 // The error of a call on the file `name`, made to do `operation` with it; the code alone for
 // a call that is no operation on one file.
-[[noreturn]] void raise(int error, FileOperation operation = FileOperation::none, const std::filesystem::path& name = {})
+[[noreturn]] void raise(int error, FileOperation operation = FileOperation::none,
+    const std::filesystem::path& name = {})
 {
     throw IoError(targetCode(error), operation, name);
 }
 
-[[noreturn]] void raiseErrno(FileOperation operation = FileOperation::none, const std::filesystem::path& name = {})
+[[noreturn]] void raiseErrno(FileOperation operation = FileOperation::none,
+    const std::filesystem::path& name = {})
 {
     raise(errno, operation, name);
 }

@@ -27,7 +27,8 @@ namespace {
 // The system's own error codes are the ones users know from its messages, so they are
 // passed on unchanged. The error is of a call on the file `name`, made to do `operation` with
 // it; the code alone for a call that is no operation on one file.
-[[noreturn]] void raiseLastError(FileOperation operation = FileOperation::none, const std::filesystem::path& name = {})
+[[noreturn]] void raiseLastError(FileOperation operation = FileOperation::none,
+    const std::filesystem::path& name = {})
 {
     throw IoError(static_cast<int>(::GetLastError()), operation, name);
 }
