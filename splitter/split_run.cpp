@@ -444,7 +444,8 @@ void SplitRun::moveLineToNextFragment(std::uint64_t lineStart)
 void SplitRun::advanceFragmentNumber()
 {
     if (m_fragmentNumber == std::numeric_limits<std::int32_t>::max()) {
-        throw Refusal(Refusal::Reason::tooManyDocuments, m_sourceName, "it holds more documents than a run can number");
+        throw Refusal(
+            Refusal::Reason::tooManyDocuments, m_sourceName, "it holds more documents than a run can number");
     }
     ++m_fragmentNumber;
 }

@@ -505,7 +505,8 @@ void TextWriter::moveTailTo(std::uint64_t from, TextWriter& next)
     // The bytes are the fragment's already, so they bypass the encoder; `next` holds nothing
     // in its buffer now, which serves to carry them.
     for (std::uint64_t at = from; at < m_fileSize;) {
-        const std::size_t read = m_file.readAt(next.m_buffer.get(), static_cast<std::size_t>(std::min<std::uint64_t>(next.m_capacity, m_fileSize - at)), at);
+        const std::size_t read = m_file.readAt(next.m_buffer.get(),
+            static_cast<std::size_t>(std::min<std::uint64_t>(next.m_capacity, m_fileSize - at)), at);
         if (read == 0) {
             throw IoError(100); // "Read beyond end of file": the file lost what was written to it
         }
