@@ -9,7 +9,7 @@ namespace splitter {
 
 // What the system was asked to do with a file when it failed.
 enum class FileOperation {
-    none,   // nothing a user would call working on one file (a lock, a listing)
+    none,   // a call on names alone (a rename, a lookup, a listing, the lock), or a misuse
     open,   // the source, for reading
     create, // a fragment under its working name
     read,
