@@ -264,9 +264,9 @@ private:
     bool m_standardInput;
 };
 
-std::string describe(const splitter::Error& error, const Names& names)
+std::string describe(const splitter::IoError& error, const Names& names)
 {
-    const std::string reason = splitter::withTerminalPeriod(error.reason());
+    const std::string reason = splitter::withTerminalPeriod(error.what());
     const std::string name = names(error.fileName());
     switch (error.operation()) {
     case splitter::FileOperation::open: return "cannot open " + name + ": " + reason;
@@ -274,11 +274,26 @@ std::string describe(const splitter::Error& error, const Names& names)
     case splitter::FileOperation::read: return "error reading " + name + ": " + reason;
     case splitter::FileOperation::write: return "error writing " + name + ": " + reason;
     case splitter::FileOperation::close: return "error closing " + name + ": " + reason;
-    case splitter::FileOperation::split: return "cannot split " + name + ": " + reason;
-    case splitter::FileOperation::finish: return name + " " + reason;
     case splitter::FileOperation::none: break;
     }
     return safeText(reason);
+}
+
+std::string describe(const splitter::Refusal& refusal, const Names& names)
+{
+    using Reason = splitter::Refusal::Reason;
+    const std::string explanation = splitter::withTerminalPeriod(refusal.explanation());
+    const std::string name = names(refusal.fileName());
+    switch (refusal.reason()) {
+    case Reason::sourceHasWorkingName:
+    case Reason::sourceIsWorkingFile:
+    case Reason::tooManyDocuments: return "cannot split " + name + ": " + explanation;
+    case Reason::linkedFile: return "cannot create " + name + ": " + explanation;
+    case Reason::fragmentReplaced: return name + " " + explanation;
+    case Reason::directoryBusy:
+    case Reason::directoryNotLockable: break;
+    }
+    return safeText(splitter::withTerminalPeriod(refusal.what()));
 }
 
 std::string plural(std::int32_t count, std::string_view one, std::string_view many)
@@ -338,8 +353,11 @@ int run(const Options& options)
     splitter::SplitSummary summary;
     try {
         summary = splitter::splitRun(source, split);
-    } catch (const splitter::Error& error) {
+    } catch (const splitter::IoError& error) {
         message(describe(error, names));
+        return stoppedByError;
+    } catch (const splitter::Refusal& refusal) {
+        message(describe(refusal, names));
         return stoppedByError;
     }
 

@@ -2,6 +2,27 @@
 
 namespace splitter {
 
+namespace {
+
+// The splitter's own sentence for a refusal, as a log or a test reads it.
+std::string refusalMessage(Refusal::Reason reason, const std::filesystem::path& file,
+    const std::string& explanation)
+{
+    using Reason = Refusal::Reason;
+    switch (reason) {
+    case Reason::sourceHasWorkingName:
+    case Reason::sourceIsWorkingFile:
+    case Reason::tooManyDocuments: return "Cannot split " + nameForMessage(file) + ": " + explanation;
+    case Reason::linkedFile:
+    case Reason::fragmentReplaced: return nameForMessage(file) + " " + explanation;
+    case Reason::directoryBusy: return "another split run is writing into this directory";
+    case Reason::directoryNotLockable: return "cannot lock the directory for the split: " + explanation;
+    }
+    return explanation;
+}
+
+} // namespace
+
 std::string ioErrorMessage(int code)
 {
     switch (code) {
@@ -16,55 +37,28 @@ std::string ioErrorMessage(int code)
     }
 }
 
+Error::Error(const std::string& message, const std::filesystem::path& file)
+    : std::runtime_error(message)
+    , m_file(file.empty() ? nullptr : std::make_shared<const std::filesystem::path>(file))
+{
+}
+
 const std::filesystem::path& Error::fileName() const noexcept
 {
     static const std::filesystem::path none;
-    return m_context ? m_context->name : none;
+    return m_file ? *m_file : none;
 }
 
-std::string Error::reason() const
-{
-    return m_context ? m_context->reason : what();
-}
-
-Error::Error(const std::string& message, std::string reason, FileOperation operation,
-    const std::filesystem::path& name)
-    : std::runtime_error(message)
-    , m_context(std::make_shared<const Context>(Context{operation, name, std::move(reason)}))
+Refusal::Refusal(Reason reason, const std::filesystem::path& file, const std::string& explanation)
+    : Error(refusalMessage(reason, file, explanation), file)
+    , m_reason(reason)
+    , m_explanation(std::make_shared<const std::string>(explanation))
 {
 }
 
-void Error::concern(FileOperation operation, const std::filesystem::path& name)
+const std::string& Refusal::explanation() const noexcept
 {
-    if (!m_context) {
-        m_context = std::make_shared<const Context>(Context{operation, name, what()});
-    }
-}
-
-SourceRefusedError::SourceRefusedError(const std::filesystem::path& source, const std::string& reason)
-    : Error("Cannot split " + nameForMessage(source) + ": " + reason, reason, FileOperation::split, source)
-{
-}
-
-FragmentReplacedError::FragmentReplacedError(const std::string& workingName, const std::string& reason)
-    : Error(workingName + " " + reason, reason, FileOperation::finish, workingName)
-{
-}
-
-LinkedFileError::LinkedFileError(const std::filesystem::path& workingName, const std::string& reason)
-    : Error(nameForMessage(workingName) + " " + reason, reason, FileOperation::create, workingName)
-{
-}
-
-DirectoryLockError::DirectoryLockError(const std::string& reason)
-    : Error("cannot lock the directory for the split: " + reason)
-{
-}
-
-SourceError::SourceError(const std::filesystem::path& source, const std::string& message,
-    const std::string& reason)
-    : Error(message, reason, FileOperation::split, source)
-{
+    return *m_explanation;
 }
 
 std::string nameForMessage(const std::filesystem::path& name)
@@ -73,9 +67,10 @@ std::string nameForMessage(const std::filesystem::path& name)
     return {utf8.begin(), utf8.end()};
 }
 
-IoError::IoError(int code)
-    : Error(ioErrorMessage(code))
+IoError::IoError(int code, FileOperation operation, const std::filesystem::path& file)
+    : Error(ioErrorMessage(code), file)
     , m_code(code)
+    , m_operation(operation)
 {
 }
 

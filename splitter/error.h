@@ -4,122 +4,90 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 namespace splitter {
 
-// What was being done with the file an error concerns.
+// What the system was asked to do with a file when it failed.
 enum class FileOperation {
-    none,
+    none,   // a call on names alone (a rename, a lookup, a listing, the lock), or a misuse
     open,   // the source, for reading
     create, // a fragment under its working name
     read,
     write,
     close,
-    split,  // the source as a whole: the run refused it or could not go on with it
-    finish, // a fragment that was complete, before its rename
 };
 
-// Every failure the splitter reports to its front ends derives from Error, so a front end
-// can show any of them with one handler. what() is the message as the window shows it; a
-// front end that names files itself (the command line) takes the file, the operation and
-// the reason, which is what() without the file's name.
+// Every failure the splitter reports to its front ends is an IoError or a Refusal, both Errors,
+// so that a front end can show any of them with one handler. Each front end says it in its own
+// words from the value; what() is the splitter's own English sentence.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const std::string& message)
-        : std::runtime_error(message)
-    {
-    }
-
+    // The file the error concerns; empty where it concerns none.
     const std::filesystem::path& fileName() const noexcept;
-    FileOperation operation() const noexcept { return m_context ? m_context->operation : FileOperation::none; }
-    std::string reason() const;
-
-    // Names the file the error concerns, unless it names one already: the innermost code
-    // that knows a name knows best which file failed.
-    void concern(FileOperation operation, const std::filesystem::path& name);
 
 protected:
-    Error(const std::string& message, std::string reason, FileOperation operation,
-        const std::filesystem::path& name);
+    Error(const std::string& message, const std::filesystem::path& file);
 
 private:
-    struct Context {
-        FileOperation operation;
-        std::filesystem::path name;
-        std::string reason;
-    };
     // Shared, so that copying an exception cannot throw.
-    std::shared_ptr<const Context> m_context;
+    std::shared_ptr<const std::filesystem::path> m_file;
 };
 
-// Runs the step; an Error leaving it is told which file it concerns.
-template <typename Step>
-decltype(auto) concerning(FileOperation operation, const std::filesystem::path& name, Step&& step)
-{
-    try {
-        return std::forward<Step>(step)();
-    } catch (Error& error) {
-        error.concern(operation, name);
-        throw;
-    }
-}
-
-// A failed file operation, carrying the target system's numeric error code. The message is
-// the one users of the tool know from the original program ("File not found", "I/O error 32").
+// A call of the system that failed: the target system's numeric error code, and what was being
+// done with which file where the call was one on a file. what() is the message users of the
+// tool know from the original program ("File not found", "I/O error 32").
 class IoError : public Error {
 public:
-    explicit IoError(int code);
+    explicit IoError(int code, FileOperation operation = FileOperation::none,
+        const std::filesystem::path& file = {});
 
     int code() const noexcept { return m_code; }
+    FileOperation operation() const noexcept { return m_operation; }
 
 private:
     int m_code;
+    FileOperation m_operation;
 };
 
-// The run would have to recreate the file it is reading; it refuses before touching anything.
-// The message is "Cannot split SOURCE: REASON".
-class SourceRefusedError : public Error {
+// The run will not begin, or will not go on, because of what it found: the reason, the file it
+// concerns, and why in English words that follow the file's name. Those refused before anything
+// is touched leave the directory as it was.
+class Refusal : public Error {
 public:
-    SourceRefusedError(const std::filesystem::path& source, const std::string& reason);
-};
+    enum class Reason {
+        // The source: the run would have to recreate the file it is reading.
+        sourceHasWorkingName, // named as the run names its fragments (output<N>.txt)
+        sourceIsWorkingFile,  // the same file as a working name, through a link
+        // The source as a whole: the run cannot go on with it.
+        tooManyDocuments,
+        // A working name whose file the run cannot remove leads to the source or has other names
+        // too (hard links): emptying it would empty the file under those names as well.
+        linkedFile,
+        // Another file took a fragment's working name while the run was writing that fragment
+        // (the target system refuses this for a file it holds open; POSIX does not). The
+        // fragment's text has no name any more, so the run stops instead of renaming the other
+        // file after the document.
+        fragmentReplaced,
+        // Another run holds the directory; two runs would recreate and rename each other's
+        // fragments. No file.
+        directoryBusy,
+        // The directory cannot be locked for the run, so nothing would keep another run out of
+        // it. No file; the explanation says why.
+        directoryNotLockable,
+    };
 
-// Another file took a fragment's working name while the run was writing that fragment (the
-// target system refuses this for a file it holds open; POSIX does not). The fragment's text
-// has no name any more, so the run stops instead of renaming the other file after the document.
-// The message is "WORKING-NAME REASON".
-class FragmentReplacedError : public Error {
-public:
-    FragmentReplacedError(const std::string& workingName, const std::string& reason);
-};
+    // A reason that says it all (directoryBusy) needs no explanation.
+    explicit Refusal(Reason reason, const std::filesystem::path& file = {},
+        const std::string& explanation = {});
 
-// The source as a whole cannot be split on.
-class SourceError : public Error {
-public:
-    SourceError(const std::filesystem::path& source, const std::string& message, const std::string& reason);
-};
+    Reason reason() const noexcept { return m_reason; }
+    // Why, in words that follow the file's name ("cannot split 'x': EXPLANATION"); empty for
+    // directoryBusy.
+    const std::string& explanation() const noexcept;
 
-// Another split run holds the directory; two runs would recreate and rename each other's
-// fragments. Refused before anything is touched.
-class DirectoryBusyError : public Error {
-public:
-    DirectoryBusyError() : Error("another split run is writing into this directory") {}
-};
-
-// The directory cannot be locked for the run, so nothing would keep another run out of it.
-// Refused before anything is touched. The message is "cannot lock the directory for the
-// split: REASON".
-class DirectoryLockError : public Error {
-public:
-    explicit DirectoryLockError(const std::string& reason);
-};
-
-// A file under a working name that the run could not remove has other names too (hard links)
-// or is the source itself; emptying it would empty the file under those names as well.
-// The message is "WORKING-NAME REASON".
-class LinkedFileError : public Error {
-public:
-    LinkedFileError(const std::filesystem::path& workingName, const std::string& reason);
+private:
+    Reason m_reason;
+    std::shared_ptr<const std::string> m_explanation;
 };
 
 namespace ioerror {

@@ -2,6 +2,11 @@
 
 // The only door to the operating system. Each platform implements this header once
 // (platform/posix.cpp, platform/win32.cpp); nothing else in the project includes system headers.
+//
+// Failures raise IoError (error.h). Opening, creating, reading, writing and closing a file name
+// the file and that operation in it, at the call that failed; the calls on names alone (renames,
+// removals, lookups, listings) give the code only: the run reports those in words of its own,
+// as the notice of a fragment that kept its working name.
 
 #include "splitter/export_encoding.h"
 
@@ -23,18 +28,29 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// An open operating-system file. Move-only; the destructor closes and swallows errors, so
-// nothing stays open when an exception leaves a run. Failures raise IoError.
+// An open operating-system file, which knows the name its errors give. Move-only; the
+// destructor closes and swallows errors, so nothing stays open when an exception leaves a run.
+// Failures raise IoError, naming the file and what was being done with it.
 class NativeFile {
 public:
     using Handle = std::intptr_t;
 
     NativeFile() noexcept = default;
     explicit NativeFile(Handle handle) noexcept : m_handle(handle) {}
+    // The handle is the file's even when the name cannot be stored (no memory): it is closed then.
+    NativeFile(Handle handle, const std::filesystem::path& name) : m_handle(handle) { adoptName(name); }
     // For a backend that has just asked the system what the file is, so that identity() need
     // not ask again.
-    NativeFile(Handle handle, const FileIdentity& identity) noexcept : m_handle(handle), m_identity(identity) {}
-    NativeFile(NativeFile&& other) noexcept : m_handle(other.m_handle), m_identity(other.m_identity)
+    NativeFile(Handle handle, const std::filesystem::path& name, const FileIdentity& identity)
+        : m_handle(handle)
+        , m_identity(identity)
+    {
+        adoptName(name);
+    }
+    NativeFile(NativeFile&& other) noexcept
+        : m_handle(other.m_handle)
+        , m_identity(other.m_identity)
+        , m_name(std::move(other.m_name))
     {
         other.release();
     }
@@ -43,6 +59,7 @@ public:
         if (this != &other) {
             closeQuietly();
             m_identity = other.m_identity;
+            m_name = std::move(other.m_name);
             m_handle = other.release();
         }
         return *this;
@@ -53,6 +70,9 @@ public:
 
     bool isOpen() const noexcept { return m_handle != invalidHandle; }
     Handle nativeHandle() const noexcept { return m_handle; }
+    // The name the file was opened or created under, or for a file without one the name it is
+    // to stand under; empty for a file that no error names.
+    const std::filesystem::path& name() const noexcept { return m_name; }
 
     // Reads up to `capacity` bytes; returns 0 only at the end of the file.
     std::size_t read(char* buffer, std::size_t capacity);
@@ -61,7 +81,7 @@ public:
     // Reads up to `capacity` bytes from the place `offset` of a disk file opened with read
     // access; returns 0 only at its end. Where the next write goes is left to the caller.
     std::size_t readAt(char* buffer, std::size_t capacity, std::uint64_t offset);
-    // Cuts a disk file to `size` bytes.
+    // Cuts a disk file to `size` bytes; a failure is one of writing.
     void truncate(std::uint64_t size);
     // Releases the handle in every case, and raises if the system reports a failure.
     void close();
@@ -71,6 +91,15 @@ public:
     static constexpr Handle invalidHandle = -1;
 
 private:
+    void adoptName(const std::filesystem::path& name)
+    {
+        try {
+            m_name = name;
+        } catch (...) {
+            closeQuietly();
+            throw;
+        }
+    }
     Handle release() noexcept
     {
         const Handle handle = m_handle;
@@ -83,6 +112,7 @@ private:
 
     Handle m_handle = invalidHandle;
     std::optional<FileIdentity> m_identity; // known from the open, when the backend asked
+    std::filesystem::path m_name;
 };
 
 // Memory for bytes on their way from one file to another. Where the system has large pages, a
@@ -118,15 +148,16 @@ NativeFile openForReading(const std::filesystem::path& name);
 // link points to.
 bool opensForReading(const std::filesystem::path& name);
 
-// The standard input as a file of its own: closing it leaves the process's standard input open.
-NativeFile standardInput();
+// The standard input as a file of its own, which errors call `name`: closing it leaves the
+// process's standard input open.
+NativeFile standardInput(const std::filesystem::path& name);
 
 // Makes the directory the current directory of the process.
 void changeDirectory(const std::filesystem::path& name);
 
 // Creates the file, or empties an existing one. Refuses read-only files (code 5) whatever the
 // privileges of the process, and on Windows hidden and system files too. On POSIX systems it
-// never follows a symbolic link. Before anything is emptied it refuses, with LinkedFileError,
+// never follows a symbolic link. Before anything is emptied it refuses (Refusal::Reason::linkedFile)
 // a regular file that has other names (hard links) and the file `keep`.
 NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep = std::nullopt);
 
@@ -170,26 +201,28 @@ void undoRename(const FileIdentity& file, const std::filesystem::path& from, con
 bool unnamedFilesAvailable();
 
 // Creates a file without a name in the current directory, open for reading and writing (as
-// createNew); nothing when the system refuses, with `unsupported` set where it cannot make
-// such files at all (the file system lacks them), so that the caller stops asking. A file the umask would make read-only
-// is given up again, for the ordinary way to report the refusal as it does.
-std::optional<NativeFile> createUnnamed(bool& unsupported);
+// createNew), which errors call `name`, the name it is to stand under should it stop incomplete;
+// nothing when the system refuses, with `unsupported` set where it cannot make such files at all
+// (the file system lacks them), so that the caller stops asking. A file the umask would make
+// read-only is given up again, for the ordinary way to report the refusal as it does.
+std::optional<NativeFile> createUnnamed(const std::filesystem::path& name, bool& unsupported);
 
-// A second descriptor of the open file: the file lives on while one of them is open.
+// A second descriptor of the open file, under its name: the file lives on while one of them is
+// open.
 NativeFile duplicate(const NativeFile& file);
 
 // Gives the open unnamed file the name `to`, never replacing an existing entry (code 183 when
-// the target exists); raises whatever keeps it from taking the name. A link that reports an
-// error but took effect is taken as made.
+// the target exists); raises whatever keeps it from taking the name, as a failure to create
+// `to`. A link that reports an error but took effect is taken as made.
 void linkUnnamed(const NativeFile& file, const std::filesystem::path& to);
 
 // Calls `each` with the name of every entry of the current directory, in no particular order.
 void forEachEntry(const std::function<void(std::string_view)>& each);
 
 // Holds the current directory for one split run until it is destroyed; a second attempt, from
-// this process or another, raises DirectoryBusyError. Where the lock cannot be taken for any
-// other reason (a file system without locks, a directory in the lock file's place) it raises
-// DirectoryLockError, which says why.
+// this process or another, is refused (Refusal::Reason::directoryBusy). Where the lock cannot be
+// taken for any other reason (a file system without locks, a directory in the lock file's place)
+// it is refused as directoryNotLockable, with why.
 class DirectoryLock {
 public:
     DirectoryLock();

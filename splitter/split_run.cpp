@@ -161,7 +161,7 @@ SplitSummary SplitRun::split()
     // The working names are recreated by every run, so a source under such a name would be
     // destroyed by the very run that reads it.
     if (isWorkingName(nameForMessage(m_sourceName.filename()))) {
-        throw SourceRefusedError(m_sourceName,
+        throw Refusal(Refusal::Reason::sourceHasWorkingName, m_sourceName,
             "the split writes its pieces as output<N>.txt and would destroy it; rename the file first");
     }
     // Two runs in one directory would recreate and rename each other's fragments.
@@ -172,10 +172,9 @@ SplitSummary SplitRun::split()
         = m_options.readBufferSize != 0 ? m_options.readBufferSize : TextReader::defaultBufferSize;
     std::optional<platform::NativeFile> input;
     if (m_options.sourceIsStandardInput) {
-        input = concerning(FileOperation::open, m_sourceName, platform::standardInput);
+        input = platform::standardInput(m_sourceName);
     }
-    TextReader source
-        = input ? TextReader(std::move(*input), m_sourceName, bufferSize) : TextReader(m_sourceName, bufferSize);
+    TextReader source = input ? TextReader(std::move(*input), bufferSize) : TextReader(m_sourceName, bufferSize);
     m_source = source.identity();
     if (m_options.progress) {
         startProgress();
@@ -445,8 +444,8 @@ void SplitRun::moveLineToNextFragment(std::uint64_t lineStart)
 void SplitRun::advanceFragmentNumber()
 {
     if (m_fragmentNumber == std::numeric_limits<std::int32_t>::max()) {
-        throw SourceError(m_sourceName, "The source holds more documents than a run can number",
-            "it holds more documents than a run can number");
+        throw Refusal(
+            Refusal::Reason::tooManyDocuments, m_sourceName, "it holds more documents than a run can number");
     }
     ++m_fragmentNumber;
 }
@@ -530,9 +529,15 @@ bool SplitRun::isOlderWorkingName()
 // the caller then meets); the source under that name is refused.
 bool SplitRun::removeOlderWorkingName(const std::string& name)
 {
-    const auto existing = concerning(FileOperation::create, name, [&] { return platform::identityOf(name); });
+    std::optional<platform::FileIdentity> existing;
+    try {
+        existing = platform::identityOf(name);
+    } catch (const IoError& error) {
+        // A lookup names no file; this one is a step of creating the fragment.
+        throw IoError(error.code(), FileOperation::create, name);
+    }
     if (existing && m_source && *existing == *m_source) {
-        throw SourceRefusedError(m_sourceName, "it is the same file as " + name
+        throw Refusal(Refusal::Reason::sourceIsWorkingFile, m_sourceName, "it is the same file as " + name
             + ", which the split recreates; copy it under another name first");
     }
     if (!platform::opensForReading(name)) {
@@ -673,8 +678,8 @@ void SplitRun::finishNamedFragment(TextWriter& writer, DueName& due, const std::
         }
     }
     if (underWorkingName != written) {
-        throw FragmentReplacedError(workingName, "was replaced by another file while the split wrote it,"
-            " and the fragment could not take its final name; the text of fragment "
+        throw Refusal(Refusal::Reason::fragmentReplaced, workingName, "was replaced by another file while the split"
+            " wrote it, and the fragment could not take its final name; the text of fragment "
             + std::to_string(number) + " is lost and the split stopped");
     }
     if (renameByName) {
@@ -729,7 +734,7 @@ void SplitRun::finishUnnamedFragment(TextWriter& writer, DueName& due, const std
     const std::optional<platform::FileIdentity> written = held.identity();
     try {
         held.close();
-    } catch (Error& error) {
+    } catch (const IoError& error) {
         // The first close went well, so this one reports what nothing wrote; yet an error at a
         // close takes the final name away, and the message names where the fragment stays.
         std::filesystem::path standsUnder = named ? *nativeName : std::filesystem::path(workingName);
@@ -743,8 +748,7 @@ void SplitRun::finishUnnamedFragment(TextWriter& writer, DueName& due, const std
                 // It keeps the final name, which the message gives.
             }
         }
-        error.concern(FileOperation::close, standsUnder);
-        throw;
+        throw IoError(error.code(), FileOperation::close, standsUnder);
     }
     reportFinished(due, named, workingName, number);
 }
@@ -761,9 +765,8 @@ void SplitRun::giveWorkingName(const platform::NativeFile& file, const std::stri
         try {
             platform::linkUnnamed(file, workingName);
             linked = true;
-        } catch (IoError& error) {
+        } catch (const IoError& error) {
             if (error.code() != ioerror::alreadyExists) {
-                error.concern(FileOperation::create, workingName);
                 throw;
             }
             if (!removeOlderWorkingName(workingName)) {
@@ -772,9 +775,9 @@ void SplitRun::giveWorkingName(const platform::NativeFile& file, const std::stri
         }
     }
     if (!linked) {
-        throw FragmentReplacedError(workingName, "was put there by another program while the split wrote fragment "
-            + std::to_string(number) + ", and cannot be removed; the fragment has no name, so its text is"
-            " kept only in the source, and the split stopped");
+        throw Refusal(Refusal::Reason::fragmentReplaced, workingName, "was put there by another program while the"
+            " split wrote fragment " + std::to_string(number) + ", and cannot be removed; the fragment has no name,"
+            " so its text is kept only in the source, and the split stopped");
     }
 }
 

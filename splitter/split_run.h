@@ -85,10 +85,9 @@ struct SplitOptions {
 
 // Cuts the source, a file in the current directory, into one fragment per document, written
 // into the current directory: first under its working name output<N>.txt, then renamed after
-// the document's title. Raises IoError when a file operation fails, SourceRefusedError before
-// touching anything when the run would have to recreate the source itself, and
-// DirectoryBusyError, also before touching anything, while another run writes into the
-// current directory.
+// the document's title. Raises IoError when a file operation fails, and a Refusal (error.h)
+// when it will not begin or go on: before touching anything when the run would have to recreate
+// the source itself or another run writes into the current directory.
 SplitSummary splitRun(const std::filesystem::path& source, const SplitOptions& options);
 
 SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice);

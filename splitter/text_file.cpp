@@ -37,14 +37,12 @@ constexpr std::size_t sliceCopyLimit = 32 << 10;
 } // namespace
 
 TextReader::TextReader(const std::filesystem::path& name, std::size_t bufferSize)
-    : TextReader(concerning(FileOperation::open, name, [&] { return platform::openForReading(name); }), name,
-          bufferSize)
+    : TextReader(platform::openForReading(name), bufferSize)
 {
 }
 
-TextReader::TextReader(platform::NativeFile file, const std::filesystem::path& name, std::size_t bufferSize)
-    : m_name(name)
-    , m_file(std::move(file))
+TextReader::TextReader(platform::NativeFile file, std::size_t bufferSize)
+    : m_file(std::move(file))
     , m_buffer(readerCapacity(bufferSize))
     , m_capacity(readerCapacity(bufferSize))
 {
@@ -130,7 +128,7 @@ std::size_t TextReader::readText(char* to, std::size_t space)
 
 std::size_t TextReader::readFile(char* to, std::size_t space)
 {
-    const std::size_t read = concerning(FileOperation::read, m_name, [&] { return m_file.read(to, space); });
+    const std::size_t read = m_file.read(to, space);
     m_bytesRead += read;
     return read;
 }
@@ -306,7 +304,7 @@ std::string_view TextReader::readCrLfLines(const ScanStops& stops) noexcept
 void TextReader::close()
 {
     m_begin = m_end = m_textChecked = 0;
-    concerning(FileOperation::close, m_name, [&] { m_file.close(); });
+    m_file.close();
 }
 
 TextWriter::TextWriter(std::size_t bufferSize)
@@ -320,7 +318,7 @@ void TextWriter::create(const std::filesystem::path& name, const std::optional<p
     if (m_file.isOpen()) {
         throw IoError(ioerror::wrongMode);
     }
-    opened(name, concerning(FileOperation::create, name, [&] { return platform::createForWriting(name, keep); }));
+    opened(platform::createForWriting(name, keep));
 }
 
 bool TextWriter::createNew(const std::filesystem::path& name)
@@ -328,12 +326,11 @@ bool TextWriter::createNew(const std::filesystem::path& name)
     if (m_file.isOpen()) {
         throw IoError(ioerror::wrongMode);
     }
-    std::optional<platform::NativeFile> file
-        = concerning(FileOperation::create, name, [&] { return platform::createNew(name); });
+    std::optional<platform::NativeFile> file = platform::createNew(name);
     if (!file) {
         return false;
     }
-    opened(name, std::move(*file));
+    opened(std::move(*file));
     return true;
 }
 
@@ -342,11 +339,11 @@ bool TextWriter::createUnnamed(const std::filesystem::path& name, bool& unsuppor
     if (m_file.isOpen()) {
         throw IoError(ioerror::wrongMode);
     }
-    std::optional<platform::NativeFile> file = platform::createUnnamed(unsupported);
+    std::optional<platform::NativeFile> file = platform::createUnnamed(name, unsupported);
     if (!file) {
         return false;
     }
-    opened(name, std::move(*file));
+    opened(std::move(*file));
     m_unnamed = true;
     return true;
 }
@@ -357,13 +354,12 @@ void TextWriter::encodeAs(const ExportKind& kind)
     m_encoder.emplace(kind);
 }
 
-void TextWriter::opened(const std::filesystem::path& name, platform::NativeFile file)
+void TextWriter::opened(platform::NativeFile file)
 {
     m_size = 0;
     m_sliceSize = 0;
     m_unnamed = false;
     m_fileSize = 0;
-    m_name = name;
     m_file = std::move(file);
     if (m_encoder) {
         m_encoder->reset();
@@ -390,7 +386,7 @@ void TextWriter::write(const char* data, std::size_t size)
         data = m_encoded.data();
         size = m_encoded.size();
     }
-    concerning(FileOperation::write, m_name, [&] { m_file.write(data, size); });
+    m_file.write(data, size);
     m_fileSize += size;
 }
 
@@ -509,17 +505,16 @@ void TextWriter::moveTailTo(std::uint64_t from, TextWriter& next)
     // The bytes are the fragment's already, so they bypass the encoder; `next` holds nothing
     // in its buffer now, which serves to carry them.
     for (std::uint64_t at = from; at < m_fileSize;) {
-        const std::size_t read = concerning(FileOperation::read, m_name, [&] {
-            return m_file.readAt(next.m_buffer.get(), static_cast<std::size_t>(std::min<std::uint64_t>(next.m_capacity, m_fileSize - at)), at);
-        });
+        const std::size_t read = m_file.readAt(next.m_buffer.get(),
+            static_cast<std::size_t>(std::min<std::uint64_t>(next.m_capacity, m_fileSize - at)), at);
         if (read == 0) {
             throw IoError(100); // "Read beyond end of file": the file lost what was written to it
         }
-        concerning(FileOperation::write, next.m_name, [&] { next.m_file.write(next.m_buffer.get(), read); });
+        next.m_file.write(next.m_buffer.get(), read);
         next.m_fileSize += read;
         at += read;
     }
-    concerning(FileOperation::write, m_name, [&] { m_file.truncate(from); });
+    m_file.truncate(from);
     m_fileSize = from;
 }
 
@@ -533,7 +528,7 @@ void TextWriter::abandon() noexcept
 void TextWriter::close()
 {
     flush();
-    concerning(FileOperation::close, m_name, [&] { m_file.close(); });
+    m_file.close();
 }
 
 } // namespace splitter

@@ -24,10 +24,8 @@ public:
     explicit TextReader(const std::filesystem::path& name,
         std::size_t bufferSize = defaultBufferSize);
 
-    // Reads a file that is open already (the standard input); the name is the one its errors
-    // give.
-    TextReader(platform::NativeFile file, const std::filesystem::path& name,
-        std::size_t bufferSize = defaultBufferSize);
+    // Reads a file that is open already (the standard input), under the name it has.
+    explicit TextReader(platform::NativeFile file, std::size_t bufferSize = defaultBufferSize);
 
     // True when no further byte of text can be read. May read ahead, which ends the life of
     // the view that readLine() returned last.
@@ -98,7 +96,6 @@ private:
     // ends the text there if it is found; true then.
     bool endsTextBefore(std::size_t limit) noexcept;
 
-    std::filesystem::path m_name; // for the errors it raises
     platform::NativeFile m_file;
     platform::IoBuffer m_buffer;
     std::size_t m_capacity;
@@ -196,7 +193,7 @@ public:
     void named() noexcept { m_unnamed = false; }
 
     // The name the open file was created under or is to stand under.
-    const std::filesystem::path& name() const noexcept { return m_name; }
+    const std::filesystem::path& name() const noexcept { return m_file.name(); }
 
     std::optional<platform::FileIdentity> identity() const { return m_file.identity(); }
 
@@ -206,9 +203,8 @@ private:
     void writeBuffered();
     void writeOutAll();
     void write(const char* data, std::size_t size);
-    void opened(const std::filesystem::path& name, platform::NativeFile file);
+    void opened(platform::NativeFile file);
 
-    std::filesystem::path m_name; // of the file open now, for the errors it raises
     platform::NativeFile m_file;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_capacity;

@@ -69,48 +69,37 @@ std::string fragmentOf(const std::filesystem::path& workingName)
     return number ? "фрагмент " + std::to_string(*number) : "фрагмент";
 }
 
-std::string splitterText(const splitter::Error& error)
+std::string refusalText(const splitter::Refusal& refusal)
 {
-    const std::filesystem::path& name = error.fileName();
-    if (dynamic_cast<const splitter::DirectoryBusyError*>(&error)) {
+    const std::filesystem::path& name = refusal.fileName();
+    switch (refusal.reason()) {
+    case splitter::Refusal::Reason::directoryBusy:
         return "В этом каталоге уже идёт разбиение, например во втором окне программы. Дождитесь, пока "
                "оно закончится, и нажмите кнопку снова";
-    }
-    if (dynamic_cast<const splitter::DirectoryLockError*>(&error)) {
+    case splitter::Refusal::Reason::directoryNotLockable:
         return "Программа не смогла закрепить этот каталог за разбиением и ничего не записала: например, в нём "
                "есть папка с именем «docsplitter.lock», или диск не позволяет закреплять файлы. Уберите такую "
                "папку или разбейте выгрузку в другом каталоге";
-    }
-    if (dynamic_cast<const splitter::SourceRefusedError*>(&error)) {
-        if (splitter::isWorkingName(splitter::nameForMessage(name.filename()))) {
-            return "Файл " + quoted(name) + " нельзя разбить: под такими рабочими именами программа "
-                   "записывает фрагменты и уничтожила бы его. Ничего не записано. Сначала переименуйте файл";
-        }
+    case splitter::Refusal::Reason::sourceHasWorkingName:
+        return "Файл " + quoted(name) + " нельзя разбить: под такими рабочими именами программа "
+               "записывает фрагменты и уничтожила бы его. Ничего не записано. Сначала переименуйте файл";
+    case splitter::Refusal::Reason::sourceIsWorkingFile:
         return "Файл " + quoted(name) + " нельзя разбить: это тот же файл, что и один из файлов "
                "«output<N>.txt», которые программа создаёт заново. Ничего не записано. Сначала "
                "скопируйте его под другим именем";
-    }
-    if (dynamic_cast<const splitter::FragmentReplacedError*>(&error)) {
+    case splitter::Refusal::Reason::fragmentReplaced:
         return "Пока программа записывала файл " + quoted(name) + ", другая программа положила на его место "
             + "свой файл, и " + fragmentOf(name) + " не получил своего имени: его текст потерян, "
             + "разбиение остановлено. Файл другой программы не тронут";
-    }
-    if (dynamic_cast<const splitter::LinkedFileError*>(&error)) {
+    case splitter::Refusal::Reason::linkedFile:
         return "Файл " + quoted(name) + " программа создаёт заново, но не может ни удалить его, ни "
                "очистить: это разбиваемый файл, или у него есть другие имена (жёсткие ссылки). "
                "Уберите его из каталога и нажмите кнопку снова";
-    }
-    if (dynamic_cast<const splitter::SourceError*>(&error)) {
+    case splitter::Refusal::Reason::tooManyDocuments:
         return "В файле " + quoted(name) + " больше документов, чем программа может пронумеровать; "
                "разбиение остановлено";
     }
-    if (dynamic_cast<const splitter::IoError*>(&error)) {
-        return error.what();
-    }
-    if (name.empty()) {
-        return "Разбиение остановлено ошибкой";
-    }
-    return "Разбиение остановлено ошибкой при работе с файлом " + quoted(name);
+    return "Разбиение остановлено ошибкой";
 }
 
 } // namespace
@@ -119,8 +108,11 @@ std::string errorBoxText(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const splitter::Error& splitterError) {
-        return splitterText(splitterError);
+    } catch (const splitter::IoError& ioError) {
+        // The message its users know ("File not found", "I/O error 32").
+        return ioError.what();
+    } catch (const splitter::Refusal& refusal) {
+        return refusalText(refusal);
     } catch (const StartError& startError) {
         return startText(startError);
     } catch (const std::bad_alloc&) {

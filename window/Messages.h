@@ -1,8 +1,8 @@
 #pragma once
 
-// The words of the window's error boxes. The splitter's errors carry English messages for the
-// command line; the window, which speaks Russian, says the same from each error's type and
-// fields. An I/O error keeps the message its users know ("File not found", "I/O error 32").
+// The words of the window's error boxes. The splitter's errors carry English words for the
+// command line; the window, which speaks Russian, says the same from a refusal's reason and
+// file. An I/O error keeps the message its users know ("File not found", "I/O error 32").
 
 #include <exception>
 #include <string>

@@ -68,14 +68,32 @@ int targetCode(int error) noexcept
     }
 }
 
-[[noreturn]] void raise(int error)
+// The error of a call on the file `name`, made to do `operation` with it; the code alone for
+// a call that is no operation on one file.
+[[noreturn]] void raise(int error, FileOperation operation = FileOperation::none,
+    const std::filesystem::path& name = {})
 {
-    throw IoError(targetCode(error));
+    throw IoError(targetCode(error), operation, name);
 }
 
-[[noreturn]] void raiseErrno()
+[[noreturn]] void raiseErrno(FileOperation operation = FileOperation::none,
+    const std::filesystem::path& name = {})
 {
-    raise(errno);
+    raise(errno, operation, name);
+}
+
+// Makes the call again while a signal interrupts it, and returns what it returned otherwise,
+// with errno telling why where that is -1. Never for close(), which is not repeated
+// (NativeFile::close says why).
+template <typename Call>
+auto retryingOnSignal(const Call& call)
+{
+    for (;;) {
+        const auto result = call();
+        if (result != -1 || errno != EINTR) {
+            return result;
+        }
+    }
 }
 
 bool isReadOnlyFile(const struct stat& st) noexcept
@@ -88,24 +106,11 @@ int handleOf(NativeFile::Handle handle) noexcept
     return static_cast<int>(handle);
 }
 
-struct stat statOf(int fd)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        raiseErrno();
-    }
-    return st;
-}
-
 // open() with O_CLOEXEC, retried when a signal interrupts it; -1 with errno on failure. A
 // terminal that a name leads to never becomes the process's controlling terminal.
 int openRetrying(const std::filesystem::path& name, int flags, mode_t mode)
 {
-    int fd;
-    do {
-        fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return retryingOnSignal([&] { return ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode); });
 }
 
 FileIdentity identityFromStatus(const struct stat& st) noexcept
@@ -154,18 +159,22 @@ struct OpenedFile {
 
 // O_NONBLOCK keeps an open of a FIFO from waiting for its other end. It is then taken off
 // anything but a disk file, so that reads and writes of a pipe or device block as usual; a
-// disk file ignores the flag, and keeps it, which spares two system calls per fragment.
-OpenedFile openNonBlocking(const std::filesystem::path& name, int flags, mode_t mode = 0)
+// disk file ignores the flag, and keeps it, which spares two system calls per fragment. The
+// open is one of `operation` (opening the source, creating a fragment).
+OpenedFile openNonBlocking(const std::filesystem::path& name, FileOperation operation, int flags, mode_t mode = 0)
 {
     const int fd = openRetrying(name, flags | O_NONBLOCK, mode);
     if (fd < 0) {
-        raiseErrno();
+        raiseErrno(operation, name);
     }
-    OpenedFile opened{NativeFile(fd), statOf(fd)};
+    OpenedFile opened{NativeFile(fd, name), {}};
+    if (::fstat(fd, &opened.status) != 0) {
+        raiseErrno(operation, name);
+    }
     if (!S_ISREG(opened.status.st_mode)) {
         const int status = ::fcntl(fd, F_GETFL);
         if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
-            raiseErrno();
+            raiseErrno(operation, name);
         }
     }
     return opened;
@@ -183,34 +192,27 @@ void NativeFile::closeQuietly() noexcept
 std::size_t NativeFile::read(char* buffer, std::size_t capacity)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::notOpenForInput);
+        throw IoError(ioerror::notOpenForInput, FileOperation::read, m_name);
     }
-    for (;;) {
-        const ssize_t n = ::read(handleOf(m_handle), buffer, capacity);
-        if (n >= 0) {
-            return static_cast<std::size_t>(n);
-        }
-        if (errno != EINTR) {
-            raiseErrno();
-        }
+    const ssize_t n = retryingOnSignal([&] { return ::read(handleOf(m_handle), buffer, capacity); });
+    if (n < 0) {
+        raiseErrno(FileOperation::read, m_name);
     }
+    return static_cast<std::size_t>(n);
 }
 
 void NativeFile::write(const char* data, std::size_t size)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::notOpenForOutput);
+        throw IoError(ioerror::notOpenForOutput, FileOperation::write, m_name);
     }
     while (size > 0) {
-        const ssize_t n = ::write(handleOf(m_handle), data, size);
+        const ssize_t n = retryingOnSignal([&] { return ::write(handleOf(m_handle), data, size); });
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            raiseErrno();
+            raiseErrno(FileOperation::write, m_name);
         }
         if (n == 0) {
-            raise(ENOSPC);
+            raise(ENOSPC, FileOperation::write, m_name);
         }
         data += n;
         size -= static_cast<std::size_t>(n);
@@ -220,42 +222,35 @@ void NativeFile::write(const char* data, std::size_t size)
 std::size_t NativeFile::readAt(char* buffer, std::size_t capacity, std::uint64_t offset)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::notOpenForInput);
+        throw IoError(ioerror::notOpenForInput, FileOperation::read, m_name);
     }
-    for (;;) {
-        const ssize_t n = ::pread(handleOf(m_handle), buffer, capacity, static_cast<off_t>(offset));
-        if (n >= 0) {
-            return static_cast<std::size_t>(n);
-        }
-        if (errno != EINTR) {
-            raiseErrno();
-        }
+    const ssize_t n = retryingOnSignal(
+        [&] { return ::pread(handleOf(m_handle), buffer, capacity, static_cast<off_t>(offset)); });
+    if (n < 0) {
+        raiseErrno(FileOperation::read, m_name);
     }
+    return static_cast<std::size_t>(n);
 }
 
 void NativeFile::truncate(std::uint64_t size)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::fileNotOpen);
+        throw IoError(ioerror::fileNotOpen, FileOperation::write, m_name);
     }
-    int result;
-    do {
-        result = ::ftruncate(handleOf(m_handle), static_cast<off_t>(size));
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        raiseErrno();
+    if (retryingOnSignal([&] { return ::ftruncate(handleOf(m_handle), static_cast<off_t>(size)); }) != 0) {
+        raiseErrno(FileOperation::write, m_name);
     }
 }
 
 void NativeFile::close()
 {
     if (!isOpen()) {
-        throw IoError(ioerror::fileNotOpen);
+        throw IoError(ioerror::fileNotOpen, FileOperation::close, m_name);
     }
     // Not retried on EINTR: Linux releases the descriptor before reporting it, and a retry
     // could close a descriptor that another open has been given meanwhile.
     if (::close(handleOf(release())) != 0 && errno != EINTR) {
-        raiseErrno();
+        raiseErrno(FileOperation::close, m_name);
     }
 }
 
@@ -276,21 +271,17 @@ std::optional<FileIdentity> NativeFile::identity() const
 
 NativeFile openForReading(const std::filesystem::path& name)
 {
-    OpenedFile opened = openNonBlocking(name, O_RDONLY);
+    OpenedFile opened = openNonBlocking(name, FileOperation::open, O_RDONLY);
     // The target system cannot open a directory as a file.
     if (S_ISDIR(opened.status.st_mode)) {
-        raise(EISDIR);
+        raise(EISDIR, FileOperation::open, name);
     }
     // A FIFO without a writer reads as empty at once: the source is there only once somebody
     // writes it, so the run waits for that, as a read of a pipe waits for its bytes.
     if (S_ISFIFO(opened.status.st_mode)) {
         pollfd writer{handleOf(opened.file.nativeHandle()), POLLIN, 0};
-        int ready;
-        do {
-            ready = ::poll(&writer, 1, -1);
-        } while (ready < 0 && errno == EINTR);
-        if (ready < 0) {
-            raiseErrno();
+        if (retryingOnSignal([&] { return ::poll(&writer, 1, -1); }) < 0) {
+            raiseErrno(FileOperation::open, name);
         }
     }
     return std::move(opened.file);
@@ -304,7 +295,8 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     // to the next fragment); a file that grants writing only, and anything but a disk file,
     // which reading could change (a FIFO would never wait for its reader), are opened for
     // writing alone.
-    const auto openAs = [&](int access) { return openNonBlocking(name, access | O_CREAT | O_NOFOLLOW, 0666); };
+    const auto openAs
+        = [&](int access) { return openNonBlocking(name, FileOperation::create, access | O_CREAT | O_NOFOLLOW, 0666); };
     std::optional<OpenedFile> readable;
     try {
         readable.emplace(openAs(O_RDWR));
@@ -318,22 +310,22 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     const int fd = handleOf(opened.file.nativeHandle());
     const struct stat& st = opened.status;
     if (isReadOnlyFile(st)) {
-        raise(EACCES);
+        raise(EACCES, FileOperation::create, name);
     }
     if (keep && *keep == identityFromStatus(st)) {
-        throw LinkedFileError(name, "is the file being split; it is not emptied");
+        throw Refusal(Refusal::Reason::linkedFile, name, "is the file being split; it is not emptied");
     }
     if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
-        throw LinkedFileError(name, "has other names (hard links) and cannot be removed;"
+        throw Refusal(Refusal::Reason::linkedFile, name, "has other names (hard links) and cannot be removed;"
             " it is not emptied, since that would empty it under its other names too: remove it first");
     }
     if (S_ISREG(st.st_mode)) {
         if (st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
-            raiseErrno();
+            raiseErrno(FileOperation::create, name);
         }
     } else if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
         // Neither disk file, character device nor pipe.
-        throw IoError(ioerror::notOpenForOutput);
+        throw IoError(ioerror::notOpenForOutput, FileOperation::create, name);
     }
     return std::move(opened.file);
 }
@@ -363,13 +355,13 @@ IoBuffer::~IoBuffer()
     std::free(m_data);
 }
 
-NativeFile standardInput()
+NativeFile standardInput(const std::filesystem::path& name)
 {
     const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) {
-        raiseErrno();
+        raiseErrno(FileOperation::open, name);
     }
-    return NativeFile(fd);
+    return NativeFile(fd, name);
 }
 
 void changeDirectory(const std::filesystem::path& name)
@@ -393,9 +385,9 @@ std::optional<NativeFile> createNew(const std::filesystem::path& name)
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
-        raise(error);
+        raise(error, FileOperation::create, name);
     }
-    NativeFile file(fd, identityFromStatus(st));
+    NativeFile file(fd, name, identityFromStatus(st));
     if (isReadOnlyFile(st)) {
         // Made by this call and of no use to anybody: it goes again, or every later run would
         // meet a read-only working name.
@@ -404,7 +396,7 @@ std::optional<NativeFile> createNew(const std::filesystem::path& name)
         } catch (const IoError&) {
             // The refusal is what the caller needs to hear.
         }
-        raise(EACCES);
+        raise(EACCES, FileOperation::create, name);
     }
     return file;
 }
@@ -530,7 +522,7 @@ bool unnamedFilesAvailable()
 #endif
 }
 
-std::optional<NativeFile> createUnnamed(bool& unsupported)
+std::optional<NativeFile> createUnnamed(const std::filesystem::path& name, bool& unsupported)
 {
     unsupported = false;
 #if DOCSPLITTER_LINUX_CALLS && defined(O_TMPFILE)
@@ -547,8 +539,9 @@ std::optional<NativeFile> createUnnamed(bool& unsupported)
         ::close(fd);
         return std::nullopt;
     }
-    return NativeFile(fd, identityFromStatus(st));
+    return NativeFile(fd, name, identityFromStatus(st));
 #else
+    (void)name;
     unsupported = true;
     return std::nullopt;
 #endif
@@ -564,24 +557,23 @@ NativeFile duplicate(const NativeFile& file)
         raiseErrno();
     }
     const std::optional<FileIdentity> identity = file.identity();
-    return identity ? NativeFile(fd, *identity) : NativeFile(fd);
+    return identity ? NativeFile(fd, file.name(), *identity) : NativeFile(fd, file.name());
 }
 
 void linkUnnamed(const NativeFile& file, const std::filesystem::path& to)
 {
 #if DOCSPLITTER_LINUX_CALLS
     if (!file.isOpen()) {
-        throw IoError(ioerror::fileNotOpen);
+        throw IoError(ioerror::fileNotOpen, FileOperation::create, to);
     }
     const std::optional<FileIdentity> held = file.identity();
     const int error = linkDescriptor(handleOf(file.nativeHandle()), to);
     if (error != 0 && (!held || entryIdentity(to) != held)) {
-        raise(error);
+        raise(error, FileOperation::create, to);
     }
 #else
     (void)file;
-    (void)to;
-    raise(ENOSYS);
+    raise(ENOSYS, FileOperation::create, to);
 #endif
 }
 
@@ -635,21 +627,19 @@ DirectoryLock::DirectoryLock()
         // A directory that may be entered but not listed cannot be opened to be locked; any
         // other failure (no descriptor left) is the system's own.
         if (errno == EACCES || errno == EPERM) {
-            throw DirectoryLockError("the directory cannot be opened (" + ioErrorMessage(targetCode(errno)) + ")");
+            throw Refusal(Refusal::Reason::directoryNotLockable, {},
+                "the directory cannot be opened (" + ioErrorMessage(targetCode(errno)) + ")");
         }
         raiseErrno();
     }
     NativeFile directory(fd);
-    int result;
-    do {
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
+    if (retryingOnSignal([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
         if (errno == EWOULDBLOCK) {
-            throw DirectoryBusyError();
+            throw Refusal(Refusal::Reason::directoryBusy);
         }
         // A file system without locks (ENOLCK, EINVAL) cannot keep two runs apart.
-        throw DirectoryLockError("the file system offers no locks (" + ioErrorMessage(targetCode(errno)) + ")");
+        throw Refusal(Refusal::Reason::directoryNotLockable, {},
+            "the file system offers no locks (" + ioErrorMessage(targetCode(errno)) + ")");
     }
     m_file = std::move(directory);
 }

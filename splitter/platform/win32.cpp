@@ -25,10 +25,12 @@ namespace splitter::platform {
 namespace {
 
 // The system's own error codes are the ones users know from its messages, so they are
-// passed on unchanged.
-[[noreturn]] void raiseLastError()
+// passed on unchanged. The error is of a call on the file `name`, made to do `operation` with
+// it; the code alone for a call that is no operation on one file.
+[[noreturn]] void raiseLastError(FileOperation operation = FileOperation::none,
+    const std::filesystem::path& name = {})
 {
-    throw IoError(static_cast<int>(::GetLastError()));
+    throw IoError(static_cast<int>(::GetLastError()), operation, name);
 }
 
 HANDLE handleOf(NativeFile::Handle handle) noexcept
@@ -53,9 +55,9 @@ NativeFile open(const std::filesystem::path& name, DWORD access, DWORD dispositi
 {
     const HANDLE handle = tryOpen(name, access, disposition);
     if (handle == INVALID_HANDLE_VALUE) {
-        raiseLastError();
+        raiseLastError(FileOperation::open, name);
     }
-    return NativeFile(handleValue(handle));
+    return NativeFile(handleValue(handle), name);
 }
 
 // A fragment is opened with read access, so that a line found to belong to the next fragment
@@ -102,7 +104,7 @@ void NativeFile::closeQuietly() noexcept
 std::size_t NativeFile::read(char* buffer, std::size_t capacity)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::notOpenForInput);
+        throw IoError(ioerror::notOpenForInput, FileOperation::read, m_name);
     }
     DWORD n = 0;
     if (!::ReadFile(handleOf(m_handle), buffer, static_cast<DWORD>(std::min(capacity, maxTransfer)), &n, nullptr)) {
@@ -110,7 +112,7 @@ std::size_t NativeFile::read(char* buffer, std::size_t capacity)
         if (::GetLastError() == ERROR_BROKEN_PIPE) {
             return 0;
         }
-        raiseLastError();
+        raiseLastError(FileOperation::read, m_name);
     }
     return n;
 }
@@ -118,15 +120,15 @@ std::size_t NativeFile::read(char* buffer, std::size_t capacity)
 void NativeFile::write(const char* data, std::size_t size)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::notOpenForOutput);
+        throw IoError(ioerror::notOpenForOutput, FileOperation::write, m_name);
     }
     while (size > 0) {
         DWORD n = 0;
         if (!::WriteFile(handleOf(m_handle), data, static_cast<DWORD>(std::min(size, maxTransfer)), &n, nullptr)) {
-            raiseLastError();
+            raiseLastError(FileOperation::write, m_name);
         }
         if (n == 0) {
-            throw IoError(ERROR_DISK_FULL);
+            throw IoError(ERROR_DISK_FULL, FileOperation::write, m_name);
         }
         data += n;
         size -= n;
@@ -136,7 +138,7 @@ void NativeFile::write(const char* data, std::size_t size)
 std::size_t NativeFile::readAt(char* buffer, std::size_t capacity, std::uint64_t offset)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::notOpenForInput);
+        throw IoError(ioerror::notOpenForInput, FileOperation::read, m_name);
     }
     OVERLAPPED at {};
     at.Offset = static_cast<DWORD>(offset);
@@ -146,7 +148,7 @@ std::size_t NativeFile::readAt(char* buffer, std::size_t capacity, std::uint64_t
         if (::GetLastError() == ERROR_HANDLE_EOF) {
             return 0;
         }
-        raiseLastError();
+        raiseLastError(FileOperation::read, m_name);
     }
     return n;
 }
@@ -154,22 +156,22 @@ std::size_t NativeFile::readAt(char* buffer, std::size_t capacity, std::uint64_t
 void NativeFile::truncate(std::uint64_t size)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::fileNotOpen);
+        throw IoError(ioerror::fileNotOpen, FileOperation::write, m_name);
     }
     LARGE_INTEGER place {};
     place.QuadPart = static_cast<LONGLONG>(size);
     if (!::SetFilePointerEx(handleOf(m_handle), place, nullptr, FILE_BEGIN) || !::SetEndOfFile(handleOf(m_handle))) {
-        raiseLastError();
+        raiseLastError(FileOperation::write, m_name);
     }
 }
 
 void NativeFile::close()
 {
     if (!isOpen()) {
-        throw IoError(ioerror::fileNotOpen);
+        throw IoError(ioerror::fileNotOpen, FileOperation::close, m_name);
     }
     if (!::CloseHandle(handleOf(release()))) {
-        raiseLastError();
+        raiseLastError(FileOperation::close, m_name);
     }
 }
 
@@ -213,32 +215,32 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
         BY_HANDLE_FILE_INFORMATION info {};
         if (::GetFileInformationByHandle(query, &info)) {
             if (keep && *keep == identityFromInformation(info)) {
-                throw LinkedFileError(name, "is the file being split; it is not emptied");
+                throw Refusal(Refusal::Reason::linkedFile, name, "is the file being split; it is not emptied");
             }
             // A link would be followed by the create, which could then make or empty a file
             // outside the directory.
             if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-                throw IoError(ERROR_CANT_RESOLVE_FILENAME);
+                throw IoError(ERROR_CANT_RESOLVE_FILENAME, FileOperation::create, name);
             }
             // A read-only, hidden or system file is refused by the create itself, as everywhere.
             constexpr DWORD refusedAnyway = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY
                 | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
             if ((info.dwFileAttributes & refusedAnyway) == 0 && info.nNumberOfLinks > 1) {
-                throw LinkedFileError(name, "has other names (hard links) and cannot be removed;"
+                throw Refusal(Refusal::Reason::linkedFile, name, "has other names (hard links) and cannot be removed;"
                     " it is not emptied, since that would empty it under its other names too: remove it first");
             }
         }
     }
     const HANDLE handle = tryOpenFragment(name, CREATE_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) {
-        raiseLastError();
+        raiseLastError(FileOperation::create, name);
     }
-    NativeFile file(handleValue(handle));
+    NativeFile file(handleValue(handle), name);
     switch (::GetFileType(handleOf(file.nativeHandle()))) {
     case FILE_TYPE_DISK:
     case FILE_TYPE_CHAR:
     case FILE_TYPE_PIPE: return file;
-    default: throw IoError(ioerror::notOpenForOutput);
+    default: throw IoError(ioerror::notOpenForOutput, FileOperation::create, name);
     }
 }
 
@@ -256,21 +258,21 @@ IoBuffer::~IoBuffer()
     std::free(m_data);
 }
 
-NativeFile standardInput()
+NativeFile standardInput(const std::filesystem::path& name)
 {
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     if (input == nullptr) {
-        throw IoError(ERROR_INVALID_HANDLE);
+        throw IoError(ERROR_INVALID_HANDLE, FileOperation::open, name);
     }
     if (input == INVALID_HANDLE_VALUE) {
-        raiseLastError();
+        raiseLastError(FileOperation::open, name);
     }
     const HANDLE process = ::GetCurrentProcess();
     HANDLE own = nullptr;
     if (!::DuplicateHandle(process, input, process, &own, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-        raiseLastError();
+        raiseLastError(FileOperation::open, name);
     }
-    return NativeFile(handleValue(own));
+    return NativeFile(handleValue(own), name);
 }
 
 void changeDirectory(const std::filesystem::path& name)
@@ -287,7 +289,7 @@ std::optional<NativeFile> createNew(const std::filesystem::path& name)
     if (handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
-    return NativeFile(handleValue(handle));
+    return NativeFile(handleValue(handle), name);
 }
 
 void erase(const std::filesystem::path& name)
@@ -379,8 +381,9 @@ bool unnamedFilesAvailable()
     return false;
 }
 
-std::optional<NativeFile> createUnnamed(bool& unsupported)
+std::optional<NativeFile> createUnnamed(const std::filesystem::path& name, bool& unsupported)
 {
+    (void)name;
     unsupported = true;
     return std::nullopt;
 }
@@ -394,8 +397,7 @@ NativeFile duplicate(const NativeFile& file)
 void linkUnnamed(const NativeFile& file, const std::filesystem::path& to)
 {
     (void)file;
-    (void)to;
-    throw IoError(static_cast<int>(ERROR_NOT_SUPPORTED));
+    throw IoError(static_cast<int>(ERROR_NOT_SUPPORTED), FileOperation::create, to);
 }
 
 void forEachEntry(const std::function<void(std::string_view)>& each)
@@ -440,15 +442,15 @@ DirectoryLock::DirectoryLock()
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_ACCESS_DENIED) {
             const DWORD attributes = ::GetFileAttributesW(lockName);
             if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-                throw DirectoryLockError("docsplitter.lock is a directory, and the split needs that name"
-                    " for its lock file; remove or rename it");
+                throw Refusal(Refusal::Reason::directoryNotLockable, {}, "docsplitter.lock is a directory, and the split"
+                    " needs that name for its lock file; remove or rename it");
             }
             const DWORD createError = error;
             handle = ::CreateFileW(lockName, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
             error = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
             if (error == ERROR_SHARING_VIOLATION) {
-                throw DirectoryBusyError();
+                throw Refusal(Refusal::Reason::directoryBusy);
             }
             if (error == ERROR_FILE_NOT_FOUND) {
                 if (createError != ERROR_ACCESS_DENIED) {
@@ -458,17 +460,18 @@ DirectoryLock::DirectoryLock()
             }
         }
         if (error != ERROR_SUCCESS) {
-            throw DirectoryLockError(
+            throw Refusal(Refusal::Reason::directoryNotLockable, {},
                 "docsplitter.lock cannot be created or opened: " + ioErrorMessage(static_cast<int>(error)));
         }
         NativeFile file(handleValue(handle));
         if (::GetFileType(handle) != FILE_TYPE_DISK) {
-            throw DirectoryLockError("docsplitter.lock is not a file");
+            throw Refusal(Refusal::Reason::directoryNotLockable, {}, "docsplitter.lock is not a file");
         }
         m_file = std::move(file);
         return;
     }
-    throw DirectoryLockError("docsplitter.lock kept appearing and going while the split tried to hold it");
+    throw Refusal(Refusal::Reason::directoryNotLockable, {},
+        "docsplitter.lock kept appearing and going while the split tried to hold it");
 }
 
 // No access asked for, and every kind of sharing granted, so that a file that others hold

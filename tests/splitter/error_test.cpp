@@ -52,23 +52,22 @@ TEST(WithTerminalPeriod, AddsAPeriodOnlyAfterBytesAbovePeriod)
     }
 }
 
-TEST(Error, KeepsTheInnermostFileAndTheWindowsMessage)
+TEST(Error, CarriesTheFileAndTheOperationAndKeepsTheWindowsMessage)
 {
-    IoError error(ioerror::fileNotFound);
-    EXPECT_EQ(error.operation(), FileOperation::none);
-    EXPECT_EQ(error.reason(), "File not found");
-    error.concern(FileOperation::write, "output2.txt");
-    error.concern(FileOperation::split, "export.txt");
+    const IoError bare(ioerror::fileNotFound);
+    EXPECT_EQ(bare.operation(), FileOperation::none);
+    EXPECT_EQ(bare.fileName(), "");
+    EXPECT_STREQ(bare.what(), "File not found");
+    const IoError error(ioerror::fileNotFound, FileOperation::write, "output2.txt");
     const IoError copy = error;
     EXPECT_EQ(copy.operation(), FileOperation::write);
     EXPECT_EQ(copy.fileName(), "output2.txt");
-    EXPECT_EQ(copy.reason(), "File not found");
     EXPECT_STREQ(copy.what(), "File not found");
 
-    const SourceRefusedError refused("output2.txt", "it would be destroyed");
+    const Refusal refused(Refusal::Reason::sourceHasWorkingName, "output2.txt", "it would be destroyed");
     EXPECT_STREQ(refused.what(), "Cannot split output2.txt: it would be destroyed");
-    EXPECT_EQ(refused.reason(), "it would be destroyed");
-    EXPECT_EQ(refused.operation(), FileOperation::split);
+    EXPECT_EQ(refused.explanation(), "it would be destroyed");
+    EXPECT_EQ(refused.reason(), Refusal::Reason::sourceHasWorkingName);
 }
 
 // The errors that stop a run name the file they concern and what was being done with it,
@@ -80,14 +79,17 @@ TEST(Error, ARunsErrorsNameTheirFile)
     struct Case {
         const char* what;
         std::string source;
-        FileOperation operation;
+        std::optional<FileOperation> operation; // of an IoError
+        std::optional<Refusal::Reason> reason;  // of a Refusal
         std::filesystem::path name;
         std::string message;
     };
     const Case cases[] = {
-        {"missing source", "missing.txt", FileOperation::open, "missing.txt", "File not found"},
-        {"read-only working name", "export.txt", FileOperation::create, "output2.txt", "File access denied"},
-        {"source under a working name", "output7.txt", FileOperation::split, "output7.txt",
+        {"missing source", "missing.txt", FileOperation::open, std::nullopt, "missing.txt", "File not found"},
+        {"read-only working name", "export.txt", FileOperation::create, std::nullopt, "output2.txt",
+            "File access denied"},
+        {"source under a working name", "output7.txt", std::nullopt, Refusal::Reason::sourceHasWorkingName,
+            "output7.txt",
             "Cannot split output7.txt: the split writes its pieces as output<N>.txt and would destroy it;"
             " rename the file first"},
     };
@@ -102,7 +104,10 @@ TEST(Error, ARunsErrorsNameTheirFile)
             splitRun(c.source, SplitOptions{});
             ADD_FAILURE() << "the run did not stop";
         } catch (const Error& error) {
-            EXPECT_EQ(error.operation(), c.operation);
+            const auto* ioError = dynamic_cast<const IoError*>(&error);
+            const auto* refusal = dynamic_cast<const Refusal*>(&error);
+            EXPECT_EQ(ioError ? std::optional(ioError->operation()) : std::nullopt, c.operation);
+            EXPECT_EQ(refusal ? std::optional(refusal->reason()) : std::nullopt, c.reason);
             EXPECT_EQ(error.fileName(), c.name);
             EXPECT_EQ(error.what(), c.message);
         }

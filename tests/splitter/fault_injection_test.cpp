@@ -752,7 +752,10 @@ TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReache
     };
     try {
         summary = splitRun("export.txt", record.notice(), observer);
-    } catch (const FragmentReplacedError& error) {
+    } catch (const Refusal& error) {
+        if (error.reason() != Refusal::Reason::fragmentReplaced) {
+            throw;
+        }
         stopped = error.what();
     }
     runOver = true;
@@ -798,15 +801,15 @@ Ends splitAndTell(const fs::path& source, RunRecord& record, std::optional<Split
     try {
         summary = splitRun(source, record.notice(), record.observer());
         return Ends::finished;
-    } catch (const SourceRefusedError& error) {
+    } catch (const Refusal& error) {
         message = error.what();
-        return Ends::sourceRefused;
-    } catch (const LinkedFileError& error) {
-        message = error.what();
-        return Ends::linkRefused;
-    } catch (const FragmentReplacedError& error) {
-        message = error.what();
-        return Ends::fragmentReplaced;
+        switch (error.reason()) {
+        case Refusal::Reason::sourceHasWorkingName:
+        case Refusal::Reason::sourceIsWorkingFile: return Ends::sourceRefused;
+        case Refusal::Reason::linkedFile: return Ends::linkRefused;
+        case Refusal::Reason::fragmentReplaced: return Ends::fragmentReplaced;
+        default: throw;
+        }
     } catch (const IoError& error) {
         message = error.what();
         return error.code() == 5 ? Ends::accessDenied : Ends::finished;

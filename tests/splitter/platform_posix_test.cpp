@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +84,62 @@ TEST(Platform, ErrorsCarryTheTargetSystemsCodes)
     EXPECT_EQ(errorCodeOf([] { renameNoReplace("a.txt", "dir.txt"); }), 183);
     EXPECT_EQ(errorCodeOf([] { renameNoReplace("missing.txt", "c.txt"); }), 2);
     EXPECT_EQ(readFile("b.txt"), "b");
+}
+
+// Each failed call on a file names that file and what was being done with it, the same for a
+// file the run opened by name, one it has without a name and one it has closed; a call on names
+// alone gives the code only.
+TEST(Platform, ErrorsNameTheFileAndTheOperationWhereTheCallFailed)
+{
+    ScratchDir dir;
+    writeFile("a.txt", "a");
+    writeFile("ro.txt", "keep me");
+    makeReadOnly("ro.txt");
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        int code;
+        FileOperation operation;
+        std::filesystem::path name;
+    };
+    std::vector<Case> cases = {
+        {"a missing source", [] { openForReading("missing.txt"); }, 2, FileOperation::open, "missing.txt"},
+        {"a directory as source", [] { openForReading("."); }, 5, FileOperation::open, "."},
+        {"a read-only fragment", [] { createForWriting("ro.txt"); }, 5, FileOperation::create, "ro.txt"},
+        {"a full device", [] { createForWriting("/dev/full").write("x", 1); }, 112, FileOperation::write,
+            "/dev/full"},
+        {"a closed file read", [] {
+             NativeFile file = openForReading("a.txt");
+             file.close();
+             char byte = 0;
+             file.read(&byte, 1);
+         }, 104, FileOperation::read, "a.txt"},
+        {"a closed file closed", [] {
+             NativeFile file = openForReading("a.txt");
+             file.close();
+             file.close();
+         }, 103, FileOperation::close, "a.txt"},
+        {"a rename over a taken name", [] { renameNoReplace("ro.txt", "a.txt"); }, 183, FileOperation::none, ""},
+    };
+    if (unnamedFilesAvailable()) {
+        cases.push_back({"a file without a name, linked over a taken name", [] {
+                             bool unsupported = false;
+                             std::optional<NativeFile> file = createUnnamed("output1.txt", unsupported);
+                             ASSERT_TRUE(file.has_value());
+                             linkUnnamed(*file, "a.txt");
+                         }, 183, FileOperation::create, "a.txt"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const IoError& error) {
+            EXPECT_EQ(error.code(), c.code);
+            EXPECT_EQ(error.operation(), c.operation);
+            EXPECT_EQ(error.fileName(), c.name);
+        }
+    }
 }
 
 TEST(Platform, RenameMovesTheFile)
@@ -261,8 +318,8 @@ TEST(DirectoryLock, KeepsAnotherProcessOut)
             try {
                 const DirectoryLock lock;
                 status = lock.held() ? 0 : 2;
-            } catch (const DirectoryBusyError&) {
-                status = 1;
+            } catch (const Refusal& refusal) {
+                status = refusal.reason() == Refusal::Reason::directoryBusy ? 1 : 3;
             } catch (...) {
                 status = 3;
             }

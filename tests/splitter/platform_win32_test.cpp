@@ -8,6 +8,7 @@
 
 #include "cp1251_literals.h"
 #include "host_system.h"
+#include "refusal_of.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -220,7 +221,8 @@ TEST(HeldWorkingName, ThatIsAHardLinkIsNotEmptied)
         try {
             splitRun("export.txt", [](const RenameFailure&) {});
             ADD_FAILURE() << "the run went on through the hard link";
-        } catch (const LinkedFileError& error) {
+        } catch (const Refusal& error) {
+            EXPECT_EQ(error.reason(), Refusal::Reason::linkedFile) << error.what();
             EXPECT_NE(std::string(error.what()).find("output1.txt"), std::string::npos) << error.what();
         }
     }
@@ -328,14 +330,14 @@ TEST(DirectoryLock, IsAHiddenFileThatGoesWithTheRun)
         const DWORD attributes = ::GetFileAttributesW(L"docsplitter.lock");
         ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
         EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0U);
-        EXPECT_THROW(DirectoryLock(), DirectoryBusyError);
+        EXPECT_EQ(testing::refusalOf([] { DirectoryLock(); }), Refusal::Reason::directoryBusy);
     }
     EXPECT_EQ(::GetFileAttributesW(L"docsplitter.lock"), INVALID_FILE_ATTRIBUTES);
     writeFile("docsplitter.lock", "a user's file");
     {
         const DirectoryLock lock;
         EXPECT_TRUE(lock.held());
-        EXPECT_THROW(DirectoryLock(), DirectoryBusyError);
+        EXPECT_EQ(testing::refusalOf([] { DirectoryLock(); }), Refusal::Reason::directoryBusy);
     }
     EXPECT_EQ(readFile("docsplitter.lock"), "a user's file");
 }
@@ -350,11 +352,12 @@ TEST(DirectoryLock, ThatCannotBeTakenStopsTheRun)
     try {
         const DirectoryLock lock;
         ADD_FAILURE() << "a directory was taken for the lock";
-    } catch (const DirectoryLockError& error) {
+    } catch (const Refusal& error) {
+        EXPECT_EQ(error.reason(), Refusal::Reason::directoryNotLockable);
         EXPECT_STREQ(error.what(), "cannot lock the directory for the split: docsplitter.lock is a directory, and"
                                    " the split needs that name for its lock file; remove or rename it");
     }
-    EXPECT_THROW(splitExport(), DirectoryLockError);
+    EXPECT_EQ(testing::refusalOf([] { splitExport(); }), Refusal::Reason::directoryNotLockable);
     EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{{"export.txt", crlf({"pre", dateLine, "x"})}}));
 }
 

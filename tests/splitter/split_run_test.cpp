@@ -8,6 +8,7 @@
 #include "host_system.h"
 #include "no_loss.h"
 #include "open_files.h"
+#include "refusal_of.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -305,7 +306,8 @@ TEST(SplitRun, RefusesASourceUnderAWorkingNameBeforeTouchingAnything)
         try {
             splitRun(name, [](const RenameFailure&) {});
             ADD_FAILURE() << "no refusal for " << name;
-        } catch (const SourceRefusedError& error) {
+        } catch (const Refusal& error) {
+            EXPECT_EQ(error.reason(), Refusal::Reason::sourceHasWorkingName) << error.what();
             EXPECT_NE(std::string(error.what()).find(name), std::string::npos) << error.what();
         }
         EXPECT_EQ(filesIn().size(), 1U) << name;
@@ -331,7 +333,7 @@ TEST(SplitRun, RefusesAWorkingNameThatIsTheSourceItself)
         ScratchDir dir;
         writeFile(sourceName, source);
         makeSecondName(sourceName, "output2.txt");
-        EXPECT_THROW(split(), SourceRefusedError);
+        EXPECT_EQ(testing::refusalOf([] { split(); }), Refusal::Reason::sourceIsWorkingFile);
         EXPECT_EQ(readFile(sourceName), source);
         EXPECT_EQ(readFile("output2.txt"), source);
         EXPECT_EQ(readFile(".txt"), "a\r\n");
@@ -340,7 +342,7 @@ TEST(SplitRun, RefusesAWorkingNameThatIsTheSourceItself)
         ScratchDir dir;
         writeFile("output2.txt", source);
         makeSecondName("output2.txt", "link.txt");
-        EXPECT_THROW(split("link.txt"), SourceRefusedError);
+        EXPECT_EQ(testing::refusalOf([] { split("link.txt"); }), Refusal::Reason::sourceIsWorkingFile);
         EXPECT_EQ(readFile("output2.txt"), source);
     }
 }
@@ -350,7 +352,7 @@ TEST(SplitRun, ASourceLinkedUnderTheFirstWorkingNameSurvives)
     ScratchDir dir;
     writeFile(sourceName, "a\r\n");
     std::filesystem::create_hard_link(sourceName, "output1.txt");
-    EXPECT_THROW(split(), SourceRefusedError);
+    EXPECT_EQ(testing::refusalOf([] { split(); }), Refusal::Reason::sourceIsWorkingFile);
     EXPECT_EQ(readFile(sourceName), "a\r\n");
 }
 
@@ -477,10 +479,11 @@ TEST(SplitRun, SecondRunIntoTheSameDirectoryStopsBeforeTouchingAnything)
         try {
             split();
             ADD_FAILURE() << "the second run was not refused";
-        } catch (const DirectoryBusyError& error) {
+        } catch (const Refusal& error) {
+            EXPECT_EQ(error.reason(), Refusal::Reason::directoryBusy);
             EXPECT_STREQ(error.what(), "another split run is writing into this directory");
         }
-        EXPECT_THROW(platform::DirectoryLock(), DirectoryBusyError);
+        EXPECT_EQ(testing::refusalOf([] { platform::DirectoryLock(); }), Refusal::Reason::directoryBusy);
     }
     EXPECT_EQ(filesIn(), before);
     // Once the other run is over, and after a run of its own that stopped with an error, the
@@ -563,11 +566,7 @@ TEST(SplitRun, RefusesASourceUnderAWorkingNameWhateverTheLocale)
         writeFile("OUTPUT1.TXT", source);
         bool refused = false;
         if (active) {
-            try {
-                split("OUTPUT1.TXT");
-            } catch (const SourceRefusedError&) {
-                refused = true;
-            }
+            refused = testing::refusalOf([] { split("OUTPUT1.TXT"); }) == Refusal::Reason::sourceHasWorkingName;
         }
         std::setlocale(LC_ALL, previous.c_str());
         ::unsetenv("LOCPATH");

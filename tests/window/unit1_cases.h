@@ -582,33 +582,35 @@ inline void everyErrorBoxOfTheProgramSpeaksRussian()
 {
     start();
     using window::StartError;
+    using splitter::Refusal;
+    using Reason = splitter::Refusal::Reason;
     struct Case {
         std::function<void()> raise;
         std::string text;
     };
     const std::vector<Case> cases = {
-        { [] { throw splitter::DirectoryBusyError(); },
+        { [] { throw Refusal(Reason::directoryBusy); },
             "В этом каталоге уже идёт разбиение, например во втором окне программы. Дождитесь, пока оно "
             "закончится, и нажмите кнопку снова." },
-        { [] { throw splitter::DirectoryLockError("docsplitter.lock is a directory"); },
+        { [] { throw Refusal(Reason::directoryNotLockable, {}, "docsplitter.lock is a directory"); },
             "Программа не смогла закрепить этот каталог за разбиением и ничего не записала: например, в нём "
             "есть папка с именем «docsplitter.lock», или диск не позволяет закреплять файлы. Уберите такую "
             "папку или разбейте выгрузку в другом каталоге." },
-        { [] { throw splitter::SourceRefusedError("output2.txt", "it would be destroyed"); },
+        { [] { throw Refusal(Reason::sourceHasWorkingName, "output2.txt", "it would be destroyed"); },
             "Файл «output2.txt» нельзя разбить: под такими рабочими именами программа записывает фрагменты и "
             "уничтожила бы его. Ничего не записано. Сначала переименуйте файл." },
-        { [] { throw splitter::SourceRefusedError("export.txt", "it is the same file as output3.txt"); },
+        { [] { throw Refusal(Reason::sourceIsWorkingFile, "export.txt", "it is the same file as output3.txt"); },
             "Файл «export.txt» нельзя разбить: это тот же файл, что и один из файлов «output<N>.txt», "
             "которые программа создаёт заново. Ничего не записано. Сначала скопируйте его под другим именем." },
-        { [] { throw splitter::FragmentReplacedError("output5.txt", "was replaced"); },
+        { [] { throw Refusal(Reason::fragmentReplaced, "output5.txt", "was replaced"); },
             "Пока программа записывала файл «output5.txt», другая программа положила на его место свой файл, "
             "и фрагмент 5 не получил своего имени: его текст потерян, разбиение остановлено. Файл другой "
             "программы не тронут." },
-        { [] { throw splitter::LinkedFileError("output7.txt", "has other names"); },
+        { [] { throw Refusal(Reason::linkedFile, "output7.txt", "has other names"); },
             "Файл «output7.txt» программа создаёт заново, но не может ни удалить его, ни очистить: это "
             "разбиваемый файл, или у него есть другие имена (жёсткие ссылки). Уберите его из каталога и "
             "нажмите кнопку снова." },
-        { [] { throw splitter::SourceError("export.txt", "holds too many", "it holds too many"); },
+        { [] { throw Refusal(Reason::tooManyDocuments, "export.txt", "it holds too many"); },
             "В файле «export.txt» больше документов, чем программа может пронумеровать; разбиение "
             "остановлено." },
         { [] { throw StartError(StartError::Kind::option, "--help"); },
