@@ -5,6 +5,7 @@
 #include "splitter/error.h"
 #include "splitter/platform.h"
 #include "splitter/split_run.h"
+#include "splitter/text.h"
 
 #include <cerrno>
 #include <csignal>

@@ -79,12 +79,4 @@ IoError::IoError(int code)
 {
 }
 
-std::string withTerminalPeriod(std::string message)
-{
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
-        message += '.';
-    }
-    return message;
-}
-
 } // namespace splitter
