@@ -269,9 +269,7 @@ void FragmentEncoder::encode(std::string_view text, std::string& out)
         if (lfLines && codePoint == static_cast<unsigned char>(carriageReturn)) {
             continue;
         }
-        for (const char16_t unit : Utf16Units(codePoint)) {
-            putUnit(unit, out);
-        }
+        forEachUtf16Unit(codePoint, [&](char16_t unit) { putUnit(unit, out); });
     }
 }
 

@@ -136,9 +136,7 @@ std::u16string capitalisedUtf16(std::string_view utf8)
     for (std::size_t at = 0; at < utf8.size();) {
         const Utf8Sequence sequence = leadingUtf8Sequence(utf8.substr(at));
         at += sequence.valid() ? sequence.length : 1;
-        for (const char16_t unit : Utf16Units(sequence.codePoint)) {
-            units.push_back(capitalLetter(unit));
-        }
+        forEachUtf16Unit(sequence.codePoint, [&](char16_t unit) { units.push_back(capitalLetter(unit)); });
     }
     return units;
 }

@@ -47,30 +47,19 @@ constexpr char32_t codePointOfSurrogatePair(char32_t high, char32_t low) noexcep
     return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
 }
 
-// The UTF-16 units of one code point, to go through with a range-for: one unit, or a surrogate
-// pair beyond U+FFFF. A surrogate code point is its own unit, so that an unpaired one of a
-// UTF-16 export goes back as it came.
-class Utf16Units {
-public:
-    explicit constexpr Utf16Units(char32_t codePoint) noexcept
-    {
-        if (codePoint < 0x10000) {
-            m_units[0] = static_cast<char16_t>(codePoint);
-            m_count = 1;
-        } else {
-            m_units[0] = static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
-            m_units[1] = static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
-            m_count = 2;
-        }
+// Hands `put` the UTF-16 units of one code point: one unit, or a surrogate pair beyond U+FFFF.
+// A surrogate code point is its own unit, so that an unpaired one of a UTF-16 export goes back
+// as it came.
+template <typename PutUnit>
+constexpr void forEachUtf16Unit(char32_t codePoint, PutUnit&& put)
+{
+    if (codePoint < 0x10000) {
+        put(static_cast<char16_t>(codePoint));
+    } else {
+        put(static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10)));
+        put(static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
     }
-
-    constexpr const char16_t* begin() const noexcept { return m_units; }
-    constexpr const char16_t* end() const noexcept { return m_units + m_count; }
-
-private:
-    char16_t m_units[2] = {};
-    std::size_t m_count = 0;
-};
+}
 
 // UTF-8
 
@@ -135,7 +124,7 @@ constexpr Utf8Sequence leadingUtf8Sequence(std::string_view text) noexcept
 // begins none, which it passes alone, so that the bytes after a broken one are read again.
 constexpr char32_t nextCodePoint(std::string_view text, std::size_t& at) noexcept
 {
-    const Utf8Sequence sequence = leadingWtf8Sequence(text.substr(at));
+    const Utf8Sequence sequence = leadingWtf8Sequence({text.data() + at, text.size() - at});
     at += sequence.valid() ? sequence.length : 1;
     return sequence.codePoint;
 }

@@ -512,9 +512,7 @@ std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding en
     wide.reserve(finalName.size());
     if (encoding == TextEncoding::utf8) {
         for (std::size_t at = 0; at < finalName.size();) {
-            for (const char16_t unit : Utf16Units(nextCodePoint(finalName, at))) {
-                wide += static_cast<wchar_t>(unit);
-            }
+            forEachUtf16Unit(nextCodePoint(finalName, at), [&](char16_t unit) { wide += static_cast<wchar_t>(unit); });
         }
     } else {
         for (const char c : finalName) {
