@@ -1,7 +1,7 @@
 #pragma once
 
-// Text as the program converts it: Windows-1251 and UTF-8 to Unicode and back, UTF-16 units,
-// the letter case that names are ordered and titles are shown in, and the closing period of a
+// Text as the program converts it: Windows-1251 and UTF-8 read, UTF-8 and UTF-16 written, the
+// letter case that names are ordered and titles are shown in, and the closing period of a
 // message. A byte that begins no character means something different to each user (U+FFFD in
 // a name's order, an escape on a terminal, itself in a title), so the UTF-8 decoder says where
 // one stands instead of replacing it. What runs once per character of a UTF-16 export is inline.
