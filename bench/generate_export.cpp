@@ -2,7 +2,7 @@
 // The same options always give the same bytes, on every platform, so that timings taken on
 // different machines are taken on the same input.
 
-#include "splitter/cp1251.h"
+#include "splitter/text.h"
 
 #include <algorithm>
 #include <array>

@@ -3,8 +3,10 @@
 #include "cli/console.h"
 #include "cli/quote.h"
 #include "splitter/error.h"
+#include "splitter/marker.h"
 #include "splitter/platform.h"
 #include "splitter/split_run.h"
+#include "splitter/text.h"
 
 #include <cerrno>
 #include <csignal>
@@ -372,7 +374,8 @@ int run(const Options& options)
     // The first fragment holds what comes before the first date-marker line; a run that
     // made no second one found no document at all.
     if (summary.fragments == 1) {
-        message("warning: no line of " + names.source() + " holds the date marker \"Дата в Ми\""
+        message("warning: no line of " + names.source() + " holds the date marker \""
+            + std::string(splitter::markers::utf8Date) + "\""
             " (looked for in Windows-1251 and UTF-8, and in UTF-16 after a byte order mark), so it holds no document;"
             " all of its text is in " + shellQuote(utf8(firstName)));
     }

@@ -2,7 +2,7 @@
 // run's way, each run checked against the no-loss invariant.
 
 #include "fuzz/fuzz_support.h"
-#include "splitter/cp1251.h"
+#include "splitter/text.h"
 #include "splitter/error.h"
 #include "splitter/export_encoding.h"
 #include "splitter/split_run.h"

@@ -74,12 +74,4 @@ IoError::IoError(int code, FileOperation operation, const std::filesystem::path&
 {
 }
 
-std::string withTerminalPeriod(std::string message)
-{
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
-        message += '.';
-    }
-    return message;
-}
-
 } // namespace splitter

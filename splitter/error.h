@@ -112,8 +112,4 @@ std::string ioErrorMessage(int code);
 // bytes as they are otherwise.
 std::string nameForMessage(const std::filesystem::path& name);
 
-// How an error message is shown to a user: a period is added unless the text is empty or
-// already ends in "." or a byte below it.
-std::string withTerminalPeriod(std::string message);
-
 } // namespace splitter

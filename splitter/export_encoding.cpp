@@ -1,6 +1,6 @@
 #include "splitter/export_encoding.h"
 
-#include "splitter/cp1251.h"
+#include "splitter/text.h"
 
 #include <cstring>
 
@@ -11,45 +11,10 @@ namespace {
 constexpr char carriageReturn = '\r';
 constexpr char lineFeed = '\n';
 constexpr char32_t endOfText = 0x1A;
-constexpr char32_t replacementCharacter = 0xFFFD;
 
 constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view utf16LeMark = "\xFF\xFE";
 constexpr std::string_view utf16BeMark = "\xFE\xFF";
-
-constexpr bool isContinuation(unsigned char byte) noexcept
-{
-    return (byte & 0xC0) == 0x80;
-}
-
-constexpr bool isHighSurrogate(char32_t unit) noexcept
-{
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-constexpr bool isLowSurrogate(char32_t unit) noexcept
-{
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-// How many bytes the UTF-8 sequence that begins with this byte has; 0 for a byte that begins
-// none.
-constexpr std::size_t sequenceLength(unsigned char lead) noexcept
-{
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    return 0;
-}
 
 // True while `head` may still grow into a byte order mark longer than itself.
 bool mayBecomeMark(std::string_view head) noexcept
@@ -87,56 +52,6 @@ std::string describe(const ExportKind& kind)
 std::string toUtf8(std::string_view text, TextEncoding encoding)
 {
     return encoding == TextEncoding::windows1251 ? cp1251ToUtf8(text) : std::string(text);
-}
-
-void appendUtf8(std::string& out, char32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
-char32_t nextCodePoint(std::string_view text, std::size_t& at) noexcept
-{
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = sequenceLength(lead);
-    if (length == 1) {
-        ++at;
-        return lead;
-    }
-    if (length == 0 || text.size() - at < length) {
-        ++at;
-        return replacementCharacter;
-    }
-    char32_t codePoint = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[at + i]);
-        if (!isContinuation(byte)) {
-            ++at;
-            return replacementCharacter;
-        }
-        codePoint = (codePoint << 6) | (byte & 0x3F);
-    }
-    // Overlong forms and what lies beyond Unicode name no character of their own.
-    constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (codePoint < smallest[length] || codePoint > 0x10FFFF) {
-        ++at;
-        return replacementCharacter;
-    }
-    at += length;
-    return codePoint;
 }
 
 void SourceDecoder::decode(std::string_view piece, bool end, std::string& out)
@@ -266,7 +181,7 @@ void SourceDecoder::decodeUtf16(std::string_view piece, bool end, std::string& o
             const char32_t high = m_highSurrogate;
             m_highSurrogate = 0;
             if (isLowSurrogate(unit)) {
-                put(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), out);
+                put(codePointOfSurrogatePair(high, unit), out);
                 return;
             }
             put(high, out);
@@ -347,28 +262,14 @@ void FragmentEncoder::encode(std::string_view text, std::string& out)
         text = joined;
     }
     // A sequence that the piece cuts waits for the rest.
-    std::size_t complete = text.size();
-    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
-        const auto byte = static_cast<unsigned char>(text[text.size() - back]);
-        if (!isContinuation(byte)) {
-            if (sequenceLength(byte) > back) {
-                complete = text.size() - back;
-            }
-            break;
-        }
-    }
+    const std::size_t complete = lengthBeforeCutSequence(text);
     m_pending.assign(text.substr(complete));
     for (std::size_t at = 0; at < complete;) {
         const char32_t codePoint = nextCodePoint(text.substr(0, complete), at);
         if (lfLines && codePoint == static_cast<unsigned char>(carriageReturn)) {
             continue;
         }
-        if (codePoint < 0x10000) {
-            putUnit(static_cast<char16_t>(codePoint), out);
-        } else {
-            putUnit(static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10)), out);
-            putUnit(static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF)), out);
-        }
+        forEachUtf16Unit(codePoint, [&](char16_t unit) { putUnit(unit, out); });
     }
 }
 

@@ -45,14 +45,6 @@ inline constexpr std::string_view byteOrderMarkText = "\xEF\xBB\xBF";
 // UTF-8 text of text in the run's encoding, for what people read (names in messages).
 std::string toUtf8(std::string_view text, TextEncoding encoding);
 
-// Appends the UTF-8 (for an unpaired surrogate, WTF-8) form of one code point.
-void appendUtf8(std::string& out, char32_t codePoint);
-
-// The code point that a UTF-8 sequence begins with at `at`, which it then passes; U+FFFD for
-// a byte that begins no sequence (a lone continuation byte, a sequence cut short, an overlong
-// form), which it passes alone. Surrogates in three bytes are taken as they stand.
-char32_t nextCodePoint(std::string_view text, std::size_t& at) noexcept;
-
 // Turns an export's bytes into the text the run works on, piece by piece as they are read.
 // The export's kind is recognised as its first bytes go by: a byte order mark (UTF-8, UTF-16
 // LE or BE) tells the encoding, which is Windows-1251 until the run tells otherwise; the first

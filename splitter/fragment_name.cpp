@@ -1,5 +1,7 @@
 #include "splitter/fragment_name.h"
 
+#include "splitter/text.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -38,7 +40,7 @@ std::size_t deriveBaseName(std::string& title, TextEncoding encoding)
     bool inRun = false;
     for (std::size_t in = 0; in < title.size(); ++in) {
         const char c = title[in];
-        const bool continuation = utf8 && (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        const bool continuation = utf8 && isUtf8Continuation(static_cast<unsigned char>(c));
         if (!continuation && characters == maxBaseNameLength) {
             break;
         }
@@ -115,22 +117,6 @@ std::optional<std::int32_t> workingNumberOf(std::string_view fileName) noexcept
     return static_cast<std::int32_t>(number);
 }
 
-namespace {
-
-bool endsInsideASequence(std::string_view text) noexcept
-{
-    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
-        const auto byte = static_cast<unsigned char>(text[text.size() - back]);
-        if ((byte & 0xC0) != 0x80) {
-            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-            return length > back;
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 void DocumentTitle::restart(std::int32_t fragmentNumber, TextEncoding encoding)
 {
     m_text = std::to_string(fragmentNumber);
@@ -145,13 +131,14 @@ void DocumentTitle::append(std::string_view line)
         std::size_t n = std::min(line.size(), foldThreshold);
         // A UTF-8 sequence is never cut, so that a fold never ends in half a character.
         while (m_encoding == TextEncoding::utf8 && n < line.size() && n > 1
-            && (static_cast<unsigned char>(line[n]) & 0xC0) == 0x80) {
+            && isUtf8Continuation(static_cast<unsigned char>(line[n]))) {
             --n;
         }
         m_text.append(line.substr(0, n));
         line.remove_prefix(n);
         // A line that arrives in pieces may be cut inside a sequence: the fold waits for its rest.
-        if (m_text.size() >= foldThreshold && !(m_encoding == TextEncoding::utf8 && endsInsideASequence(m_text))) {
+        if (m_text.size() >= foldThreshold
+            && !(m_encoding == TextEncoding::utf8 && lengthBeforeCutSequence(m_text) != m_text.size())) {
             fold();
         }
     }

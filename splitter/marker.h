@@ -44,4 +44,18 @@ private:
     std::string_view m_text;
 };
 
+// The markers of an export: the date marker begins a document, the title marker the lines of
+// its title, the last of which holds the source marker. A line holds them in Windows-1251 or
+// in UTF-8; the UTF-8 forms are also the words the front ends name to people.
+namespace markers {
+inline constexpr std::string_view windows1251Date = "\xC4\xE0\xF2\xE0\x20\xE2\x20\xCC\xE8";
+inline constexpr std::string_view windows1251Title
+    = "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5\x20\xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xE0";
+inline constexpr std::string_view windows1251Source
+    = "\xC8\xF1\xF2\xEE\xF7\xED\xE8\xEA\x20\xEF\xF3\xE1\xEB\xE8\xEA\xE0\xF6\xE8\xE8";
+inline constexpr std::string_view utf8Date = "Дата в Ми";
+inline constexpr std::string_view utf8Title = "Название документа";
+inline constexpr std::string_view utf8Source = "Источник публикации";
+} // namespace markers
+
 } // namespace splitter

@@ -6,19 +6,12 @@
 // sorts the list this way there, for the same file list on both systems.
 
 #include <filesystem>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace splitter {
 
-// The UTF-16 form of a UTF-8 name, capitals for small letters of the Latin, Greek and Cyrillic
-// alphabets. A byte that is not part of valid UTF-8 counts as U+FFFD, the character it is
-// shown as.
-std::u16string capitalisedName(std::string_view utf8Name);
-
-// Sorts names by their capitalised form; names that are equal in it (which NTFS cannot hold
-// side by side, but Linux can: "a.txt" and "A.txt") by their bytes.
+// Sorts names by their capitalised form (capitalisedUtf16); names that are equal in it (which
+// NTFS cannot hold side by side, but Linux can: "a.txt" and "A.txt") by their bytes.
 void sortAsNtfsLists(std::vector<std::filesystem::path>& names);
 
 } // namespace splitter

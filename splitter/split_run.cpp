@@ -37,14 +37,7 @@ struct MarkerSet {
     }
 };
 
-constexpr std::string_view windows1251Date = "\xC4\xE0\xF2\xE0\x20\xE2\x20\xCC\xE8";
-constexpr std::string_view windows1251Title
-    = "\xCD\xE0\xE7\xE2\xE0\xED\xE8\xE5\x20\xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xE0";
-constexpr std::string_view windows1251Source
-    = "\xC8\xF1\xF2\xEE\xF7\xED\xE8\xEA\x20\xEF\xF3\xE1\xEB\xE8\xEA\xE0\xF6\xE8\xE8";
-constexpr std::string_view utf8Date = "Дата в Ми";
-constexpr std::string_view utf8Title = "Название документа";
-constexpr std::string_view utf8Source = "Источник публикации";
+using namespace markers;
 
 const MarkerSet windows1251Markers{Marker(windows1251Date), Marker(windows1251Title), Marker(windows1251Source),
     ScanStops{windows1251Date, windows1251Title, windows1251Source}, Encoding::windows1251};

@@ -1,8 +1,8 @@
 #include "splitter/platform.h"
 
-#include "splitter/cp1251.h"
 #include "splitter/error.h"
 #include "splitter/name_order.h"
+#include "splitter/text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -688,7 +688,7 @@ std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding en
         utf8 = base.substr(0, std::min(base.size(), nameMax - tail.size()));
         // A cut inside a sequence leaves that sequence out whole.
         std::size_t keep = utf8.size();
-        while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) {
+        while (keep > 0 && keep < base.size() && isUtf8Continuation(static_cast<unsigned char>(base[keep]))) {
             --keep;
         }
         utf8.resize(keep);

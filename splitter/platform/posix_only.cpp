@@ -4,8 +4,8 @@
 
 #include "splitter/platform.h"
 
-#include "splitter/cp1251.h"
 #include "splitter/error.h"
+#include "splitter/text.h"
 
 #include <algorithm>
 #include <cerrno>

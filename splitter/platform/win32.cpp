@@ -1,12 +1,12 @@
 #include "splitter/platform.h"
 
 #include "splitter/error.h"
+#include "splitter/text.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -499,9 +499,9 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& name)
     return identity;
 }
 
-// Code page 1251 is named, not the ANSI code page, so that Cyrillic names come out right on
-// every Windows, whatever its language settings. UTF-8 goes by the project's own decoder, which
-// gives an unpaired surrogate of a UTF-16 export back as it was.
+// Windows-1251 goes by the project's own table, as on every other system, so that Cyrillic
+// names come out right whatever the language settings of this Windows; UTF-8 by the project's
+// own decoder, which gives an unpaired surrogate of a UTF-16 export back as it was.
 std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding encoding)
 {
     // The system refuses control characters in a name as well; refused here, the reason is
@@ -511,34 +511,17 @@ std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding en
             [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\\' || c == '/'; })) {
         throw IoError(ioerror::invalidName);
     }
-    if (finalName.empty()) {
-        return {};
-    }
-    if (finalName.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        throw IoError(ERROR_FILENAME_EXCED_RANGE);
-    }
     std::wstring wide;
+    wide.reserve(finalName.size());
     if (encoding == TextEncoding::utf8) {
-        wide.reserve(finalName.size());
         for (std::size_t at = 0; at < finalName.size();) {
-            const char32_t codePoint = nextCodePoint(finalName, at);
-            if (codePoint < 0x10000) {
-                wide += static_cast<wchar_t>(codePoint);
-            } else {
-                wide += static_cast<wchar_t>(0xD800 + ((codePoint - 0x10000) >> 10));
-                wide += static_cast<wchar_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
-            }
+            forEachUtf16Unit(nextCodePoint(finalName, at), [&](char16_t unit) { wide += static_cast<wchar_t>(unit); });
         }
-        return std::filesystem::path(std::move(wide));
+    } else {
+        for (const char c : finalName) {
+            wide += static_cast<wchar_t>(cp1251CodePoint(static_cast<unsigned char>(c)));
+        }
     }
-    const int size = static_cast<int>(finalName.size());
-    // Every byte of Windows-1251 is one UTF-16 unit.
-    wide.assign(finalName.size(), L'\0');
-    const int length = ::MultiByteToWideChar(1251, 0, finalName.data(), size, wide.data(), size);
-    if (length == 0) {
-        raiseLastError();
-    }
-    wide.resize(static_cast<std::size_t>(length));
     return std::filesystem::path(std::move(wide));
 }
 

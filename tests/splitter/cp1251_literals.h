@@ -3,7 +3,7 @@
 // Test fixtures are written in UTF-8 for readability and turned into the Windows-1251 bytes
 // that real exports hold.
 
-#include "splitter/cp1251.h"
+#include "splitter/text.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,6 +1,7 @@
 #include "splitter/error.h"
 
 #include "splitter/split_run.h"
+#include "splitter/text.h"
 
 #include "cp1251_literals.h"
 #include "scratch_dir.h"

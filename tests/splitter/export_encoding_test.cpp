@@ -1,6 +1,6 @@
 #include "splitter/export_encoding.h"
 
-#include "splitter/cp1251.h"
+#include "splitter/text.h"
 #include "splitter/split_run.h"
 
 #include "cp1251_literals.h"

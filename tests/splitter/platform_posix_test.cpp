@@ -2,7 +2,7 @@
 
 #include "splitter/platform.h"
 
-#include "splitter/cp1251.h"
+#include "splitter/text.h"
 #include "splitter/error.h"
 
 #include "cp1251_literals.h"

@@ -4,7 +4,7 @@
 
 #include "splitter/split_run.h"
 
-#include "splitter/cp1251.h"
+#include "splitter/text.h"
 #include "splitter/export_encoding.h"
 
 #include "cp1251_literals.h"

@@ -1,6 +1,6 @@
 #include "splitter/split_run.h"
 
-#include "splitter/cp1251.h"
+#include "splitter/text.h"
 #include "splitter/error.h"
 #include "splitter/platform.h"
 

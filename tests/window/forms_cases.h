@@ -12,6 +12,8 @@
 #include "window/forms/Forms.h"
 #include "window/forms/Grids.h"
 
+#include "splitter/text.h"
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -93,7 +95,7 @@ inline void theErrorBoxTextEndsInAPeriod()
         { "Нет файла", "Нет файла." },
     };
     for (const auto& c : cases) {
-        CHECK_EQ(forms::withClosingPeriod(c.message), std::string(c.shown));
+        CHECK_EQ(splitter::withTerminalPeriod(c.message), std::string(c.shown));
     }
 }
 

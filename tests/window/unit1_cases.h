@@ -11,7 +11,7 @@
 #include "window/Start.h"
 #include "window/Unit1.h"
 
-#include "splitter/cp1251.h"
+#include "splitter/text.h"
 #include "splitter/error.h"
 #include "splitter/export_encoding.h"
 #include "splitter/platform.h"

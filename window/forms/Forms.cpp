@@ -4,72 +4,16 @@
 
 #include "window/forms/Forms.h"
 
+#include "splitter/text.h"
 #include "window/forms/Buttons.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 namespace forms {
-
-namespace {
-
-// Lower case for the letters a title can hold: ASCII, Latin-1 and Cyrillic.
-char32_t lowerCase(char32_t c)
-{
-    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x410 && c <= 0x42F)) {
-        return c + 0x20;
-    }
-    if (c >= 0x400 && c <= 0x40F) {
-        return c + 0x50;
-    }
-    return c;
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Decodes one UTF-8 sequence at text[i]; a byte that starts no valid sequence stands for itself.
-char32_t nextCodePoint(const std::string& text, std::size_t& i, std::size_t& length)
-{
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned char lead = byte(i);
-    const std::size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-    if (lead < 0xC0 || i + extra >= text.size()) {
-        length = 1;
-        return lead;
-    }
-    char32_t c = lead & (0x3F >> extra);
-    for (std::size_t k = 1; k <= extra; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            length = 1;
-            return lead;
-        }
-        c = (c << 6) | (byte(i + k) & 0x3F);
-    }
-    length = extra + 1;
-    return c;
-}
-
-} // namespace
 
 TApplication* Application = nullptr;
 
@@ -81,25 +25,17 @@ std::string titleFromExecutable(const std::string& path)
     std::string title;
     bool first = true;
     for (std::size_t i = 0; i < name.size();) {
-        std::size_t length = 1;
-        const char32_t c = nextCodePoint(name, i, length);
-        if (first || (length == 1 && c >= 0x80)) {
+        const splitter::Utf8Sequence sequence = splitter::leadingUtf8Sequence(std::string_view(name).substr(i));
+        const std::size_t length = sequence.valid() ? sequence.length : 1;
+        if (first || !sequence.valid()) {
             title.append(name, i, length); // the first letter, or a byte that is no UTF-8
         } else {
-            appendUtf8(title, lowerCase(c));
+            splitter::appendUtf8(title, splitter::smallLetter(sequence.codePoint));
         }
         first = false;
         i += length;
     }
     return title;
-}
-
-std::string withClosingPeriod(std::string message)
-{
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
-        message += '.';
-    }
-    return message;
 }
 
 TControl::TControl(TForm* owner)
@@ -238,7 +174,7 @@ void TApplication::HandleEvent(const std::function<void()>& handler)
 
 void TApplication::ShowException(const std::string& message)
 {
-    ShowMessageBox(withClosingPeriod(message), m_title, BoxIcon::stop);
+    ShowMessageBox(splitter::withTerminalPeriod(message), m_title, BoxIcon::stop);
 }
 
 } // namespace forms

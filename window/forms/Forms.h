@@ -146,10 +146,6 @@ private:
 // everything from its first "." on, every character after the first in lower case.
 std::string titleFromExecutable(const std::string& path);
 
-// The default error box's text: the message with a period appended, unless it is empty or its
-// last byte is "." or a byte below it.
-std::string withClosingPeriod(std::string message);
-
 class TApplication {
 public:
     class Impl; // the backend's application state

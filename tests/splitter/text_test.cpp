@@ -1,0 +1,105 @@
+// The conversions of text that every part of the program goes through.
+
+#include "splitter/text.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
+
+namespace splitter {
+namespace {
+
+    // The system's own decoding of one Windows-1251 byte, or nothing where it knows none.
+    std::optional<char32_t> systemCp1251CodePoint(unsigned char byte)
+    {
+        const char in = static_cast<char>(byte);
+#ifdef _WIN32
+        wchar_t out = 0;
+        if (::MultiByteToWideChar(1251, MB_ERR_INVALID_CHARS, &in, 1, &out, 1) != 1) {
+            return std::nullopt;
+        }
+        return static_cast<char32_t>(out);
+#else
+        const iconv_t converter = ::iconv_open("UTF-32LE", "CP1251");
+        if (converter == reinterpret_cast<iconv_t>(-1)) {
+            ADD_FAILURE() << "the system has no converter for Windows-1251";
+            return std::nullopt;
+        }
+        char inBuffer[1] = {in};
+        unsigned char outBuffer[4] = {};
+        char* from = inBuffer;
+        char* to = reinterpret_cast<char*>(outBuffer);
+        std::size_t inLeft = 1;
+        std::size_t outLeft = sizeof outBuffer;
+        const std::size_t result = ::iconv(converter, &from, &inLeft, &to, &outLeft);
+        ::iconv_close(converter);
+        if (result == static_cast<std::size_t>(-1) || outLeft != 0) {
+            return std::nullopt;
+        }
+        return static_cast<char32_t>(outBuffer[0] | (outBuffer[1] << 8) | (outBuffer[2] << 16) | (outBuffer[3] << 24));
+#endif
+    }
+
+    // The table is the one place a Cyrillic name is decoded on either system, so a slip in it
+    // would be a wrong letter in every name that holds that byte.
+    TEST(Windows1251, DecodesEveryByteAsTheSystemDoes)
+    {
+        for (int byte = 0; byte < 256; ++byte) {
+            const std::optional<char32_t> expected = systemCp1251CodePoint(static_cast<unsigned char>(byte));
+            if (expected) {
+                EXPECT_EQ(cp1251CodePoint(static_cast<unsigned char>(byte)), *expected) << "byte " << byte;
+            } else {
+                EXPECT_EQ(byte, 0x98) << "the system knows no character for byte " << byte;
+            }
+        }
+        // Unassigned, and decoded as the WHATWG standard does, so that every byte round-trips.
+        EXPECT_EQ(cp1251CodePoint(0x98), U'\u0098');
+    }
+
+    struct CapitalCase {
+        const char* name;
+        const char* text; // UTF-8
+        std::u16string capitalised;
+    };
+
+    void PrintTo(const CapitalCase& capitalCase, std::ostream* out)
+    {
+        *out << capitalCase.name;
+    }
+
+    class Capitals : public ::testing::TestWithParam<CapitalCase> { };
+
+    TEST_P(Capitals, SmallLettersBecomeTheirCapitalsAndNothingElseChanges)
+    {
+        EXPECT_EQ(capitalisedUtf16(GetParam().text), GetParam().capitalised);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Alphabets, Capitals,
+        ::testing::Values(CapitalCase { "Ascii", "azAZ09_.~", u"AZAZ09_.~" },
+            CapitalCase { "Latin1", "àéþÿ÷ßµ", u"ÀÉÞŸ÷ßµ" },
+            CapitalCase { "LatinExtendedA", "āčĳķıĸľňŋŷźžſ", u"ĀČĲĶıĸĽŇŊŶŹŽſ" },
+            CapitalCase { "Greek", "αωςσάέίόύώ", u"ΑΩΣΣΆΈΊΌΎΏ" },
+            CapitalCase { "RussianAlphabet", "абвгдеёжзийклмнопрстуфхцчшщъыьэюя",
+                u"АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ" },
+            CapitalCase { "CyrillicBeforeA", "ѐђєіїјљњћќѝўџ", u"ЀЂЄІЇЈЉЊЋЌЍЎЏ" },
+            CapitalCase { "CyrillicPairs", "ѣѳґҗүһӂӏӑӹԯ", u"ѢѲҐҖҮҺӁӀӐӸԮ" },
+            CapitalCase { "CapitalsStay", "АЁЯ ΑΩ", u"АЁЯ ΑΩ" },
+            // Beyond U+FFFF: a surrogate pair, unchanged. Invalid bytes: one U+FFFD each.
+            CapitalCase { "BeyondTheBmp", "\xF0\x9F\x98\x80", u"\xD83D\xDE00" },
+            CapitalCase { "InvalidBytes", "a\xC4\xE0z", u"A\xFFFD\xFFFDZ" },
+            CapitalCase { "CutSequence", "\xD0", u"\xFFFD" },
+            CapitalCase { "CutAfterALetter", "\xD0\xB1\xD0", u"Б\xFFFD" },
+            CapitalCase { "Overlong", "\xC0\xAF\xE0\x80\xAF", u"\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD" },
+            CapitalCase { "Surrogate", "\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD" },
+            CapitalCase { "BeyondUnicode", "\xF4\x90\x80\x80", u"\xFFFD\xFFFD\xFFFD\xFFFD" }),
+        [](const ::testing::TestParamInfo<CapitalCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace splitter
