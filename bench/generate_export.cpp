@@ -69,13 +69,7 @@ std::string toCp1251(std::string_view utf8)
     }
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : 3;
-        char32_t cp = length == 1 ? lead : length == 2 ? (lead & 0x1F) : (lead & 0x0F);
-        for (std::size_t k = 1; k < length; ++k) {
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        i += length;
+        const char32_t cp = splitter::nextCodePoint(utf8, i);
         const auto found = std::find(table.begin(), table.end(), cp);
         if (found == table.end()) {
             throw std::logic_error("a word list holds a character outside Windows-1251");

@@ -220,7 +220,7 @@ Options parse(const std::vector<std::filesystem::path>& args)
             } else {
                 // The whole of a UTF-8 letter, so that the quoted form shows it as typed.
                 std::size_t length = 1;
-                while (at + length < word.size() && (static_cast<unsigned char>(word[at + length]) & 0xC0) == 0x80
+                while (at + length < word.size() && splitter::isUtf8Continuation(static_cast<unsigned char>(word[at + length]))
                     && (static_cast<unsigned char>(letter) & 0xC0) == 0xC0) {
                     ++length;
                 }

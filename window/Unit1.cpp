@@ -4,6 +4,7 @@
 
 #include "splitter/error.h"
 #include "splitter/fragment_name.h"
+#include "splitter/marker.h"
 #include "splitter/platform.h"
 #include "splitter/split_run.h"
 
@@ -191,9 +192,10 @@ std::string ResultCaption(std::int32_t documents, const std::string& caption)
 
 std::string NoDocumentText(const std::string& source, const std::string& keptIn)
 {
-    return "В файле «" + source + "» не найдено ни одного документа: ни в одной строке нет «Дата в Ми». Весь его текст"
-        " остался в файле «" + keptIn + "».\n\nПроверьте, что это выгрузка документов и в какой кодировке она сохранена:"
-        " разбиваются выгрузки в кодировках Windows-1251, UTF-8 и UTF-16 (Юникод).";
+    return "В файле «" + source + "» не найдено ни одного документа: ни в одной строке нет «"
+        + std::string(splitter::markers::utf8Date) + "». Весь его текст остался в файле «" + keptIn
+        + "».\n\nПроверьте, что это выгрузка документов и в какой кодировке она сохранена:"
+          " разбиваются выгрузки в кодировках Windows-1251, UTF-8 и UTF-16 (Юникод).";
 }
 
 std::string ProgressCaption(const splitter::ReadProgress& progress, const std::string& caption)
