@@ -1,10 +1,11 @@
 #include "splitter/text_file.h"
 
-#include "splitter/crlf_scan.h"
+#include "splitter/crlf_line_scan.h"
 #include "splitter/error.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace splitter {
@@ -29,12 +30,21 @@ std::size_t writerCapacity(std::size_t requested)
     return std::max(requested, byteOrderMarkText.size());
 }
 
-// A pending slice up to this size is copied into the writer's buffer when another line has to
-// follow it there: a write call costs about as much as copying some tens of KiB, and a source
-// that mixes line ends would otherwise cost a call per line.
-constexpr std::size_t sliceCopyLimit = 32 << 10;
+// Text up to this size is copied into the writer's buffer, larger text is written from where it
+// stands: a write call costs about as much as copying some tens of KiB.
+constexpr std::size_t copyLimit = 32 << 10;
 
 } // namespace
+
+ReadBuffer::ReadBuffer(std::size_t size)
+    : m_data(static_cast<char*>(::operator new(std::max<std::size_t>(size, 1), std::align_val_t{pageSize})))
+{
+}
+
+void ReadBuffer::Release::operator()(char* data) const noexcept
+{
+    ::operator delete(data, std::align_val_t{pageSize});
+}
 
 TextReader::TextReader(const std::filesystem::path& name, std::size_t bufferSize)
     : TextReader(concerning(FileOperation::open, name, [&] { return platform::openForReading(name); }), name,
@@ -55,8 +65,8 @@ TextReader::TextReader(platform::NativeFile file, const std::filesystem::path& n
 bool TextReader::fill()
 {
     while (!m_textEnded) {
-        if (m_beforeRefill) {
-            m_beforeRefill();
+        if (m_beforeEachFill) {
+            m_beforeEachFill();
         }
         const std::size_t kept = m_end - m_begin;
         if (kept > 0 && m_begin > 0) {
@@ -232,7 +242,6 @@ std::string_view TextReader::readLine()
 
 std::string_view TextReader::readPiece()
 {
-    m_lineEndsInCrLf = false;
     if (m_lineContinues) {
         return readFurtherPiece();
     }
@@ -246,7 +255,6 @@ std::string_view TextReader::readPiece()
             const bool nextByteRead = cr + 1 < data + m_end;
             // A CR that ends the buffer may be half of a CR LF pair: read on, if there is room.
             if (nextByteRead || m_textEnded || m_end - m_begin == m_capacity) {
-                m_lineEndsInCrLf = nextByteRead && cr[1] == lineFeed;
                 return {data + m_begin, consumeThrough(cr)};
             }
             searched = static_cast<std::size_t>(cr - data);
@@ -288,10 +296,10 @@ std::string_view TextReader::readFurtherPiece()
     return piece;
 }
 
-std::string_view TextReader::readCrLfLines(const ScanStops& stops) noexcept
+std::string_view TextReader::readCrLfLinesUpTo(const StopSequences& stops) noexcept
 {
     const char* const begin = m_buffer.get() + m_begin;
-    const CrScan scan = scanLines(begin, m_buffer.get() + m_end, stops);
+    const CrLfLineScan scan = scanCrLfLines(begin, m_buffer.get() + m_end, stops);
     // The scan stops at a 0x1A too: none stands before where it stopped. One that stands there
     // is for the next line read to find.
     m_textChecked = std::max(m_textChecked, static_cast<std::size_t>(scan.stop - m_buffer.get()));
@@ -360,7 +368,6 @@ void TextWriter::encodeAs(const ExportKind& kind)
 void TextWriter::opened(const std::filesystem::path& name, platform::NativeFile file)
 {
     m_size = 0;
-    m_sliceSize = 0;
     m_unnamed = false;
     m_fileSize = 0;
     m_name = name;
@@ -394,61 +401,14 @@ void TextWriter::write(const char* data, std::size_t size)
     m_fileSize += size;
 }
 
-void TextWriter::writeOutAll()
-{
-    if (m_size > 0) {
-        writeBuffered();
-    }
-    const std::size_t size = m_sliceSize;
-    m_sliceSize = 0;
-    if (size > 0) {
-        write(m_slice, size);
-    }
-}
-
-void TextWriter::writeOutSlice()
-{
-    if (m_sliceSize == 0) {
-        return;
-    }
-    if (m_sliceSize <= sliceCopyLimit && m_sliceSize <= m_capacity - m_size) {
-        std::memcpy(m_buffer.get() + m_size, m_slice, m_sliceSize);
-        m_size += m_sliceSize;
-        m_sliceSize = 0;
-    } else {
-        writeOutAll();
-    }
-}
-
-void TextWriter::writeSlice(std::string_view bytes)
-{
-    if (!m_file.isOpen()) {
-        throw IoError(ioerror::notOpenForOutput);
-    }
-    if (m_sliceSize > 0) {
-        if (m_slice + m_sliceSize == bytes.data()) {
-            m_sliceSize += bytes.size();
-            return;
-        }
-        writeOutSlice();
-    }
-    m_slice = bytes.data();
-    m_sliceSize = bytes.size();
-}
-
 void TextWriter::flush()
 {
     if (!m_file.isOpen()) {
         throw IoError(ioerror::fileNotOpen);
     }
-    if (m_size > 0 || m_sliceSize > 0) {
+    if (m_size > 0) {
         try {
-            // A slice alone goes out from where it stands; after buffered bytes it joins them
-            // when it is small.
-            if (m_size > 0) {
-                writeOutSlice();
-            }
-            writeOutAll();
+            writeBuffered();
         } catch (...) {
             if (!m_unnamed) {
                 const platform::NativeFile released = std::move(m_file);
@@ -463,7 +423,6 @@ void TextWriter::writeLine(std::string_view line)
     if (!m_file.isOpen()) {
         throw IoError(ioerror::notOpenForOutput);
     }
-    writeOutSlice();
     if (line.size() + lineEnd.size() > m_capacity - m_size) {
         writeBuffered();
         if (line.size() + lineEnd.size() > m_capacity) {
@@ -484,10 +443,11 @@ void TextWriter::writeText(std::string_view text)
     if (!m_file.isOpen()) {
         throw IoError(ioerror::notOpenForOutput);
     }
-    writeOutSlice();
-    if (text.size() > m_capacity - m_size) {
-        writeBuffered();
-        if (text.size() > m_capacity) {
+    if (text.size() > copyLimit || text.size() > m_capacity - m_size) {
+        if (m_size > 0) {
+            writeBuffered();
+        }
+        if (text.size() > copyLimit || text.size() > m_capacity) {
             write(text.data(), text.size());
             return;
         }
@@ -526,7 +486,6 @@ void TextWriter::moveTailTo(std::uint64_t from, TextWriter& next)
 void TextWriter::abandon() noexcept
 {
     m_size = 0;
-    m_sliceSize = 0;
     const platform::NativeFile released = std::move(m_file);
 }
 

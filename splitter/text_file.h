@@ -1,6 +1,6 @@
 #pragma once
 
-#include "splitter/crlf_scan.h"
+#include "splitter/crlf_line_scan.h"
 #include "splitter/export_encoding.h"
 #include "splitter/platform.h"
 
@@ -14,6 +14,23 @@
 #include <string_view>
 
 namespace splitter {
+
+// The reader's buffer: plain memory that starts on a page boundary, so that the system's copies
+// into it begin on a whole page. Move-only; std::bad_alloc when there is no memory.
+class ReadBuffer {
+public:
+    explicit ReadBuffer(std::size_t size);
+
+    char* get() const noexcept { return m_data.get(); }
+
+    static constexpr std::size_t pageSize = 4096;
+
+private:
+    struct Release {
+        void operator()(char* data) const noexcept;
+    };
+    std::unique_ptr<char[], Release> m_data;
+};
 
 // Reads an export line by line, as the text the run works on (SourceDecoder): a line ends at
 // CR LF or at a lone CR, and in an export whose lines end in LF at a lone LF too; otherwise a
@@ -45,21 +62,15 @@ public:
     bool lineContinues() const noexcept { return m_lineContinues; }
 
     // Consumes, in one piece, the lines from the next one on that end in CR LF and lie wholly
-    // in the buffer, up to the first line that ends otherwise or holds the beginning of a stop
-    // sequence; returns them with their line ends, or nothing. Never reads: the view lives
-    // until the next fill.
-    std::string_view readCrLfLines(const ScanStops& stops) noexcept;
+    // in the buffer, up to the first line that ends otherwise or in which one of the stop
+    // sequences begins; returns them with their line ends, or nothing. Never reads from the
+    // file, so it is as cheap as the scan: the view lives until the next read.
+    std::string_view readCrLfLinesUpTo(const StopSequences& stops) noexcept;
 
-    // True when the line that readLine() returned last stands in the buffer followed by CR LF,
-    // so that the line with its line end can be copied from there as it is. False for a line
-    // longer than the buffer, one that ends in a lone CR or ends the text without a line end,
-    // and one whose CR LF pair the end of a full buffer cuts.
-    bool lineEndsInCrLf() const noexcept { return m_lineEndsInCrLf; }
-
-    // Called before a fill overwrites the buffer, so that a writer still holding slices of it
-    // (TextWriter::writeSlice) can write them out first. An exception from it leaves the
-    // reader as it was.
-    void beforeRefill(std::function<void()> release) { m_beforeRefill = std::move(release); }
+    // Called before each fill of the buffer from the file, which comes every buffer's size of
+    // text: the moment for a caller to report how far it has got, or to leave. An exception
+    // from it leaves the reader as it was.
+    void beforeEachFill(std::function<void()> call) { m_beforeEachFill = std::move(call); }
 
     void close();
 
@@ -78,8 +89,8 @@ public:
     // bytes of the file.
     std::uint64_t consumed() const noexcept;
 
-    // One large page (platform::IoBuffer).
-    static constexpr std::size_t defaultBufferSize = platform::IoBuffer::largePage;
+    // Large enough that a fill costs little beside the bytes it brings.
+    static constexpr std::size_t defaultBufferSize = 2 << 20;
 
 private:
     bool fill();
@@ -100,7 +111,7 @@ private:
 
     std::filesystem::path m_name; // for the errors it raises
     platform::NativeFile m_file;
-    platform::IoBuffer m_buffer;
+    ReadBuffer m_buffer;
     std::size_t m_capacity;
     std::size_t m_begin = 0;
     std::size_t m_end = 0;
@@ -118,16 +129,14 @@ private:
     bool m_fileEnded = false;
     bool m_textEnded = false;  // end of file or 0x1A seen: nothing more is read
     bool m_skipLineFeed = false; // the last buffer ended in a CR, so a leading LF belongs to it
-    bool m_lineEndsInCrLf = false;
     bool m_lineContinues = false; // the last piece read was not the end of its line
     std::string m_longLine;    // a line longer than the buffer, for readLine()
-    std::function<void()> m_beforeRefill;
+    std::function<void()> m_beforeEachFill;
 };
 
-// Writes lines, each followed by CR LF, through a large buffer. One writer serves every
-// fragment of a run in turn, so that the buffer is allocated once. Lines that already stand
-// with their CR LF in a reader's buffer are passed as slices of it instead: consecutive slices
-// are joined and written from where they stand, without a copy into the writer's buffer.
+// Writes lines, each followed by CR LF, and text as it is, through a large buffer. One writer
+// serves every fragment of a run in turn, so that the buffer is allocated once. It keeps no view
+// of the caller's memory past a call.
 class TextWriter {
 public:
     explicit TextWriter(std::size_t bufferSize = defaultBufferSize);
@@ -153,7 +162,9 @@ public:
 
     void writeLine(std::string_view line);
 
-    // Text of a line that goes on in the next piece: written as it is, with no line end.
+    // Text written as it is, with no line end added: the piece of a line that goes on in the
+    // next piece, or lines that already end in CR LF. Small text is gathered in the buffer; a
+    // large one is written out from where it stands, which spares the copy.
     void writeText(std::string_view text);
 
     // Passes everything written so far to the system, keeping the file open, and tells how many
@@ -166,15 +177,7 @@ public:
     // kind of export; the bytes move as they are.
     void moveTailTo(std::uint64_t from, TextWriter& next);
 
-    // Bytes that already end in CR LF, written as they are after everything written before.
-    // They must stay where they are until writeOutSlice() or close(); a slice that begins
-    // where the previous one ended is joined to it.
-    void writeSlice(std::string_view bytes);
-
-    // Writes out the pending slice, so that the memory it lies in may change.
-    void writeOutSlice();
-
-    // Passes the buffered bytes and the pending slice to the system, keeping the file open.
+    // Passes the buffered bytes to the system, keeping the file open.
     // When that fails the handle is released (but for a file without a name), the bytes not written are lost and the error
     // raised, as by close().
     void flush();
@@ -204,7 +207,6 @@ public:
 
 private:
     void writeBuffered();
-    void writeOutAll();
     void write(const char* data, std::size_t size);
     void opened(const std::filesystem::path& name, platform::NativeFile file);
 
@@ -214,9 +216,6 @@ private:
     std::size_t m_capacity;
     std::size_t m_size = 0;
     std::uint64_t m_fileSize = 0; // the bytes passed to the system for the file open now
-    // The pending slice, which comes after the buffered bytes.
-    const char* m_slice = nullptr;
-    std::size_t m_sliceSize = 0;
     const ExportKind* m_kind = nullptr;
     bool m_unnamed = false; // the open file has no name yet
     std::optional<FragmentEncoder> m_encoder;

@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -336,31 +335,6 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
         throw IoError(ioerror::notOpenForOutput);
     }
     return std::move(opened.file);
-}
-
-IoBuffer::IoBuffer(std::size_t size)
-{
-#if DOCSPLITTER_LINUX_CALLS
-    if (size >= largePage) {
-        const std::size_t rounded = (size + largePage - 1) / largePage * largePage;
-        m_data = static_cast<char*>(std::aligned_alloc(largePage, rounded));
-        if (m_data == nullptr) {
-            throw std::bad_alloc();
-        }
-        // Only a hint: where large pages are off, the buffer works in small ones.
-        ::madvise(m_data, rounded, MADV_HUGEPAGE);
-        return;
-    }
-#endif
-    m_data = static_cast<char*>(std::malloc(std::max<std::size_t>(size, 1)));
-    if (m_data == nullptr) {
-        throw std::bad_alloc();
-    }
-}
-
-IoBuffer::~IoBuffer()
-{
-    std::free(m_data);
 }
 
 NativeFile standardInput()
