@@ -21,11 +21,11 @@ namespace splitter {
 namespace {
 
 // The three markers, "Дата в Ми", "Название документа" and "Источник публикации", in each
-// encoding the run works in. The source is read up to the lines where one of them may begin,
-// so that only those are looked at one by one; the others go out in runs, as they stand.
+// encoding the run works in. The source is read up to the lines where one of them may begin
+// (`stops`), so that only those are looked at one by one; the others go out in runs, as they
+// stand.
 struct MarkerSet {
-    constexpr MarkerSet(std::string_view dateText, std::string_view titleText, std::string_view sourceText,
-        Encoding textEncoding)
+    MarkerSet(std::string_view dateText, std::string_view titleText, std::string_view sourceText, Encoding textEncoding)
         : date(dateText)
         , title(titleText)
         , source(sourceText)
@@ -98,6 +98,7 @@ private:
         source.settleEncoding(markers.encoding);
         m_encoding = textEncodingOf(markers.encoding);
     }
+    void copyLine(std::string_view line, const TextReader& source);
     void copyTitleLines(TextReader& source, const MarkerSet& markers);
     enum class LongLine { plain, date, titleComplete, titleOpen };
     LongLine copyLongLine(std::string_view piece, TextReader& source, const MarkerSet*& markers);
@@ -108,7 +109,8 @@ private:
     // Tells the caller how far the run has got, unless it did so less than an interval ago.
     void reportProgress(const TextReader& source, std::int32_t documents, bool atEnd = false);
     std::string shownNameOf(const std::string& finalName, const std::optional<std::filesystem::path>& nativeName) const;
-    // The fragment under way is closed here, while the directory's lock is still held.
+    // The fragment under way is closed here, while what it borrowed of the source's buffer is
+    // still there and the directory's lock still held.
     void stopIfAsked()
     {
         if (m_options.stop != nullptr && m_options.stop->load(std::memory_order_relaxed)) {
@@ -191,6 +193,7 @@ SplitSummary SplitRun::split()
     // and a line that never ends can still be stopped.
     source.beforeEachFill([this, &source] {
         stopIfAsked();
+        fragment().returnBorrowed();
         reportProgress(source, m_fragmentNumber - 1);
     });
 
@@ -206,7 +209,7 @@ SplitSummary SplitRun::split()
         // The lines before the next one that may hold a marker are copied as they stand, at once.
         if (markers != nullptr) {
             if (const std::string_view lines = source.readCrLfLinesUpTo(markers->stops); !lines.empty()) {
-                fragment().writeText(lines);
+                fragment().writeBorrowed(lines);
                 continue;
             }
         }
@@ -222,7 +225,7 @@ SplitSummary SplitRun::split()
                 : utf8Markers.anyIn(line)            ? &utf8Markers
                                                      : nullptr;
             if (markers == nullptr) {
-                fragment().writeLine(line);
+                copyLine(line, source);
                 continue;
             }
             settleEncoding(source, *markers);
@@ -232,17 +235,17 @@ SplitSummary SplitRun::split()
             finishFragment(fragment(), m_workingName, m_fragmentNumber);
             advanceFragmentNumber();
             createFragment(fragment());
-            fragment().writeLine(line);
+            copyLine(line, source);
         } else if (markers->title.foundIn(line)) {
             m_title.restart(m_fragmentNumber, m_encoding);
             // The view dies at the next read, so the test is made before it.
             const bool titleComplete = markers->source.foundIn(line);
-            fragment().writeLine(line);
+            copyLine(line, source);
             if (!titleComplete) {
                 copyTitleLines(source, *markers);
             }
         } else {
-            fragment().writeLine(line);
+            copyLine(line, source);
         }
     }
 
@@ -261,6 +264,17 @@ SplitSummary SplitRun::stopped()
     return m_summary;
 }
 
+// Most lines end in CR LF and stand in the reader's buffer just as the fragment needs them, so
+// they go out from there; the writer copies only lines whose line end it has to make.
+void SplitRun::copyLine(std::string_view line, const TextReader& source)
+{
+    if (const std::optional<std::string_view> asItStands = source.lineWithCrLf()) {
+        fragment().writeBorrowed(*asItStands);
+    } else {
+        fragment().writeLine(line);
+    }
+}
+
 // The lines after a title-marker line, up to the one with the source marker, are the title.
 void SplitRun::copyTitleLines(TextReader& source, const MarkerSet& markers)
 {
@@ -269,7 +283,7 @@ void SplitRun::copyTitleLines(TextReader& source, const MarkerSet& markers)
         // A title that runs on after its name is complete needs only the end.
         if (m_title.saturated()) {
             if (const std::string_view lines = source.readCrLfLinesUpTo(markers.stops); !lines.empty()) {
-                fragment().writeText(lines);
+                fragment().writeBorrowed(lines);
                 continue;
             }
         }
@@ -278,7 +292,7 @@ void SplitRun::copyTitleLines(TextReader& source, const MarkerSet& markers)
             titleComplete = copyLongTitleLine(line, source, markers);
             continue;
         }
-        fragment().writeLine(line);
+        copyLine(line, source);
         m_title.append(line);
         titleComplete = markers.source.foundIn(line);
     }

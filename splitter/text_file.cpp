@@ -30,9 +30,10 @@ std::size_t writerCapacity(std::size_t requested)
     return std::max(requested, byteOrderMarkText.size());
 }
 
-// Text up to this size is copied into the writer's buffer, larger text is written from where it
-// stands: a write call costs about as much as copying some tens of KiB.
-constexpr std::size_t copyLimit = 32 << 10;
+// Borrowed bytes up to this size are copied into the writer's buffer when another line has to
+// follow them there: a write call costs about as much as copying some tens of KiB, and a source
+// that mixes line ends would otherwise cost a call per line.
+constexpr std::size_t borrowedCopyLimit = 32 << 10;
 
 } // namespace
 
@@ -242,6 +243,7 @@ std::string_view TextReader::readLine()
 
 std::string_view TextReader::readPiece()
 {
+    m_lineWithCrLf = {};
     if (m_lineContinues) {
         return readFurtherPiece();
     }
@@ -255,7 +257,12 @@ std::string_view TextReader::readPiece()
             const bool nextByteRead = cr + 1 < data + m_end;
             // A CR that ends the buffer may be half of a CR LF pair: read on, if there is room.
             if (nextByteRead || m_textEnded || m_end - m_begin == m_capacity) {
-                return {data + m_begin, consumeThrough(cr)};
+                const char* const start = data + m_begin;
+                const std::size_t length = consumeThrough(cr);
+                if (nextByteRead && cr[1] == lineFeed) {
+                    m_lineWithCrLf = {start, length + lineEnd.size()};
+                }
+                return {start, length};
             }
             searched = static_cast<std::size_t>(cr - data);
         } else {
@@ -368,6 +375,7 @@ void TextWriter::encodeAs(const ExportKind& kind)
 void TextWriter::opened(const std::filesystem::path& name, platform::NativeFile file)
 {
     m_size = 0;
+    m_borrowedSize = 0;
     m_unnamed = false;
     m_fileSize = 0;
     m_name = name;
@@ -401,14 +409,61 @@ void TextWriter::write(const char* data, std::size_t size)
     m_fileSize += size;
 }
 
+void TextWriter::writeOutAll()
+{
+    if (m_size > 0) {
+        writeBuffered();
+    }
+    const std::size_t size = m_borrowedSize;
+    m_borrowedSize = 0;
+    if (size > 0) {
+        write(m_borrowed, size);
+    }
+}
+
+void TextWriter::returnBorrowed()
+{
+    if (m_borrowedSize == 0) {
+        return;
+    }
+    if (m_borrowedSize <= borrowedCopyLimit && m_borrowedSize <= m_capacity - m_size) {
+        std::memcpy(m_buffer.get() + m_size, m_borrowed, m_borrowedSize);
+        m_size += m_borrowedSize;
+        m_borrowedSize = 0;
+    } else {
+        writeOutAll();
+    }
+}
+
+void TextWriter::writeBorrowed(std::string_view bytes)
+{
+    if (!m_file.isOpen()) {
+        throw IoError(ioerror::notOpenForOutput);
+    }
+    if (m_borrowedSize > 0) {
+        if (m_borrowed + m_borrowedSize == bytes.data()) {
+            m_borrowedSize += bytes.size();
+            return;
+        }
+        returnBorrowed();
+    }
+    m_borrowed = bytes.data();
+    m_borrowedSize = bytes.size();
+}
+
 void TextWriter::flush()
 {
     if (!m_file.isOpen()) {
         throw IoError(ioerror::fileNotOpen);
     }
-    if (m_size > 0) {
+    if (m_size > 0 || m_borrowedSize > 0) {
         try {
-            writeBuffered();
+            // Borrowed bytes alone go out from where they stand; after buffered bytes they join
+            // them when they are few.
+            if (m_size > 0) {
+                returnBorrowed();
+            }
+            writeOutAll();
         } catch (...) {
             if (!m_unnamed) {
                 const platform::NativeFile released = std::move(m_file);
@@ -423,6 +478,7 @@ void TextWriter::writeLine(std::string_view line)
     if (!m_file.isOpen()) {
         throw IoError(ioerror::notOpenForOutput);
     }
+    returnBorrowed();
     if (line.size() + lineEnd.size() > m_capacity - m_size) {
         writeBuffered();
         if (line.size() + lineEnd.size() > m_capacity) {
@@ -443,11 +499,10 @@ void TextWriter::writeText(std::string_view text)
     if (!m_file.isOpen()) {
         throw IoError(ioerror::notOpenForOutput);
     }
-    if (text.size() > copyLimit || text.size() > m_capacity - m_size) {
-        if (m_size > 0) {
-            writeBuffered();
-        }
-        if (text.size() > copyLimit || text.size() > m_capacity) {
+    returnBorrowed();
+    if (text.size() > m_capacity - m_size) {
+        writeBuffered();
+        if (text.size() > m_capacity) {
             write(text.data(), text.size());
             return;
         }
@@ -486,6 +541,7 @@ void TextWriter::moveTailTo(std::uint64_t from, TextWriter& next)
 void TextWriter::abandon() noexcept
 {
     m_size = 0;
+    m_borrowedSize = 0;
     const platform::NativeFile released = std::move(m_file);
 }
 

@@ -36,6 +36,11 @@ private:
 // CR LF or at a lone CR, and in an export whose lines end in LF at a lone LF too; otherwise a
 // lone LF is an ordinary byte. The byte 0x1A (in UTF-16 the character U+001A) ends the text
 // like the end of the file, and nothing after it is read. Lines have no length limit.
+//
+// Its views of lines point into its buffer, which a fill overwrites; a fill comes only in a
+// call that says it may read, and beforeEachFill() tells of it first. That lets a writer take
+// lines that already end in CR LF from where they stand (TextWriter::writeBorrowed), with no
+// copy, and give them back before the fill.
 class TextReader {
 public:
     explicit TextReader(const std::filesystem::path& name,
@@ -64,12 +69,22 @@ public:
     // Consumes, in one piece, the lines from the next one on that end in CR LF and lie wholly
     // in the buffer, up to the first line that ends otherwise or in which one of the stop
     // sequences begins; returns them with their line ends, or nothing. Never reads from the
-    // file, so it is as cheap as the scan: the view lives until the next read.
+    // file: the view lives until the next fill.
     std::string_view readCrLfLinesUpTo(const StopSequences& stops) noexcept;
 
-    // Called before each fill of the buffer from the file, which comes every buffer's size of
-    // text: the moment for a caller to report how far it has got, or to leave. An exception
-    // from it leaves the reader as it was.
+    // The line that readPiece() or readLine() returned last, with its CR LF, where the two
+    // stand so in the buffer; nothing for a line longer than the buffer, one that ends in a
+    // lone CR or ends the text without a line end, and one whose CR LF pair the end of a full
+    // buffer cuts. Lives until the next fill.
+    std::optional<std::string_view> lineWithCrLf() const noexcept
+    {
+        return m_lineWithCrLf.data() != nullptr ? std::optional(m_lineWithCrLf) : std::nullopt;
+    }
+
+    // Called before each fill overwrites the buffer, which comes every buffer's size of text:
+    // for a writer to give back what it borrowed of the buffer (TextWriter::returnBorrowed), and
+    // for a caller to report how far it has got, or to leave. An exception from it leaves the
+    // reader as it was.
     void beforeEachFill(std::function<void()> call) { m_beforeEachFill = std::move(call); }
 
     void close();
@@ -130,13 +145,16 @@ private:
     bool m_textEnded = false;  // end of file or 0x1A seen: nothing more is read
     bool m_skipLineFeed = false; // the last buffer ended in a CR, so a leading LF belongs to it
     bool m_lineContinues = false; // the last piece read was not the end of its line
+    std::string_view m_lineWithCrLf; // see lineWithCrLf(); no data when there is none
     std::string m_longLine;    // a line longer than the buffer, for readLine()
     std::function<void()> m_beforeEachFill;
 };
 
-// Writes lines, each followed by CR LF, and text as it is, through a large buffer. One writer
-// serves every fragment of a run in turn, so that the buffer is allocated once. It keeps no view
-// of the caller's memory past a call.
+// Writes lines, each followed by CR LF, through a large buffer. One writer serves every
+// fragment of a run in turn, so that the buffer is allocated once. Lines that already stand
+// with their CR LF in the caller's memory (a reader's buffer) can be lent to it instead
+// (writeBorrowed): borrowed bytes that follow each other there are joined and written from
+// where they stand, without a copy, at the latest when the caller asks for them back.
 class TextWriter {
 public:
     explicit TextWriter(std::size_t bufferSize = defaultBufferSize);
@@ -162,9 +180,7 @@ public:
 
     void writeLine(std::string_view line);
 
-    // Text written as it is, with no line end added: the piece of a line that goes on in the
-    // next piece, or lines that already end in CR LF. Small text is gathered in the buffer; a
-    // large one is written out from where it stands, which spares the copy.
+    // Text of a line that goes on in the next piece: written as it is, with no line end.
     void writeText(std::string_view text);
 
     // Passes everything written so far to the system, keeping the file open, and tells how many
@@ -177,7 +193,16 @@ public:
     // kind of export; the bytes move as they are.
     void moveTailTo(std::uint64_t from, TextWriter& next);
 
-    // Passes the buffered bytes to the system, keeping the file open.
+    // Bytes that already end in CR LF, written as they are after everything written before,
+    // from where they stand: the caller keeps them there unchanged until returnBorrowed(),
+    // flush() or close(). Bytes that begin where the borrowed ones end are joined to them.
+    void writeBorrowed(std::string_view bytes);
+
+    // Writes out what is borrowed, or copies it into the buffer, so that the memory it lies in
+    // is the caller's again.
+    void returnBorrowed();
+
+    // Passes the buffered and the borrowed bytes to the system, keeping the file open.
     // When that fails the handle is released (but for a file without a name), the bytes not written are lost and the error
     // raised, as by close().
     void flush();
@@ -207,6 +232,7 @@ public:
 
 private:
     void writeBuffered();
+    void writeOutAll();
     void write(const char* data, std::size_t size);
     void opened(const std::filesystem::path& name, platform::NativeFile file);
 
@@ -216,6 +242,9 @@ private:
     std::size_t m_capacity;
     std::size_t m_size = 0;
     std::uint64_t m_fileSize = 0; // the bytes passed to the system for the file open now
+    // The borrowed bytes, which come after the buffered ones.
+    const char* m_borrowed = nullptr;
+    std::size_t m_borrowedSize = 0;
     const ExportKind* m_kind = nullptr;
     bool m_unnamed = false; // the open file has no name yet
     std::optional<FragmentEncoder> m_encoder;

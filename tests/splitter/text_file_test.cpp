@@ -189,8 +189,8 @@ TEST(TextWriter, ClosingTwiceIsTheFileNotOpenError)
 
 enum class Copy {
     lineByLine,  // every line through the writer's own buffer
-    asText,      // every line with its CR LF as text, which the writer takes as it is
-    runsOfLines, // as many lines as end in CR LF before a line that may hold a stop, in one view
+    borrowed,    // lines that stand in the reader's buffer with their CR LF, lent to the writer
+    runsOfLines, // as many lines as end in CR LF before a line that may hold a stop, lent too
 };
 
 // Sequences that the exports below hold here and there, so that runs end at many places.
@@ -202,18 +202,23 @@ std::string copyOf(const std::filesystem::path& name, std::size_t readerBuffer, 
     TextReader reader(name, readerBuffer);
     TextWriter writer(writerBuffer);
     writer.create("copy.txt");
+    reader.beforeEachFill([&] { writer.returnBorrowed(); });
     while (!reader.atEnd()) {
         if (how == Copy::runsOfLines) {
             const std::string_view lines = reader.readCrLfLinesUpTo(copyStops);
             if (!lines.empty()) {
                 EXPECT_TRUE(lines.ends_with("\r\n"));
-                writer.writeText(lines);
+                writer.writeBorrowed(lines);
                 continue;
             }
         }
         const std::string_view line = reader.readLine();
-        if (how == Copy::asText) {
-            writer.writeText(std::string(line) + "\r\n");
+        const std::optional<std::string_view> asItStands = reader.lineWithCrLf();
+        if (asItStands) {
+            EXPECT_EQ(*asItStands, std::string(line) + "\r\n");
+        }
+        if (how != Copy::lineByLine && asItStands) {
+            writer.writeBorrowed(*asItStands);
         } else {
             writer.writeLine(line);
         }
@@ -240,9 +245,9 @@ protected:
     ScratchDir dir;
 };
 
-// Runs of lines taken from the read buffer as they stand, lines given as text and the writer's
-// own line ends give the same bytes, whichever kind of line end a fill cuts, and whichever way
-// the writer's buffer and the text it writes from where it stands interleave.
+// Lines lent from the read buffer, single lines or runs of them, and the writer's own line ends
+// give the same bytes, whichever kind of line end a fill cuts, and whichever way the writer's
+// buffer and the borrowed bytes interleave.
 TEST_P(SliceCopy, GivesTheBytesOfTheLineByLineCopy)
 {
     const std::string& source = GetParam().bytes;
@@ -250,7 +255,7 @@ TEST_P(SliceCopy, GivesTheBytesOfTheLineByLineCopy)
     const std::string expected = testing::referenceText(source);
     for (std::size_t readerBuffer : GetParam().readerBuffers) {
         for (std::size_t writerBuffer : {0, 3, 5, 8, 64, 1 << 20}) {
-            for (const Copy how : {Copy::lineByLine, Copy::asText, Copy::runsOfLines}) {
+            for (const Copy how : {Copy::lineByLine, Copy::borrowed, Copy::runsOfLines}) {
                 ASSERT_EQ(copyOf("in.txt", readerBuffer, writerBuffer, how), expected)
                     << "copy " << static_cast<int>(how) << ", reader " << readerBuffer << ", writer " << writerBuffer;
             }
@@ -277,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Exports, SliceCopy,
         MixedExport{"LfOnly", "ab\ncd\nef\n"},
         MixedExport{"UnterminatedAfterCrLf", "ab\r\n\r\ncd"},
         MixedExport{"HighAndNulBytes", std::string("\xC4\0\r\n\xFF\r\0\n\r\n", 11)},
-        // Runs larger than the writer copies, before and after lines it ends itself.
+        // Borrowed runs larger than the writer copies, before and after lines it ends itself.
         // Every kind of line end at every place of a sixteen-byte block.
         MixedExport{"LineEndsAtEveryOffset",
             [] {
@@ -302,22 +307,36 @@ INSTANTIATE_TEST_SUITE_P(Exports, SliceCopy,
             {7, 4093, 1 << 16, 1 << 20}}),
     [](const auto& info) { return info.param.name; });
 
-// The writer keeps no view of what it was given: text written from where it stands and text
-// it copied are both out of the caller's memory when the call returns.
-TEST(TextWriter, KeepsNoViewOfTheCallersMemory)
+// The writer gives back what it borrowed as it says: once returned, flushed or closed, the
+// memory may change and the file still holds the bytes that stood there.
+TEST(TextWriter, HoldsNothingBorrowedAfterReturningIt)
 {
     ScratchDir dir;
     for (const std::size_t size : {std::size_t{10}, std::size_t{40000}, std::size_t{3} << 20}) {
-        std::string text(size, 'a');
-        text.replace(size - 2, 2, "\r\n");
-        const std::string expected = text + "next\r\n";
-        TextWriter writer;
-        writer.create("out.txt");
-        writer.writeText(text);
-        std::memset(text.data(), 'z', text.size());
-        writer.writeLine("next");
-        writer.close();
-        EXPECT_EQ(readFile("out.txt"), expected) << size << " bytes";
+        for (const int giveBack : {0, 1, 2}) {
+            std::string text(size, 'a');
+            text.replace(size - 2, 2, "\r\n");
+            const std::string expected = "first\r\n" + text + "next\r\n";
+            TextWriter writer;
+            writer.create("out.txt");
+            writer.writeLine("first");
+            writer.writeBorrowed(text);
+            if (giveBack == 0) {
+                writer.returnBorrowed();
+            } else if (giveBack == 1) {
+                writer.flush();
+            } else {
+                writer.close();
+            }
+            std::memset(text.data(), 'z', text.size());
+            if (writer.isOpen()) {
+                writer.writeLine("next");
+                writer.close();
+                EXPECT_EQ(readFile("out.txt"), expected) << size << " bytes, way " << giveBack;
+            } else {
+                EXPECT_EQ(readFile("out.txt"), expected.substr(0, expected.size() - 6)) << size << " bytes";
+            }
+        }
     }
 }
 
