@@ -268,8 +268,8 @@ SplitSummary SplitRun::stopped()
 // they go out from there; the writer copies only lines whose line end it has to make.
 void SplitRun::copyLine(std::string_view line, const TextReader& source)
 {
-    if (const std::optional<std::string_view> asItStands = source.lineWithCrLf()) {
-        fragment().writeBorrowed(*asItStands);
+    if (const std::string_view asItStands = source.withCrLf(line); !asItStands.empty()) {
+        fragment().writeBorrowed(asItStands);
     } else {
         fragment().writeLine(line);
     }

@@ -243,7 +243,7 @@ std::string_view TextReader::readLine()
 
 std::string_view TextReader::readPiece()
 {
-    m_lineWithCrLf = {};
+    m_lineEndsInCrLf = false;
     if (m_lineContinues) {
         return readFurtherPiece();
     }
@@ -257,12 +257,8 @@ std::string_view TextReader::readPiece()
             const bool nextByteRead = cr + 1 < data + m_end;
             // A CR that ends the buffer may be half of a CR LF pair: read on, if there is room.
             if (nextByteRead || m_textEnded || m_end - m_begin == m_capacity) {
-                const char* const start = data + m_begin;
-                const std::size_t length = consumeThrough(cr);
-                if (nextByteRead && cr[1] == lineFeed) {
-                    m_lineWithCrLf = {start, length + lineEnd.size()};
-                }
-                return {start, length};
+                m_lineEndsInCrLf = nextByteRead && cr[1] == lineFeed;
+                return {data + m_begin, consumeThrough(cr)};
             }
             searched = static_cast<std::size_t>(cr - data);
         } else {

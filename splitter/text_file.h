@@ -72,13 +72,13 @@ public:
     // file: the view lives until the next fill.
     std::string_view readCrLfLinesUpTo(const StopSequences& stops) noexcept;
 
-    // The line that readPiece() or readLine() returned last, with its CR LF, where the two
-    // stand so in the buffer; nothing for a line longer than the buffer, one that ends in a
-    // lone CR or ends the text without a line end, and one whose CR LF pair the end of a full
-    // buffer cuts. Lives until the next fill.
-    std::optional<std::string_view> lineWithCrLf() const noexcept
+    // The line that readPiece() or readLine() returned last, given back, with the CR LF that
+    // follows it in the buffer; empty where none follows it there: for a line longer than the
+    // buffer, one that ends in a lone CR or ends the text without a line end, and one whose
+    // CR LF pair the end of a full buffer cuts. Lives until the next fill.
+    std::string_view withCrLf(std::string_view line) const noexcept
     {
-        return m_lineWithCrLf.data() != nullptr ? std::optional(m_lineWithCrLf) : std::nullopt;
+        return m_lineEndsInCrLf ? std::string_view(line.data(), line.size() + 2) : std::string_view();
     }
 
     // Called before each fill overwrites the buffer, which comes every buffer's size of text:
@@ -145,7 +145,7 @@ private:
     bool m_textEnded = false;  // end of file or 0x1A seen: nothing more is read
     bool m_skipLineFeed = false; // the last buffer ended in a CR, so a leading LF belongs to it
     bool m_lineContinues = false; // the last piece read was not the end of its line
-    std::string_view m_lineWithCrLf; // see lineWithCrLf(); no data when there is none
+    bool m_lineEndsInCrLf = false; // the line readPiece() gave last is followed by CR LF
     std::string m_longLine;    // a line longer than the buffer, for readLine()
     std::function<void()> m_beforeEachFill;
 };

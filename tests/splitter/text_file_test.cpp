@@ -213,12 +213,12 @@ std::string copyOf(const std::filesystem::path& name, std::size_t readerBuffer, 
             }
         }
         const std::string_view line = reader.readLine();
-        const std::optional<std::string_view> asItStands = reader.lineWithCrLf();
-        if (asItStands) {
-            EXPECT_EQ(*asItStands, std::string(line) + "\r\n");
+        const std::string_view asItStands = reader.withCrLf(line);
+        if (!asItStands.empty()) {
+            EXPECT_EQ(asItStands, std::string(line) + "\r\n");
         }
-        if (how != Copy::lineByLine && asItStands) {
-            writer.writeBorrowed(*asItStands);
+        if (how != Copy::lineByLine && !asItStands.empty()) {
+            writer.writeBorrowed(asItStands);
         } else {
             writer.writeLine(line);
         }
