@@ -12,7 +12,7 @@ namespace splitter {
 // LF, so that a caller can take the lines before them in one piece and look closer only at the
 // line that may hold what it seeks. A sequence stops the scan by its first three bytes, which
 // must hold no CR or LF; the bytes after them are for the caller to compare. Each sequence
-// costs the wide scan a comparison per byte, so there is room for no more than a caller needs.
+// costs the wide scan three comparisons per byte, so there is room for three only.
 class StopSequences {
 public:
     static constexpr std::size_t length = 3;

@@ -15,8 +15,9 @@
 
 namespace splitter {
 
-// The reader's buffer: plain memory that starts on a page boundary, so that the system's copies
-// into it begin on a whole page. Move-only; std::bad_alloc when there is no memory.
+// The reader's buffer: plain memory that starts on a page boundary, so that it shares no page
+// with other data and a read of whole pages fills whole pages of it. Move-only; std::bad_alloc
+// when there is no memory.
 class ReadBuffer {
 public:
     explicit ReadBuffer(std::size_t size);

@@ -292,6 +292,13 @@ NativeFile openForReading(const std::filesystem::path& name)
             raiseErrno();
         }
     }
+#ifdef POSIX_FADV_SEQUENTIAL
+    // A source is read once from start to end, so the kernel may read further ahead of it: a
+    // source that is not in memory yet is read a few per cent faster. Only a hint.
+    if (S_ISREG(opened.status.st_mode)) {
+        ::posix_fadvise(handleOf(opened.file.nativeHandle()), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+#endif
     return std::move(opened.file);
 }
 
