@@ -344,7 +344,7 @@ TEST(TextWriter, HoldsNothingBorrowedAfterReturningIt)
 TEST(ReadBuffer, StartsOnAPageAndMovesWithItsBytes)
 {
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, TextReader::defaultBufferSize,
-             TextReader::defaultBufferSize + 1}) {
+             TextReader::defaultBufferSize + 1, 3 * TextReader::defaultBufferSize}) {
         ReadBuffer buffer(size);
         ASSERT_NE(buffer.get(), nullptr);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.get()) % ReadBuffer::pageSize, 0U) << size;
