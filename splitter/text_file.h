@@ -63,7 +63,8 @@ public:
 
     // The next line, or where the line is longer than the buffer, its next piece of at most the
     // buffer's size: lineContinues() then tells that the line goes on in the next piece. The
-    // line's terminator ends its last piece (which may be empty), and is not part of it.
+    // line's terminator ends its last piece (which may be empty), and is not part of it; where
+    // the text ends inside the line, that empty last piece comes after atEnd() turned true.
     std::string_view readPiece();
     bool lineContinues() const noexcept { return m_lineContinues; }
 
