@@ -1,7 +1,8 @@
 // The line reader against a plain reference splitter: whatever the buffer size, so wherever
 // the buffer boundaries fall (a CR at the end of one buffer and its LF at the start of the
 // next, a 0x1A anywhere), and whatever pieces a pipe hands it, it must give the same lines;
-// and the writer, whatever its buffer size, must give back each line followed by CR LF.
+// and the writer, whatever its buffer size, must give back each line followed by CR LF, from
+// its own buffer or from the reader's.
 
 #include "fuzz/fuzz_support.h"
 #include "splitter/error.h"
@@ -137,6 +138,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writer.close();
     require(splitter::testing::fileBytes(copy) == splitter::testing::referenceText(bytes),
         "the writer's bytes are not the lines each followed by CR LF");
+
+    // The lines copied as a split run copies them: runs of CR LF lines and single lines lent
+    // from the read buffer as they stand, given back at each fill, the others written anew.
+    {
+        static const splitter::StopSequences stops{"aaa", "\xC4\xE0\xF2", "\xD0\x94\xD0"};
+        splitter::TextReader reader(source, readBuffer);
+        splitter::TextWriter lent(writeBuffer);
+        lent.create(copy);
+        reader.beforeEachFill([&] { lent.returnBorrowed(); });
+        while (!reader.atEnd()) {
+            if (const std::string_view lines = reader.readCrLfLinesUpTo(stops); !lines.empty()) {
+                lent.writeBorrowed(lines);
+                continue;
+            }
+            std::string_view line = reader.readPiece();
+            // A line longer than the buffer goes on in the pieces after it, the last of which
+            // (empty, where the text ends) ends it.
+            for (; reader.lineContinues(); line = reader.readPiece()) {
+                lent.writeText(line);
+            }
+            if (const std::string_view asItStands = reader.withCrLf(line); !asItStands.empty()) {
+                lent.writeBorrowed(asItStands);
+            } else {
+                lent.writeLine(line);
+            }
+        }
+        lent.close();
+        reader.close();
+        require(splitter::testing::fileBytes(copy) == splitter::testing::referenceText(bytes),
+            "the lines lent from the read buffer are not the lines each followed by CR LF");
+    }
 
     // The same lines written in the export's own kind, as a fragment of it is.
     splitter::TextWriter encoding(writeBuffer);

@@ -115,30 +115,6 @@ private:
     std::filesystem::path m_name;
 };
 
-// Memory for bytes on their way from one file to another. Where the system has large pages, a
-// buffer of one large page (2 MiB) or more asks for them, which makes the system's copies into
-// it and out of it about a tenth faster. Move-only; std::bad_alloc when there is no memory.
-class IoBuffer {
-public:
-    explicit IoBuffer(std::size_t size);
-    IoBuffer(IoBuffer&& other) noexcept : m_data(std::exchange(other.m_data, nullptr)) {}
-    IoBuffer& operator=(IoBuffer&& other) noexcept
-    {
-        std::swap(m_data, other.m_data);
-        return *this;
-    }
-    IoBuffer(const IoBuffer&) = delete;
-    IoBuffer& operator=(const IoBuffer&) = delete;
-    ~IoBuffer();
-
-    char* get() const noexcept { return m_data; }
-
-    static constexpr std::size_t largePage = 2 << 20;
-
-private:
-    char* m_data = nullptr;
-};
-
 // Opens an existing file with read access; a directory cannot be opened (code 5). A FIFO is
 // returned once a writer has opened it, so that a source still to be written is not empty.
 NativeFile openForReading(const std::filesystem::path& name);

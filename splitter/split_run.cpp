@@ -1,6 +1,6 @@
 #include "splitter/split_run.h"
 
-#include "splitter/crlf_scan.h"
+#include "splitter/crlf_line_scan.h"
 #include "splitter/error.h"
 #include "splitter/fragment_name.h"
 #include "splitter/marker.h"
@@ -21,14 +21,23 @@ namespace splitter {
 namespace {
 
 // The three markers, "Дата в Ми", "Название документа" and "Источник публикации", in each
-// encoding the run works in, with the beginnings at which its scan of the source stops, so that
-// only the lines that may hold one are looked at one by one; the others go out in runs, as
-// they stand.
+// encoding the run works in. The source is read up to the lines where one of them may begin
+// (`stops`), so that only those are looked at one by one; the others go out in runs, as they
+// stand.
 struct MarkerSet {
+    MarkerSet(std::string_view dateText, std::string_view titleText, std::string_view sourceText, Encoding textEncoding)
+        : date(dateText)
+        , title(titleText)
+        , source(sourceText)
+        , stops{dateText, titleText, sourceText}
+        , encoding(textEncoding)
+    {
+    }
+
     Marker date;
     Marker title;
     Marker source;
-    ScanStops stops;
+    StopSequences stops;
     Encoding encoding;
 
     bool anyIn(std::string_view line) const noexcept
@@ -39,12 +48,8 @@ struct MarkerSet {
 
 using namespace markers;
 
-const MarkerSet windows1251Markers{Marker(windows1251Date), Marker(windows1251Title), Marker(windows1251Source),
-    ScanStops{windows1251Date, windows1251Title, windows1251Source}, Encoding::windows1251};
-const MarkerSet utf8Markers{Marker(utf8Date), Marker(utf8Title), Marker(utf8Source),
-    ScanStops{utf8Date, utf8Title, utf8Source}, Encoding::utf8};
-
-constexpr std::string_view lineEnd = "\r\n";
+const MarkerSet windows1251Markers{windows1251Date, windows1251Title, windows1251Source, Encoding::windows1251};
+const MarkerSet utf8Markers{utf8Date, utf8Title, utf8Source, Encoding::utf8};
 
 // Leaves the run from wherever SplitOptions::stop is seen, a refill of the source included.
 struct StopRequested {};
@@ -97,8 +102,8 @@ private:
     // Tells the caller how far the run has got, unless it did so less than an interval ago.
     void reportProgress(const TextReader& source, std::int32_t documents, bool atEnd = false);
     std::string shownNameOf(const std::string& finalName, const std::optional<std::filesystem::path>& nativeName) const;
-    // The fragment under way is closed here, while what it still holds of the source's buffer
-    // and the directory's lock are there.
+    // The fragment under way is closed here, while what it borrowed of the source's buffer is
+    // still there and the directory's lock still held.
     void stopIfAsked()
     {
         if (m_options.stop != nullptr && m_options.stop->load(std::memory_order_relaxed)) {
@@ -178,9 +183,9 @@ SplitSummary SplitRun::split()
     createFragment(m_fragment);
     // Fills come every few megabytes, so a document longer than that shows its progress too,
     // and a line that never ends can still be stopped.
-    source.beforeRefill([this, &source] {
+    source.beforeEachFill([this, &source] {
         stopIfAsked();
-        fragment().writeOutSlice();
+        fragment().returnBorrowed();
         reportProgress(source, m_fragmentNumber - 1);
     });
 
@@ -195,8 +200,8 @@ SplitSummary SplitRun::split()
         stopIfAsked();
         // The lines before the next one that may hold a marker are copied as they stand, at once.
         if (markers != nullptr) {
-            if (const std::string_view lines = source.readCrLfLines(markers->stops); !lines.empty()) {
-                fragment().writeSlice(lines);
+            if (const std::string_view lines = source.readCrLfLinesUpTo(markers->stops); !lines.empty()) {
+                fragment().writeBorrowed(lines);
                 continue;
             }
         }
@@ -255,8 +260,8 @@ SplitSummary SplitRun::stopped()
 // they go out from there; the writer copies only lines whose line end it has to make.
 void SplitRun::copyLine(std::string_view line, const TextReader& source)
 {
-    if (source.lineEndsInCrLf()) {
-        fragment().writeSlice({line.data(), line.size() + lineEnd.size()});
+    if (const std::string_view asItStands = source.withCrLf(line); !asItStands.empty()) {
+        fragment().writeBorrowed(asItStands);
     } else {
         fragment().writeLine(line);
     }
@@ -269,8 +274,8 @@ void SplitRun::copyTitleLines(TextReader& source, const MarkerSet& markers)
     while (!titleComplete && !source.atEnd()) {
         // A title that runs on after its name is complete needs only the end.
         if (m_title.saturated()) {
-            if (const std::string_view lines = source.readCrLfLines(markers.stops); !lines.empty()) {
-                fragment().writeSlice(lines);
+            if (const std::string_view lines = source.readCrLfLinesUpTo(markers.stops); !lines.empty()) {
+                fragment().writeBorrowed(lines);
                 continue;
             }
         }

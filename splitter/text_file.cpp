@@ -1,10 +1,11 @@
 #include "splitter/text_file.h"
 
-#include "splitter/crlf_scan.h"
+#include "splitter/crlf_line_scan.h"
 #include "splitter/error.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace splitter {
@@ -29,12 +30,22 @@ std::size_t writerCapacity(std::size_t requested)
     return std::max(requested, byteOrderMarkText.size());
 }
 
-// A pending slice up to this size is copied into the writer's buffer when another line has to
-// follow it there: a write call costs about as much as copying some tens of KiB, and a source
+// Borrowed bytes up to this size are copied into the writer's buffer when another line has to
+// follow them there: a write call costs about as much as copying some tens of KiB, and a source
 // that mixes line ends would otherwise cost a call per line.
-constexpr std::size_t sliceCopyLimit = 32 << 10;
+constexpr std::size_t borrowedCopyLimit = 32 << 10;
 
 } // namespace
+
+ReadBuffer::ReadBuffer(std::size_t size)
+    : m_data(static_cast<char*>(::operator new(std::max<std::size_t>(size, 1), std::align_val_t{pageSize})))
+{
+}
+
+void ReadBuffer::Release::operator()(char* data) const noexcept
+{
+    ::operator delete(data, std::align_val_t{pageSize});
+}
 
 TextReader::TextReader(const std::filesystem::path& name, std::size_t bufferSize)
     : TextReader(platform::openForReading(name), bufferSize)
@@ -53,8 +64,8 @@ TextReader::TextReader(platform::NativeFile file, std::size_t bufferSize)
 bool TextReader::fill()
 {
     while (!m_textEnded) {
-        if (m_beforeRefill) {
-            m_beforeRefill();
+        if (m_beforeEachFill) {
+            m_beforeEachFill();
         }
         const std::size_t kept = m_end - m_begin;
         if (kept > 0 && m_begin > 0) {
@@ -286,10 +297,10 @@ std::string_view TextReader::readFurtherPiece()
     return piece;
 }
 
-std::string_view TextReader::readCrLfLines(const ScanStops& stops) noexcept
+std::string_view TextReader::readCrLfLinesUpTo(const StopSequences& stops) noexcept
 {
     const char* const begin = m_buffer.get() + m_begin;
-    const CrScan scan = scanLines(begin, m_buffer.get() + m_end, stops);
+    const CrLfLineScan scan = scanCrLfLines(begin, m_buffer.get() + m_end, stops);
     // The scan stops at a 0x1A too: none stands before where it stopped. One that stands there
     // is for the next line read to find.
     m_textChecked = std::max(m_textChecked, static_cast<std::size_t>(scan.stop - m_buffer.get()));
@@ -357,7 +368,7 @@ void TextWriter::encodeAs(const ExportKind& kind)
 void TextWriter::opened(platform::NativeFile file)
 {
     m_size = 0;
-    m_sliceSize = 0;
+    m_borrowedSize = 0;
     m_unnamed = false;
     m_fileSize = 0;
     m_file = std::move(file);
@@ -395,41 +406,41 @@ void TextWriter::writeOutAll()
     if (m_size > 0) {
         writeBuffered();
     }
-    const std::size_t size = m_sliceSize;
-    m_sliceSize = 0;
+    const std::size_t size = m_borrowedSize;
+    m_borrowedSize = 0;
     if (size > 0) {
-        write(m_slice, size);
+        write(m_borrowed, size);
     }
 }
 
-void TextWriter::writeOutSlice()
+void TextWriter::returnBorrowed()
 {
-    if (m_sliceSize == 0) {
+    if (m_borrowedSize == 0) {
         return;
     }
-    if (m_sliceSize <= sliceCopyLimit && m_sliceSize <= m_capacity - m_size) {
-        std::memcpy(m_buffer.get() + m_size, m_slice, m_sliceSize);
-        m_size += m_sliceSize;
-        m_sliceSize = 0;
+    if (m_borrowedSize <= borrowedCopyLimit && m_borrowedSize <= m_capacity - m_size) {
+        std::memcpy(m_buffer.get() + m_size, m_borrowed, m_borrowedSize);
+        m_size += m_borrowedSize;
+        m_borrowedSize = 0;
     } else {
         writeOutAll();
     }
 }
 
-void TextWriter::writeSlice(std::string_view bytes)
+void TextWriter::writeBorrowed(std::string_view bytes)
 {
     if (!m_file.isOpen()) {
         throw IoError(ioerror::notOpenForOutput);
     }
-    if (m_sliceSize > 0) {
-        if (m_slice + m_sliceSize == bytes.data()) {
-            m_sliceSize += bytes.size();
+    if (m_borrowedSize > 0) {
+        if (m_borrowed + m_borrowedSize == bytes.data()) {
+            m_borrowedSize += bytes.size();
             return;
         }
-        writeOutSlice();
+        returnBorrowed();
     }
-    m_slice = bytes.data();
-    m_sliceSize = bytes.size();
+    m_borrowed = bytes.data();
+    m_borrowedSize = bytes.size();
 }
 
 void TextWriter::flush()
@@ -437,12 +448,12 @@ void TextWriter::flush()
     if (!m_file.isOpen()) {
         throw IoError(ioerror::fileNotOpen);
     }
-    if (m_size > 0 || m_sliceSize > 0) {
+    if (m_size > 0 || m_borrowedSize > 0) {
         try {
-            // A slice alone goes out from where it stands; after buffered bytes it joins them
-            // when it is small.
+            // Borrowed bytes alone go out from where they stand; after buffered bytes they join
+            // them when they are few.
             if (m_size > 0) {
-                writeOutSlice();
+                returnBorrowed();
             }
             writeOutAll();
         } catch (...) {
@@ -459,7 +470,7 @@ void TextWriter::writeLine(std::string_view line)
     if (!m_file.isOpen()) {
         throw IoError(ioerror::notOpenForOutput);
     }
-    writeOutSlice();
+    returnBorrowed();
     if (line.size() + lineEnd.size() > m_capacity - m_size) {
         writeBuffered();
         if (line.size() + lineEnd.size() > m_capacity) {
@@ -480,7 +491,7 @@ void TextWriter::writeText(std::string_view text)
     if (!m_file.isOpen()) {
         throw IoError(ioerror::notOpenForOutput);
     }
-    writeOutSlice();
+    returnBorrowed();
     if (text.size() > m_capacity - m_size) {
         writeBuffered();
         if (text.size() > m_capacity) {
@@ -521,7 +532,7 @@ void TextWriter::moveTailTo(std::uint64_t from, TextWriter& next)
 void TextWriter::abandon() noexcept
 {
     m_size = 0;
-    m_sliceSize = 0;
+    m_borrowedSize = 0;
     const platform::NativeFile released = std::move(m_file);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "splitter/crlf_scan.h"
+#include "splitter/crlf_line_scan.h"
 #include "splitter/export_encoding.h"
 #include "splitter/platform.h"
 
@@ -15,10 +15,33 @@
 
 namespace splitter {
 
+// The reader's buffer: plain memory that starts on a page boundary, so that it shares no page
+// with other data and a read of whole pages fills whole pages of it. Move-only; std::bad_alloc
+// when there is no memory.
+class ReadBuffer {
+public:
+    explicit ReadBuffer(std::size_t size);
+
+    char* get() const noexcept { return m_data.get(); }
+
+    static constexpr std::size_t pageSize = 4096;
+
+private:
+    struct Release {
+        void operator()(char* data) const noexcept;
+    };
+    std::unique_ptr<char[], Release> m_data;
+};
+
 // Reads an export line by line, as the text the run works on (SourceDecoder): a line ends at
 // CR LF or at a lone CR, and in an export whose lines end in LF at a lone LF too; otherwise a
 // lone LF is an ordinary byte. The byte 0x1A (in UTF-16 the character U+001A) ends the text
 // like the end of the file, and nothing after it is read. Lines have no length limit.
+//
+// Its views of lines point into its buffer, which a fill overwrites; a fill comes only in a
+// call that says it may read, and beforeEachFill() tells of it first. That lets a writer take
+// lines that already end in CR LF from where they stand (TextWriter::writeBorrowed), with no
+// copy, and give them back before the fill.
 class TextReader {
 public:
     explicit TextReader(const std::filesystem::path& name,
@@ -38,26 +61,31 @@ public:
 
     // The next line, or where the line is longer than the buffer, its next piece of at most the
     // buffer's size: lineContinues() then tells that the line goes on in the next piece. The
-    // line's terminator ends its last piece (which may be empty), and is not part of it.
+    // line's terminator ends its last piece (which may be empty), and is not part of it; where
+    // the text ends inside the line, that empty last piece comes after atEnd() turned true.
     std::string_view readPiece();
     bool lineContinues() const noexcept { return m_lineContinues; }
 
     // Consumes, in one piece, the lines from the next one on that end in CR LF and lie wholly
-    // in the buffer, up to the first line that ends otherwise or holds the beginning of a stop
-    // sequence; returns them with their line ends, or nothing. Never reads: the view lives
-    // until the next fill.
-    std::string_view readCrLfLines(const ScanStops& stops) noexcept;
+    // in the buffer, up to the first line that ends otherwise or in which one of the stop
+    // sequences begins; returns them with their line ends, or nothing. Never reads from the
+    // file: the view lives until the next fill.
+    std::string_view readCrLfLinesUpTo(const StopSequences& stops) noexcept;
 
-    // True when the line that readLine() returned last stands in the buffer followed by CR LF,
-    // so that the line with its line end can be copied from there as it is. False for a line
-    // longer than the buffer, one that ends in a lone CR or ends the text without a line end,
-    // and one whose CR LF pair the end of a full buffer cuts.
-    bool lineEndsInCrLf() const noexcept { return m_lineEndsInCrLf; }
+    // The line that readPiece() or readLine() returned last, given back, with the CR LF that
+    // follows it in the buffer; empty where none follows it there: for a line longer than the
+    // buffer, one that ends in a lone CR or ends the text without a line end, and one whose
+    // CR LF pair the end of a full buffer cuts. Lives until the next fill.
+    std::string_view withCrLf(std::string_view line) const noexcept
+    {
+        return m_lineEndsInCrLf ? std::string_view(line.data(), line.size() + 2) : std::string_view();
+    }
 
-    // Called before a fill overwrites the buffer, so that a writer still holding slices of it
-    // (TextWriter::writeSlice) can write them out first. An exception from it leaves the
+    // Called before each fill overwrites the buffer, which comes every buffer's size of text:
+    // for a writer to give back what it borrowed of the buffer (TextWriter::returnBorrowed), and
+    // for a caller to report how far it has got, or to leave. An exception from it leaves the
     // reader as it was.
-    void beforeRefill(std::function<void()> release) { m_beforeRefill = std::move(release); }
+    void beforeEachFill(std::function<void()> call) { m_beforeEachFill = std::move(call); }
 
     void close();
 
@@ -76,8 +104,8 @@ public:
     // bytes of the file.
     std::uint64_t consumed() const noexcept;
 
-    // One large page (platform::IoBuffer).
-    static constexpr std::size_t defaultBufferSize = platform::IoBuffer::largePage;
+    // Large enough that a fill costs little beside the bytes it brings.
+    static constexpr std::size_t defaultBufferSize = 2 << 20;
 
 private:
     bool fill();
@@ -97,7 +125,7 @@ private:
     bool endsTextBefore(std::size_t limit) noexcept;
 
     platform::NativeFile m_file;
-    platform::IoBuffer m_buffer;
+    ReadBuffer m_buffer;
     std::size_t m_capacity;
     std::size_t m_begin = 0;
     std::size_t m_end = 0;
@@ -115,16 +143,17 @@ private:
     bool m_fileEnded = false;
     bool m_textEnded = false;  // end of file or 0x1A seen: nothing more is read
     bool m_skipLineFeed = false; // the last buffer ended in a CR, so a leading LF belongs to it
-    bool m_lineEndsInCrLf = false;
     bool m_lineContinues = false; // the last piece read was not the end of its line
+    bool m_lineEndsInCrLf = false; // the line readPiece() gave last is followed by CR LF
     std::string m_longLine;    // a line longer than the buffer, for readLine()
-    std::function<void()> m_beforeRefill;
+    std::function<void()> m_beforeEachFill;
 };
 
 // Writes lines, each followed by CR LF, through a large buffer. One writer serves every
 // fragment of a run in turn, so that the buffer is allocated once. Lines that already stand
-// with their CR LF in a reader's buffer are passed as slices of it instead: consecutive slices
-// are joined and written from where they stand, without a copy into the writer's buffer.
+// with their CR LF in the caller's memory (a reader's buffer) can be lent to it instead
+// (writeBorrowed): borrowed bytes that follow each other there are joined and written from
+// where they stand, without a copy, at the latest when the caller asks for them back.
 class TextWriter {
 public:
     explicit TextWriter(std::size_t bufferSize = defaultBufferSize);
@@ -163,15 +192,16 @@ public:
     // kind of export; the bytes move as they are.
     void moveTailTo(std::uint64_t from, TextWriter& next);
 
-    // Bytes that already end in CR LF, written as they are after everything written before.
-    // They must stay where they are until writeOutSlice() or close(); a slice that begins
-    // where the previous one ended is joined to it.
-    void writeSlice(std::string_view bytes);
+    // Bytes that already end in CR LF, written as they are after everything written before,
+    // from where they stand: the caller keeps them there unchanged until returnBorrowed(),
+    // flush() or close(). Bytes that begin where the borrowed ones end are joined to them.
+    void writeBorrowed(std::string_view bytes);
 
-    // Writes out the pending slice, so that the memory it lies in may change.
-    void writeOutSlice();
+    // Writes out what is borrowed, or copies it into the buffer, so that the memory it lies in
+    // is the caller's again.
+    void returnBorrowed();
 
-    // Passes the buffered bytes and the pending slice to the system, keeping the file open.
+    // Passes the buffered and the borrowed bytes to the system, keeping the file open.
     // When that fails the handle is released (but for a file without a name), the bytes not written are lost and the error
     // raised, as by close().
     void flush();
@@ -210,9 +240,9 @@ private:
     std::size_t m_capacity;
     std::size_t m_size = 0;
     std::uint64_t m_fileSize = 0; // the bytes passed to the system for the file open now
-    // The pending slice, which comes after the buffered bytes.
-    const char* m_slice = nullptr;
-    std::size_t m_sliceSize = 0;
+    // The borrowed bytes, which come after the buffered ones.
+    const char* m_borrowed = nullptr;
+    std::size_t m_borrowedSize = 0;
     const ExportKind* m_kind = nullptr;
     bool m_unnamed = false; // the open file has no name yet
     std::optional<FragmentEncoder> m_encoder;

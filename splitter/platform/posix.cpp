@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,6 +283,13 @@ NativeFile openForReading(const std::filesystem::path& name)
             raiseErrno(FileOperation::open, name);
         }
     }
+#ifdef POSIX_FADV_SEQUENTIAL
+    // A source is read once from start to end, so the kernel may read further ahead of it: a
+    // source that is not in memory yet is read a few per cent faster. Only a hint.
+    if (S_ISREG(opened.status.st_mode)) {
+        ::posix_fadvise(handleOf(opened.file.nativeHandle()), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+#endif
     return std::move(opened.file);
 }
 
@@ -328,31 +334,6 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
         throw IoError(ioerror::notOpenForOutput, FileOperation::create, name);
     }
     return std::move(opened.file);
-}
-
-IoBuffer::IoBuffer(std::size_t size)
-{
-#if DOCSPLITTER_LINUX_CALLS
-    if (size >= largePage) {
-        const std::size_t rounded = (size + largePage - 1) / largePage * largePage;
-        m_data = static_cast<char*>(std::aligned_alloc(largePage, rounded));
-        if (m_data == nullptr) {
-            throw std::bad_alloc();
-        }
-        // Only a hint: where large pages are off, the buffer works in small ones.
-        ::madvise(m_data, rounded, MADV_HUGEPAGE);
-        return;
-    }
-#endif
-    m_data = static_cast<char*>(std::malloc(std::max<std::size_t>(size, 1)));
-    if (m_data == nullptr) {
-        throw std::bad_alloc();
-    }
-}
-
-IoBuffer::~IoBuffer()
-{
-    std::free(m_data);
 }
 
 NativeFile standardInput(const std::filesystem::path& name)

@@ -244,20 +244,6 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     }
 }
 
-// Large pages need a privilege that users do not hold, so the buffer is plain memory.
-IoBuffer::IoBuffer(std::size_t size)
-    : m_data(static_cast<char*>(std::malloc(std::max<std::size_t>(size, 1))))
-{
-    if (m_data == nullptr) {
-        throw std::bad_alloc();
-    }
-}
-
-IoBuffer::~IoBuffer()
-{
-    std::free(m_data);
-}
-
 NativeFile standardInput(const std::filesystem::path& name)
 {
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);

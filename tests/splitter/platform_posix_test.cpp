@@ -207,26 +207,6 @@ TEST(NativeFileName, RefusesEveryControlCharacterAsWindowsDoes)
     }
 }
 
-// A buffer of a large page or more starts on a large page, so that the system can back it
-// with large pages; smaller ones, even empty ones, are plain memory to write into.
-TEST(IoBuffer, LargeOnesStartOnALargePage)
-{
-    for (const std::size_t size : {IoBuffer::largePage, IoBuffer::largePage + 1, 3 * IoBuffer::largePage}) {
-        const IoBuffer buffer(size);
-        std::memset(buffer.get(), 'x', size);
-#if defined(__linux__) && !defined(DOCSPLITTER_POSIX_ONLY)
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.get()) % IoBuffer::largePage, 0U) << size;
-#endif
-    }
-    for (const std::size_t size : {0, 1, 4096}) {
-        IoBuffer buffer(size);
-        ASSERT_NE(buffer.get(), nullptr);
-        buffer.get()[0] = 'x';
-        const IoBuffer moved = std::move(buffer);
-        EXPECT_EQ(moved.get()[0], 'x');
-    }
-}
-
 #ifdef DOCSPLITTER_POSIX_ONLY
 constexpr bool renamesByDescriptor = false;
 #else

@@ -1,6 +1,6 @@
 #include "splitter/text_file.h"
 
-#include "splitter/crlf_scan.h"
+#include "splitter/crlf_line_scan.h"
 #include "splitter/error.h"
 
 #include "no_loss.h"
@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -187,12 +189,12 @@ TEST(TextWriter, ClosingTwiceIsTheFileNotOpenError)
 
 enum class Copy {
     lineByLine,  // every line through the writer's own buffer
-    slices,      // lines that stand in the reader's buffer with their CR LF as slices of it
-    runsOfLines, // as many lines as end in CR LF before a line that may hold a stop, as slices
+    borrowed,    // lines that stand in the reader's buffer with their CR LF, lent to the writer
+    runsOfLines, // as many lines as end in CR LF before a line that may hold a stop, lent too
 };
 
 // Sequences that the exports below hold here and there, so that runs end at many places.
-const ScanStops copyStops{"aaa", "99x", "one"};
+const StopSequences copyStops{"aaa", "99x", "one"};
 
 // Copies a file as a split run copies a fragment.
 std::string copyOf(const std::filesystem::path& name, std::size_t readerBuffer, std::size_t writerBuffer, Copy how)
@@ -200,19 +202,23 @@ std::string copyOf(const std::filesystem::path& name, std::size_t readerBuffer, 
     TextReader reader(name, readerBuffer);
     TextWriter writer(writerBuffer);
     writer.create("copy.txt");
-    reader.beforeRefill([&] { writer.writeOutSlice(); });
+    reader.beforeEachFill([&] { writer.returnBorrowed(); });
     while (!reader.atEnd()) {
         if (how == Copy::runsOfLines) {
-            const std::string_view lines = reader.readCrLfLines(copyStops);
+            const std::string_view lines = reader.readCrLfLinesUpTo(copyStops);
             if (!lines.empty()) {
                 EXPECT_TRUE(lines.ends_with("\r\n"));
-                writer.writeSlice(lines);
+                writer.writeBorrowed(lines);
                 continue;
             }
         }
         const std::string_view line = reader.readLine();
-        if (how != Copy::lineByLine && reader.lineEndsInCrLf()) {
-            writer.writeSlice({line.data(), line.size() + 2});
+        const std::string_view asItStands = reader.withCrLf(line);
+        if (!asItStands.empty()) {
+            EXPECT_EQ(asItStands, std::string(line) + "\r\n");
+        }
+        if (how != Copy::lineByLine && !asItStands.empty()) {
+            writer.writeBorrowed(asItStands);
         } else {
             writer.writeLine(line);
         }
@@ -239,9 +245,9 @@ protected:
     ScratchDir dir;
 };
 
-// Slices of the read buffer, single lines or runs of them, and the writer's own line ends give
-// the same bytes, whichever kind of line end a fill cuts, and whichever way the writer's buffer
-// and the slices interleave.
+// Lines lent from the read buffer, single lines or runs of them, and the writer's own line ends
+// give the same bytes, whichever kind of line end a fill cuts, and whichever way the writer's
+// buffer and the borrowed bytes interleave.
 TEST_P(SliceCopy, GivesTheBytesOfTheLineByLineCopy)
 {
     const std::string& source = GetParam().bytes;
@@ -249,7 +255,7 @@ TEST_P(SliceCopy, GivesTheBytesOfTheLineByLineCopy)
     const std::string expected = testing::referenceText(source);
     for (std::size_t readerBuffer : GetParam().readerBuffers) {
         for (std::size_t writerBuffer : {0, 3, 5, 8, 64, 1 << 20}) {
-            for (const Copy how : {Copy::lineByLine, Copy::slices, Copy::runsOfLines}) {
+            for (const Copy how : {Copy::lineByLine, Copy::borrowed, Copy::runsOfLines}) {
                 ASSERT_EQ(copyOf("in.txt", readerBuffer, writerBuffer, how), expected)
                     << "copy " << static_cast<int>(how) << ", reader " << readerBuffer << ", writer " << writerBuffer;
             }
@@ -276,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Exports, SliceCopy,
         MixedExport{"LfOnly", "ab\ncd\nef\n"},
         MixedExport{"UnterminatedAfterCrLf", "ab\r\n\r\ncd"},
         MixedExport{"HighAndNulBytes", std::string("\xC4\0\r\n\xFF\r\0\n\r\n", 11)},
-        // Slices larger than the writer copies, before and after lines it ends itself.
+        // Borrowed runs larger than the writer copies, before and after lines it ends itself.
         // Every kind of line end at every place of a sixteen-byte block.
         MixedExport{"LineEndsAtEveryOffset",
             [] {
@@ -300,6 +306,53 @@ INSTANTIATE_TEST_SUITE_P(Exports, SliceCopy,
             crLfLines(3000, 20) + "lone\r" + crLfLines(3000, 20) + "\n\r" + crLfLines(10, 5) + "end",
             {7, 4093, 1 << 16, 1 << 20}}),
     [](const auto& info) { return info.param.name; });
+
+// The writer gives back what it borrowed as it says: once returned, flushed or closed, the
+// memory may change and the file still holds the bytes that stood there.
+TEST(TextWriter, HoldsNothingBorrowedAfterReturningIt)
+{
+    ScratchDir dir;
+    for (const std::size_t size : {std::size_t{10}, std::size_t{40000}, std::size_t{3} << 20}) {
+        for (const int giveBack : {0, 1, 2}) {
+            std::string text(size, 'a');
+            text.replace(size - 2, 2, "\r\n");
+            const std::string expected = "first\r\n" + text + "next\r\n";
+            TextWriter writer;
+            writer.create("out.txt");
+            writer.writeLine("first");
+            writer.writeBorrowed(text);
+            if (giveBack == 0) {
+                writer.returnBorrowed();
+            } else if (giveBack == 1) {
+                writer.flush();
+            } else {
+                writer.close();
+            }
+            std::memset(text.data(), 'z', text.size());
+            if (writer.isOpen()) {
+                writer.writeLine("next");
+                writer.close();
+                EXPECT_EQ(readFile("out.txt"), expected) << size << " bytes, way " << giveBack;
+            } else {
+                EXPECT_EQ(readFile("out.txt"), expected.substr(0, expected.size() - 6)) << size << " bytes";
+            }
+        }
+    }
+}
+
+// The buffer starts on a page, whatever its size; even an empty one is memory to write into.
+TEST(ReadBuffer, StartsOnAPageAndMovesWithItsBytes)
+{
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, TextReader::defaultBufferSize,
+             TextReader::defaultBufferSize + 1, 3 * TextReader::defaultBufferSize}) {
+        ReadBuffer buffer(size);
+        ASSERT_NE(buffer.get(), nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.get()) % ReadBuffer::pageSize, 0U) << size;
+        std::memset(buffer.get(), 'x', std::max<std::size_t>(size, 1));
+        const ReadBuffer moved = std::move(buffer);
+        EXPECT_EQ(moved.get()[0], 'x') << size;
+    }
+}
 
 #ifndef _WIN32
 // /dev/full takes no byte, for any user: a failed flush, whether a fragment is finished with
@@ -343,7 +396,7 @@ TEST_P(CrLfScanWidth, FindsWhatTheByteByByteScanFinds)
     if (!available(GetParam())) {
         GTEST_SKIP() << "this build or processor has no such scan";
     }
-    const ScanStops stops{"abc", "\xC4\xC4" "a", "cab"};
+    const StopSequences stops{"abc", "\xC4\xC4" "a", "cab"};
     // CR LF pairs and runs of a few letters, with a lone CR or LF now and then; the generator
     // starts from a fixed value, so every run sees the same bytes.
     std::uint32_t state = 12345;
@@ -388,8 +441,8 @@ TEST_P(CrLfScanWidth, FindsWhatTheByteByByteScanFinds)
         const char* const data = text.data();
         for (std::size_t begin = 0; begin <= text.size() && begin < 70; ++begin) {
             for (std::size_t end = begin; end <= text.size(); ++end) {
-                const CrScan expected = scanLines(data + begin, data + end, stops, ScanWidth::oneByte);
-                const CrScan found = scanLines(data + begin, data + end, stops, GetParam());
+                const CrLfLineScan expected = scanCrLfLines(data + begin, data + end, stops, ScanWidth::oneByte);
+                const CrLfLineScan found = scanCrLfLines(data + begin, data + end, stops, GetParam());
                 ASSERT_EQ(found.stop - data, expected.stop - data) << "text of " << text.size() << " bytes, " << begin << " to " << end;
                 ASSERT_EQ(found.lastCr == nullptr ? -1 : found.lastCr - data, expected.lastCr == nullptr ? -1 : expected.lastCr - data)
                     << "text of " << text.size() << " bytes, " << begin << " to " << end;
@@ -408,7 +461,7 @@ TEST(CrLfScan, StopsAtTheFirstLoneCrOrStopSequenceAndGivesTheLastCrLfBeforeIt)
         std::ptrdiff_t stop; // -1: at the end
         std::ptrdiff_t lastCr; // -1: none
     };
-    const ScanStops stops{"Sto", "end"};
+    const StopSequences stops{"Sto", "end"};
     const std::vector<Case> cases{
         {"", -1, -1},
         {"ab", -1, -1},
@@ -432,7 +485,7 @@ TEST(CrLfScan, StopsAtTheFirstLoneCrOrStopSequenceAndGivesTheLastCrLfBeforeIt)
             }
             // Padded on the right so that the wide steps run too.
             const std::string text = c.text + std::string(200, 'x');
-            const CrScan scan = scanLines(text.data(), text.data() + text.size(), stops, width);
+            const CrLfLineScan scan = scanCrLfLines(text.data(), text.data() + text.size(), stops, width);
             const std::ptrdiff_t stop = scan.stop == text.data() + text.size() ? -1 : scan.stop - text.data();
             EXPECT_EQ(stop, c.stop) << ::testing::PrintToString(c.text);
             EXPECT_EQ(scan.lastCr == nullptr ? -1 : scan.lastCr - text.data(), c.lastCr) << ::testing::PrintToString(c.text);
@@ -444,26 +497,26 @@ TEST(CrLfScan, StopsAtTheFirstLoneCrOrStopSequenceAndGivesTheLastCrLfBeforeIt)
 // before the end, and the next fill shows it whole.
 TEST(CrLfScan, SequenceCutByTheEndDoesNotStop)
 {
-    const ScanStops stops{"Sto"};
+    const StopSequences stops{"Sto"};
     for (const ScanWidth width : {ScanWidth::oneByte, ScanWidth::sse2, ScanWidth::avx2}) {
         if (!available(width)) {
             continue;
         }
         for (const std::string tail : {"\r\nS", "\r\nSt"}) {
             const std::string text = std::string(200, 'x') + tail;
-            const CrScan scan = scanLines(text.data(), text.data() + text.size(), stops, width);
+            const CrLfLineScan scan = scanCrLfLines(text.data(), text.data() + text.size(), stops, width);
             EXPECT_EQ(scan.stop, text.data() + text.size()) << tail;
             EXPECT_EQ(scan.lastCr, text.data() + 200) << tail;
         }
     }
 }
 
-TEST(ScanStops, RefusesWhatTheScanCannotStopAt)
+TEST(StopSequences, RefusesWhatTheScanCannotStopAt)
 {
-    EXPECT_THROW(ScanStops({"ab"}), std::invalid_argument);
-    EXPECT_THROW(ScanStops({"a\rb"}), std::invalid_argument);
-    EXPECT_THROW(ScanStops({"abc", "def", "ghi", "jkl"}), std::invalid_argument);
-    EXPECT_NO_THROW(ScanStops({}));
+    EXPECT_THROW(StopSequences({"ab"}), std::invalid_argument);
+    EXPECT_THROW(StopSequences({"a\rb"}), std::invalid_argument);
+    EXPECT_THROW(StopSequences({"abc", "def", "ghi", "jkl"}), std::invalid_argument);
+    EXPECT_NO_THROW(StopSequences({}));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "splitter/crlf_scan.h"
+#include "splitter/crlf_line_scan.h"
 
 #include <bit>
 #include <cstdint>
@@ -24,7 +24,7 @@ constexpr char lineFeed = '\n';
 constexpr char endOfText = '\x1A';
 
 // The places from `p` on, one by one.
-const char* findStopBytewise(const char* p, const char* end, const ScanStops& stops) noexcept
+const char* findStopBytewise(const char* p, const char* end, const StopSequences& stops) noexcept
 {
     for (; p < end; ++p) {
         if (*p == carriageReturn) {
@@ -33,8 +33,8 @@ const char* findStopBytewise(const char* p, const char* end, const ScanStops& st
             }
         } else if (*p == endOfText) {
             return p;
-        } else if (end - p >= static_cast<std::ptrdiff_t>(ScanStops::length)) {
-            for (const ScanStops::Sequence& sequence : stops.sequences()) {
+        } else if (end - p >= static_cast<std::ptrdiff_t>(StopSequences::length)) {
+            for (const StopSequences::Sequence& sequence : stops.sequences()) {
                 if (*p == sequence[0] && std::memcmp(p + 1, sequence.data() + 1, sequence.size() - 1) == 0) {
                     return p;
                 }
@@ -46,7 +46,7 @@ const char* findStopBytewise(const char* p, const char* end, const ScanStops& st
 
 // A wide step looks at `step` places and at the two bytes after them, so it runs only while
 // they lie before `end`; the rest goes byte by byte.
-constexpr std::ptrdiff_t lookAhead = ScanStops::length - 1;
+constexpr std::ptrdiff_t lookAhead = StopSequences::length - 1;
 
 // A wide step first asks of each place only whether it holds a CR without its LF, the end of
 // the text, or the first byte of a stop sequence, which is rare in running text; only a step
@@ -57,7 +57,7 @@ struct Avx2Stops {
     __m256i cr;
     __m256i lf;
     __m256i endOfText;
-    __m256i bytes[ScanStops::capacity][ScanStops::length];
+    __m256i bytes[StopSequences::capacity][StopSequences::length];
 };
 
 // Over 32 places: a byte of ones where a place may stop the scan, and where it does.
@@ -86,11 +86,11 @@ __attribute__((target("avx2"), always_inline)) inline std::uint32_t stopsAvx2(co
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(found));
 }
 
-__attribute__((target("avx2"))) const char* findStopAvx2(const char* p, const char* end, const ScanStops& stops) noexcept
+__attribute__((target("avx2"))) const char* findStopAvx2(const char* p, const char* end, const StopSequences& stops) noexcept
 {
     Avx2Stops k{_mm256_set1_epi8(carriageReturn), _mm256_set1_epi8(lineFeed), _mm256_set1_epi8(endOfText), {}};
-    for (std::size_t i = 0; i < ScanStops::capacity; ++i) {
-        for (std::size_t j = 0; j < ScanStops::length; ++j) {
+    for (std::size_t i = 0; i < StopSequences::capacity; ++i) {
+        for (std::size_t j = 0; j < StopSequences::length; ++j) {
             k.bytes[i][j] = _mm256_set1_epi8(stops.sequences()[i][j]);
         }
     }
@@ -112,7 +112,7 @@ struct Sse2Stops {
     __m128i cr;
     __m128i lf;
     __m128i endOfText;
-    __m128i bytes[ScanStops::capacity][ScanStops::length];
+    __m128i bytes[StopSequences::capacity][StopSequences::length];
 };
 
 // As mayStopAvx2 and stopsAvx2, over 16 places.
@@ -141,11 +141,11 @@ inline std::uint32_t stopsSse2(const char* at, const Sse2Stops& k) noexcept
     return static_cast<std::uint32_t>(_mm_movemask_epi8(found));
 }
 
-const char* findStopSse2(const char* p, const char* end, const ScanStops& stops) noexcept
+const char* findStopSse2(const char* p, const char* end, const StopSequences& stops) noexcept
 {
     Sse2Stops k{_mm_set1_epi8(carriageReturn), _mm_set1_epi8(lineFeed), _mm_set1_epi8(endOfText), {}};
-    for (std::size_t i = 0; i < ScanStops::capacity; ++i) {
-        for (std::size_t j = 0; j < ScanStops::length; ++j) {
+    for (std::size_t i = 0; i < StopSequences::capacity; ++i) {
+        for (std::size_t j = 0; j < StopSequences::length; ++j) {
             k.bytes[i][j] = _mm_set1_epi8(stops.sequences()[i][j]);
         }
     }
@@ -201,7 +201,7 @@ bool available(ScanWidth width) noexcept
     return false;
 }
 
-CrScan scanLines(const char* begin, const char* end, const ScanStops& stops, ScanWidth width) noexcept
+CrLfLineScan scanCrLfLines(const char* begin, const char* end, const StopSequences& stops, ScanWidth width) noexcept
 {
     (void)width;
     const char* stop = nullptr;
@@ -221,11 +221,11 @@ CrScan scanLines(const char* begin, const char* end, const ScanStops& stops, Sca
     return {stop, lastCarriageReturn(begin, stop)};
 }
 
-CrScan scanLines(const char* begin, const char* end, const ScanStops& stops) noexcept
+CrLfLineScan scanCrLfLines(const char* begin, const char* end, const StopSequences& stops) noexcept
 {
     static const ScanWidth widest
         = available(ScanWidth::avx2) ? ScanWidth::avx2 : available(ScanWidth::sse2) ? ScanWidth::sse2 : ScanWidth::oneByte;
-    return scanLines(begin, end, stops, widest);
+    return scanCrLfLines(begin, end, stops, widest);
 }
 
 } // namespace splitter
