@@ -142,11 +142,14 @@ for shape in "${shapes[@]}"; do
   declare -A result=() rss=()
   loads+=("($name) $(cut -d' ' -f1-3 /proc/loadavg)")
   for tool in "${tools[@]}"; do : >"$work/$tool.times"; done
-  # The tools take turns, run by run, so that a change in the machine's load meets all three
-  # alike. A fresh directory for every run, and the data written before synced out of the way,
-  # both untimed.
+  # The tools take turns, run by run, so that a change in the machine's load meets all of them
+  # alike, and each round starts with the next tool: the run right after cat's 200 MB copy is
+  # slower (by up to 2.5 times, seen on (d)) whatever runs in it, so no tool may always get it.
+  # A fresh directory for every run, and the data written before synced out of the way, both
+  # untimed.
   for ((round = 1; round <= runs; round++)); do
-    for tool in "${tools[@]}"; do
+    for ((turn = 0; turn < ${#tools[@]}; turn++)); do
+      tool=${tools[(round - 1 + turn) % ${#tools[@]}]}
       echo "== export ($name), run $round of $runs, $tool" >&2
       hyperfine --style none --runs 1 \
         --prepare "rm -rf '$work/out' && mkdir '$work/out' && sync" \
