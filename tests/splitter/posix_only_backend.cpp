@@ -25,4 +25,4 @@
 #pragma GCC poison renameat2 RENAME_NOREPLACE
 
 #define DOCSPLITTER_POSIX_ONLY 1
-#include "posix.cpp"
+#include "splitter/platform/posix.cpp"
