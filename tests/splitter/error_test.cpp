@@ -1,7 +1,6 @@
 #include "splitter/error.h"
 
 #include "splitter/split_run.h"
-#include "splitter/text.h"
 
 #include "cp1251_literals.h"
 #include "scratch_dir.h"
@@ -33,23 +32,6 @@ TEST(IoError, CarriesTheCodeAndTheKnownMessage)
         const IoError error(code);
         EXPECT_EQ(error.code(), code);
         EXPECT_STREQ(error.what(), message);
-    }
-}
-
-TEST(WithTerminalPeriod, AddsAPeriodOnlyAfterBytesAbovePeriod)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"File not found", "File not found."},
-        {"I/O error 32", "I/O error 32."},
-        {"", ""},
-        {"Done.", "Done."},
-        {"Done!", "Done!"},     // '!' is below '.'
-        {"a-", "a-"},          // '-' is below '.'
-        {"a/", "a/."},         // '/' is above '.'
-        {"\xD0\x96", "\xD0\x96."}, // a UTF-8 letter ends in a high byte
-    };
-    for (const auto& [message, shown] : cases) {
-        EXPECT_EQ(withTerminalPeriod(message), shown) << message;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -102,4 +103,27 @@ namespace {
         [](const ::testing::TestParamInfo<CapitalCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// The window's error box and the command line's messages both end in this period.
+TEST(WithTerminalPeriod, AddsAPeriodOnlyAfterBytesAbovePeriod)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"File not found", "File not found."},
+        {"I/O error 32", "I/O error 32."},
+        {"", ""},
+        {"Done.", "Done."},
+        {"Stopped.", "Stopped."},
+        {"Done!", "Done!"},                           // '!' is below '.'
+        {"a-", "a-"},                                 // '-' is below '.'
+        {"ends in a comma,", "ends in a comma,"},     // ',' is below '.'
+        {"a/", "a/."},                                // '/' is above '.'
+        {"ends in a slash/", "ends in a slash/."},
+        {"\xD0\x96", "\xD0\x96."},                    // a UTF-8 letter ends in a high byte
+        {"Нет файла", "Нет файла."},
+    };
+    for (const auto& [message, shown] : cases) {
+        EXPECT_EQ(withTerminalPeriod(message), shown) << message;
+    }
+}
+
 } // namespace splitter

@@ -12,8 +12,6 @@
 #include "window/forms/Forms.h"
 #include "window/forms/Grids.h"
 
-#include "splitter/text.h"
-
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -77,25 +75,6 @@ inline void theTitleIsTheExecutableNameUpToItsFirstDot()
     };
     for (const auto& c : cases) {
         CHECK_EQ(forms::titleFromExecutable(c.path), std::string(c.title));
-    }
-}
-
-inline void theErrorBoxTextEndsInAPeriod()
-{
-    const struct {
-        const char* message;
-        const char* shown;
-    } cases[] = {
-        { "File not found", "File not found." },
-        { "I/O error 32", "I/O error 32." },
-        { "Stopped.", "Stopped." },
-        { "", "" },
-        { "ends in a comma,", "ends in a comma," }, // ',' lies below '.'
-        { "ends in a slash/", "ends in a slash/." },
-        { "Нет файла", "Нет файла." },
-    };
-    for (const auto& c : cases) {
-        CHECK_EQ(splitter::withTerminalPeriod(c.message), std::string(c.shown));
     }
 }
 
@@ -445,7 +424,6 @@ inline void theCurrentRowStaysInRange()
 
 #define FORMS_CASES(X)                                                                                         \
     X(theTitleIsTheExecutableNameUpToItsFirstDot)                                                              \
-    X(theErrorBoxTextEndsInAPeriod)                                                                            \
     X(theDefaultErrorBoxShowsWhatLeavesAHandler)                                                               \
     X(buttonClickHandlersRunThroughTheErrorBox)                                                                \
     X(aDisabledButtonIsNotClicked)                                                                             \
