@@ -13,6 +13,7 @@
 #include "cp1251_literals.h"
 #include "no_loss.h"
 #include "scratch_dir.h"
+#include "whole_line.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,7 @@ using testing::cp1251;
 using testing::crlf;
 using testing::dateMarker;
 using testing::readFile;
+using testing::readWholeLine;
 using testing::RunRecord;
 using testing::ScratchDir;
 using testing::Snapshot;
@@ -528,10 +530,11 @@ TEST_P(SourceChangesWhileRead, ReaderTakesTheFileAsItNowStands)
     writeFile("in.txt", GetParam().bytes);
     TextReader reader("in.txt", 4);
     std::vector<std::string> lines;
-    lines.emplace_back(reader.readLine());
+    std::string gathered;
+    lines.emplace_back(readWholeLine(reader, gathered));
     GetParam().change("in.txt");
     while (!reader.atEnd()) {
-        lines.emplace_back(reader.readLine());
+        lines.emplace_back(readWholeLine(reader, gathered));
     }
     EXPECT_EQ(lines, GetParam().lines);
 }
