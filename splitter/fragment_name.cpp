@@ -15,11 +15,6 @@ constexpr std::size_t foldThreshold = 4096;
 
 } // namespace
 
-void ReplaceWithSpace(std::string& title, char character)
-{
-    std::replace(title.begin(), title.end(), character, ' ');
-}
-
 // The steps of the derivation, fused into one pass: every byte that becomes a space or an
 // underscore joins a run that leaves one space behind, double quotes vanish before runs are
 // joined, and once 150 characters stand nothing later can change them. The title is rewritten

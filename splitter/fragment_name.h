@@ -14,9 +14,6 @@ namespace splitter {
 // bytes in Windows-1251, whole UTF-8 sequences in UTF-8.
 inline constexpr std::size_t maxBaseNameLength = 150;
 
-// Replaces every occurrence of `character` in the title by a space.
-void ReplaceWithSpace(std::string& title, char character);
-
 // Turns a document title, in place, into the fragment's final name: the characters that a
 // file name cannot hold become spaces, double quotes go, every run of spaces and underscores
 // becomes one space, the result is cut to 150 characters and ".txt" is appended. The
