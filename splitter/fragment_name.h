@@ -21,9 +21,6 @@ inline constexpr std::size_t maxBaseNameLength = 150;
 // twin.
 void deriveFinalName(std::string& title, TextEncoding encoding = TextEncoding::windows1251);
 
-// The same transformation without the suffix; returns how many characters it kept.
-std::size_t deriveBaseName(std::string& title, TextEncoding encoding = TextEncoding::windows1251);
-
 // "output" + N + ".txt": the name a fragment is written under until it is renamed.
 std::string workingName(std::int32_t fragmentNumber);
 
