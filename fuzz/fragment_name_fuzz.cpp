@@ -52,9 +52,10 @@ void requireShape(const std::string& name)
     const std::string_view base = std::string_view(name).substr(0, name.size() - 4);
     require(base.find_first_of(".:()><?/,\"_") == std::string_view::npos, "a base name holds a replaced character");
     require(base.find("  ") == std::string_view::npos, "a base name holds two spaces in a row");
+    // The derivation of the base name alone, which is the final name without its ".txt".
     std::string again(base);
-    splitter::deriveBaseName(again);
-    require(again == base, "a base name is not left as it is by a second derivation");
+    splitter::deriveFinalName(again);
+    require(again == name, "a base name is not left as it is by a second derivation");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "splitter/error.h"
 #include "splitter/text_file.h"
 #include "tests/splitter/no_loss.h"
+#include "tests/splitter/whole_line.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -32,14 +33,15 @@ namespace {
 std::vector<std::string> readAll(splitter::TextReader& reader, std::uint32_t probes, std::size_t most)
 {
     std::vector<std::string> lines;
+    std::string gathered;
     while (!reader.atEnd()) {
         if ((probes >> (lines.size() % 32)) & 1U) {
             require(!reader.atEnd(), "atEnd() changed its answer without a read");
         }
-        lines.emplace_back(reader.readLine());
+        lines.emplace_back(splitter::testing::readWholeLine(reader, gathered));
         require(lines.size() <= most, "more lines than the reference");
     }
-    require(reader.readLine().empty() && reader.atEnd(), "a read past the end gave text");
+    require(splitter::testing::readWholeLine(reader, gathered).empty() && reader.atEnd(), "a read past the end gave text");
     return lines;
 }
 
@@ -101,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const auto readBuffer = input.ConsumeIntegralInRange<std::size_t>(0, 300);
     const auto writeBuffer = input.ConsumeIntegralInRange<std::size_t>(0, 300);
-    // Extra calls of atEnd() read ahead; they must never change what readLine() gives.
+    // Extra calls of atEnd() read ahead; they must never change the lines read.
     const auto probes = input.ConsumeIntegral<std::uint32_t>();
     std::vector<std::size_t> pieces(input.ConsumeIntegralInRange<std::size_t>(0, 8));
     for (std::size_t& piece : pieces) {

@@ -13,13 +13,7 @@ namespace {
 // Folding keeps the title at a few kilobytes at most however long it grows.
 constexpr std::size_t foldThreshold = 4096;
 
-} // namespace
-
-void ReplaceWithSpace(std::string& title, char character)
-{
-    std::replace(title.begin(), title.end(), character, ' ');
-}
-
+// The final name's transformation without the suffix; returns how many characters it kept.
 // The steps of the derivation, fused into one pass: every byte that becomes a space or an
 // underscore joins a run that leaves one space behind, double quotes vanish before runs are
 // joined, and once 150 characters stand nothing later can change them. The title is rewritten
@@ -62,6 +56,8 @@ std::size_t deriveBaseName(std::string& title, TextEncoding encoding)
     title.resize(out);
     return characters;
 }
+
+} // namespace
 
 void deriveFinalName(std::string& title, TextEncoding encoding)
 {

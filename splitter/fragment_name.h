@@ -14,18 +14,12 @@ namespace splitter {
 // bytes in Windows-1251, whole UTF-8 sequences in UTF-8.
 inline constexpr std::size_t maxBaseNameLength = 150;
 
-// Replaces every occurrence of `character` in the title by a space.
-void ReplaceWithSpace(std::string& title, char character);
-
 // Turns a document title, in place, into the fragment's final name: the characters that a
 // file name cannot hold become spaces, double quotes go, every run of spaces and underscores
 // becomes one space, the result is cut to 150 characters and ".txt" is appended. The
 // characters that the rule names are ASCII, so a UTF-8 title gets the name of its Windows-1251
 // twin.
 void deriveFinalName(std::string& title, TextEncoding encoding = TextEncoding::windows1251);
-
-// The same transformation without the suffix; returns how many characters it kept.
-std::size_t deriveBaseName(std::string& title, TextEncoding encoding = TextEncoding::windows1251);
 
 // "output" + N + ".txt": the name a fragment is written under until it is renamed.
 std::string workingName(std::int32_t fragmentNumber);

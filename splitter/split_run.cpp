@@ -807,15 +807,4 @@ SplitSummary splitRun(const std::filesystem::path& source, const SplitOptions& o
     }
 }
 
-SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice)
-{
-    return splitRun(source, SplitOptions{.notice = notice, .observer = {}, .progress = {}});
-}
-
-SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice,
-    const FragmentObserver& observer)
-{
-    return splitRun(source, SplitOptions{.notice = notice, .observer = observer, .progress = {}});
-}
-
 } // namespace splitter

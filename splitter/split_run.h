@@ -69,8 +69,8 @@ inline constexpr std::chrono::milliseconds progressInterval{50};
 // What a caller may ask of a run beside the source. Each front end sets what it needs; the
 // defaults give the plain run.
 struct SplitOptions {
-    RenameFailureNotice notice;
-    FragmentObserver observer;
+    RenameFailureNotice notice = {};
+    FragmentObserver observer = {};
     ProgressObserver progress = {};
     // Read the source from the standard input; the source's name then only names it in errors.
     bool sourceIsStandardInput = false;
@@ -89,9 +89,5 @@ struct SplitOptions {
 // when it will not begin or go on: before touching anything when the run would have to recreate
 // the source itself or another run writes into the current directory.
 SplitSummary splitRun(const std::filesystem::path& source, const SplitOptions& options);
-
-SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice);
-SplitSummary splitRun(const std::filesystem::path& source, const RenameFailureNotice& notice,
-    const FragmentObserver& observer);
 
 } // namespace splitter

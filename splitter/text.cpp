@@ -58,6 +58,21 @@ std::size_t lengthBeforeCutSequence(std::string_view text) noexcept
     return text.size();
 }
 
+char32_t smallLetter(char32_t c) noexcept
+{
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x410 && c <= 0x42F)) {
+        return c + 0x20;
+    }
+    if (c >= 0x400 && c <= 0x40F) {
+        return c + 0x50;
+    }
+    return c;
+}
+
+namespace {
+
+// The capital of a small letter of the Latin, Greek and Cyrillic alphabets, the ones a user of
+// this tool writes names in; every other unit, a surrogate included, stands for itself.
 char16_t capitalLetter(char16_t c) noexcept
 {
     const auto odd = [](char16_t u) { return (u & 1u) != 0; };
@@ -118,16 +133,7 @@ char16_t capitalLetter(char16_t c) noexcept
     return c;
 }
 
-char32_t smallLetter(char32_t c) noexcept
-{
-    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x410 && c <= 0x42F)) {
-        return c + 0x20;
-    }
-    if (c >= 0x400 && c <= 0x40F) {
-        return c + 0x50;
-    }
-    return c;
-}
+} // namespace
 
 std::u16string capitalisedUtf16(std::string_view utf8)
 {

@@ -156,10 +156,6 @@ std::size_t lengthBeforeCutSequence(std::string_view text) noexcept;
 
 // Letter case
 
-// The capital of a small letter of the Latin, Greek and Cyrillic alphabets, the ones a user of
-// this tool writes names in; every other unit, a surrogate included, stands for itself.
-char16_t capitalLetter(char16_t unit) noexcept;
-
 // The small letter of a capital of ASCII, Latin-1 and the Cyrillic of Russian and its
 // neighbours (U+0400-U+042F), the letters a title can hold; everything else stands for itself.
 char32_t smallLetter(char32_t codePoint) noexcept;

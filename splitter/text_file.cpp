@@ -226,19 +226,6 @@ void TextReader::skipLineFeedAfterCarriageReturn()
     }
 }
 
-std::string_view TextReader::readLine()
-{
-    std::string_view piece = readPiece();
-    if (!m_lineContinues) {
-        return piece;
-    }
-    m_longLine.assign(piece);
-    while (m_lineContinues) {
-        m_longLine.append(readPiece());
-    }
-    return m_longLine;
-}
-
 std::string_view TextReader::readPiece()
 {
     m_lineEndsInCrLf = false;

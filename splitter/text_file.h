@@ -51,13 +51,8 @@ public:
     explicit TextReader(platform::NativeFile file, std::size_t bufferSize = defaultBufferSize);
 
     // True when no further byte of text can be read. May read ahead, which ends the life of
-    // the view that readLine() returned last.
+    // the view that readPiece() returned last.
     bool atEnd();
-
-    // The next line without its terminator, or the empty line once at the end. The view is
-    // valid until the next call of readLine() or atEnd(). A line longer than the buffer is
-    // gathered in memory; readPiece() reads any line in the buffer's room.
-    std::string_view readLine();
 
     // The next line, or where the line is longer than the buffer, its next piece of at most the
     // buffer's size: lineContinues() then tells that the line goes on in the next piece. The
@@ -72,10 +67,10 @@ public:
     // file: the view lives until the next fill.
     std::string_view readCrLfLinesUpTo(const StopSequences& stops) noexcept;
 
-    // The line that readPiece() or readLine() returned last, given back, with the CR LF that
-    // follows it in the buffer; empty where none follows it there: for a line longer than the
-    // buffer, one that ends in a lone CR or ends the text without a line end, and one whose
-    // CR LF pair the end of a full buffer cuts. Lives until the next fill.
+    // The line that readPiece() returned last, given back, with the CR LF that follows it in
+    // the buffer; empty where none follows it there: for a line longer than the buffer, one that
+    // ends in a lone CR or ends the text without a line end, and one whose CR LF pair the end of
+    // a full buffer cuts. Lives until the next fill.
     std::string_view withCrLf(std::string_view line) const noexcept
     {
         return m_lineEndsInCrLf ? std::string_view(line.data(), line.size() + 2) : std::string_view();
@@ -145,7 +140,6 @@ private:
     bool m_skipLineFeed = false; // the last buffer ended in a CR, so a leading LF belongs to it
     bool m_lineContinues = false; // the last piece read was not the end of its line
     bool m_lineEndsInCrLf = false; // the line readPiece() gave last is followed by CR LF
-    std::string m_longLine;    // a line longer than the buffer, for readLine()
     std::function<void()> m_beforeEachFill;
 };
 

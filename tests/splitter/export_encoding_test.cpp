@@ -209,7 +209,8 @@ TEST_P(EveryKind, GivesTheNamesOfTheWindows1251TwinAndFragmentsOfItsOwnKind)
     writeFile("export.txt", savedAs(utf8Lines(), kind));
     std::vector<std::string> notices;
     const SplitSummary summary
-        = splitRun("export.txt", [&](const RenameFailure& failure) { notices.emplace_back(failure.shownName); });
+        = splitRun("export.txt",
+            {.notice = [&](const RenameFailure& failure) { notices.emplace_back(failure.shownName); }});
     EXPECT_TRUE(notices.empty());
     EXPECT_EQ(summary.kind, kind) << describe(summary.kind);
     EXPECT_EQ(summary.fragments, 3);
@@ -237,7 +238,7 @@ protected:
     std::map<std::string, std::string> split(const std::string& source, SplitSummary* summary = nullptr)
     {
         writeFile("export.txt", source);
-        const SplitSummary result = splitRun("export.txt", RenameFailureNotice{});
+        const SplitSummary result = splitRun("export.txt", SplitOptions{});
         if (summary != nullptr) {
             *summary = result;
         }
@@ -289,14 +290,14 @@ TEST_F(SplitKinds, AUtf8TitleIsCutAt150CharactersAndTheNoticeNamesTheFileTried)
     for (const std::string& source : {utf8Source, testing::cp1251(utf8Source)}) {
         const ScratchDir own;
         writeFile("export.txt", source);
-        splitRun("export.txt", RenameFailureNotice{});
+        splitRun("export.txt", SplitOptions{});
         std::vector<std::string> shown;
-        splitRun("export.txt", [&](const RenameFailure& failure) {
+        splitRun("export.txt", {.notice = [&](const RenameFailure& failure) {
             shown.emplace_back(failure.shownName);
             EXPECT_EQ(toUtf8(failure.finalName, source == utf8Source ? TextEncoding::utf8 : TextEncoding::windows1251),
                 title);
             EXPECT_EQ(failure.code, 183);
-        });
+        }});
         ASSERT_EQ(shown.size(), 1U);
         EXPECT_TRUE(std::filesystem::exists(testing::utf8Path(shown[0]))) << shown[0];
 #ifndef _WIN32

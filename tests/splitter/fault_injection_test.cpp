@@ -13,6 +13,7 @@
 #include "cp1251_literals.h"
 #include "no_loss.h"
 #include "scratch_dir.h"
+#include "whole_line.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,7 @@ using testing::cp1251;
 using testing::crlf;
 using testing::dateMarker;
 using testing::readFile;
+using testing::readWholeLine;
 using testing::RunRecord;
 using testing::ScratchDir;
 using testing::Snapshot;
@@ -245,7 +247,7 @@ private:
 std::optional<IoError> runAndCatch(const fs::path& source, RunRecord& record, std::optional<SplitSummary>& summary)
 {
     try {
-        summary = splitRun(source, record.notice(), record.observer());
+        summary = splitRun(source, {.notice = record.notice(), .observer = record.observer()});
     } catch (const IoError& error) {
         return error;
     }
@@ -528,10 +530,11 @@ TEST_P(SourceChangesWhileRead, ReaderTakesTheFileAsItNowStands)
     writeFile("in.txt", GetParam().bytes);
     TextReader reader("in.txt", 4);
     std::vector<std::string> lines;
-    lines.emplace_back(reader.readLine());
+    std::string gathered;
+    lines.emplace_back(readWholeLine(reader, gathered));
     GetParam().change("in.txt");
     while (!reader.atEnd()) {
-        lines.emplace_back(reader.readLine());
+        lines.emplace_back(readWholeLine(reader, gathered));
     }
     EXPECT_EQ(lines, GetParam().lines);
 }
@@ -583,7 +586,7 @@ TEST(SplitRun, SourceThatShrinksDuringTheRunGivesItsLeadingLines)
             fs::resize_file("export.txt", 100);
         }
     };
-    const SplitSummary summary = splitRun("export.txt", record.notice(), observer);
+    const SplitSummary summary = splitRun("export.txt", {.notice = record.notice(), .observer = observer});
     EXPECT_EQ(summary.fragments, static_cast<std::int32_t>(record.fragments.size()));
     EXPECT_EQ(testing::checkLeadingLines(joinedFragments(record), source), "");
     EXPECT_LT(summary.fragments, 6001);
@@ -604,7 +607,7 @@ TEST(SplitRun, SourceThatGrowsDuringTheRunIsSplitToItsNewEnd)
             std::ofstream("export.txt", std::ios::binary | std::ios::app) << appended;
         }
     };
-    const SplitSummary summary = splitRun("export.txt", record.notice(), observer);
+    const SplitSummary summary = splitRun("export.txt", {.notice = record.notice(), .observer = observer});
     EXPECT_EQ(testing::checkFinishedRun(source + appended, before, record, summary), "");
 }
 
@@ -670,7 +673,7 @@ TEST_P(LinkedWorkingName, LeavesTheFileOutsideUntouched)
     std::optional<IoError> error;
     std::optional<SplitSummary> summary;
     try {
-        summary = splitRun("export.txt", record.notice(), observer);
+        summary = splitRun("export.txt", {.notice = record.notice(), .observer = observer});
     } catch (const IoError& caught) {
         error = caught;
     }
@@ -751,7 +754,7 @@ TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReache
         firstFinished = true;
     };
     try {
-        summary = splitRun("export.txt", record.notice(), observer);
+        summary = splitRun("export.txt", {.notice = record.notice(), .observer = observer});
     } catch (const Refusal& error) {
         if (error.reason() != Refusal::Reason::fragmentReplaced) {
             throw;
@@ -799,7 +802,7 @@ std::ostream& operator<<(std::ostream& out, Ends ends)
 Ends splitAndTell(const fs::path& source, RunRecord& record, std::optional<SplitSummary>& summary, std::string& message)
 {
     try {
-        summary = splitRun(source, record.notice(), record.observer());
+        summary = splitRun(source, {.notice = record.notice(), .observer = record.observer()});
         return Ends::finished;
     } catch (const Refusal& error) {
         message = error.what();
@@ -1030,7 +1033,8 @@ TEST(OlderKernel, FragmentsTakeTheirNamesThroughProc)
     const Snapshot before = testing::snapshot();
     const Hooked hooked({.beforeUnlink = {}, .afterUnlink = {}, .beforeNaming = {}, .refuseLinkingDescriptors = true});
     RunRecord record;
-    const SplitSummary summary = splitRun("export.txt", record.notice(), record.observer());
+    const SplitSummary summary
+        = splitRun("export.txt", {.notice = record.notice(), .observer = record.observer()});
     EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "");
     EXPECT_EQ(raceHooks.refusedDescriptorLinks, 3);
 }
@@ -1272,7 +1276,8 @@ TEST(FifoSource, WaitsForItsWriter)
         }
     });
     RunRecord record;
-    const SplitSummary summary = splitRun("export.txt", record.notice(), record.observer());
+    const SplitSummary summary
+        = splitRun("export.txt", {.notice = record.notice(), .observer = record.observer()});
     exporter.join();
     EXPECT_EQ(summary.fragments, 2);
     EXPECT_EQ(joinedFragments(record), source);
@@ -1296,7 +1301,7 @@ TEST(FreshCreation, NeverOpensWhatALinkUnderAWorkingNamePointsTo)
         return false;
     };
     RunRecord record;
-    splitRun("export.txt", record.notice(), record.observer());
+    splitRun("export.txt", {.notice = record.notice(), .observer = record.observer()});
     faultPlan = FaultPlan{};
     EXPECT_EQ(openedThrough, 0);
     EXPECT_EQ(readFile("../outside/victim.txt"), "not to be touched");
@@ -1358,7 +1363,8 @@ TEST(SplitRun, HundredMegabyteTitleLineSplitsWhole)
     writeFile("export.txt", source);
     const Snapshot before = testing::snapshot();
     RunRecord record;
-    const SplitSummary summary = splitRun("export.txt", record.notice(), record.observer());
+    const SplitSummary summary
+        = splitRun("export.txt", {.notice = record.notice(), .observer = record.observer()});
     EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "");
     ASSERT_EQ(record.fragments.size(), 3U);
     EXPECT_EQ(record.fragments[1].name, platform::nativeFileName(expectedName));

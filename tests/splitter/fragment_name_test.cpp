@@ -48,6 +48,13 @@ INSTANTIATE_TEST_SUITE_P(Titles, DeriveFinalName,
         Derivation{"ExactlyHundredFifty", std::string(150, 'y'), std::string(150, 'y') + ".txt"}),
     [](const auto& info) { return info.param.name; });
 
+// Replaces every occurrence of `character` in the title by a space: the step that the
+// derivation told step by step takes for each replaced character.
+void ReplaceWithSpace(std::string& title, char character)
+{
+    std::replace(title.begin(), title.end(), character, ' ');
+}
+
 // The derivation told step by step, one pass per step, as the reference that the derivation
 // in one pass must agree with.
 std::string deriveStepByStep(std::string title)

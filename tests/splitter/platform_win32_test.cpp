@@ -102,7 +102,8 @@ Outcome splitExport()
 {
     Outcome run;
     run.failure = failureOf([&] {
-        splitRun("export.txt", [&](const RenameFailure& failure) { run.notices.emplace_back(failure.finalName); });
+        splitRun("export.txt",
+            {.notice = [&](const RenameFailure& failure) { run.notices.emplace_back(failure.finalName); }});
     });
     return run;
 }
@@ -219,7 +220,7 @@ TEST(HeldWorkingName, ThatIsAHardLinkIsNotEmptied)
         const Holder reader("output1.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
         ASSERT_EQ(reader.error(), 0U);
         try {
-            splitRun("export.txt", [](const RenameFailure&) {});
+            splitRun("export.txt", {.notice = [](const RenameFailure&) {}});
             ADD_FAILURE() << "the run went on through the hard link";
         } catch (const Refusal& error) {
             EXPECT_EQ(error.reason(), Refusal::Reason::linkedFile) << error.what();
@@ -410,7 +411,8 @@ TEST(SplitRun, ListedDirectoryAsSourceIsAccessDenied)
     ScratchDir dir;
     std::filesystem::create_directory("x.txt");
     ASSERT_EQ(listTextFiles(), std::vector<std::filesystem::path>{"x.txt"});
-    EXPECT_EQ(failureOf([] { splitRun(listTextFiles().front(), [](const RenameFailure&) {}); }), accessDenied);
+    EXPECT_EQ(failureOf([] { splitRun(listTextFiles().front(), {.notice = [](const RenameFailure&) {}}); }),
+        accessDenied);
     EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{}));
 }
 

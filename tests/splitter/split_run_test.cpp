@@ -52,9 +52,9 @@ struct Outcome {
 Outcome split(const std::filesystem::path& source = sourceName)
 {
     Outcome outcome;
-    outcome.summary = splitRun(source, [&](const RenameFailure& failure) {
+    outcome.summary = splitRun(source, {.notice = [&](const RenameFailure& failure) {
         outcome.notices.emplace_back(failure.finalName);
-    });
+    }});
     outcome.files = filesIn();
     outcome.files.erase(sourceName);
     return outcome;
@@ -304,7 +304,7 @@ TEST(SplitRun, RefusesASourceUnderAWorkingNameBeforeTouchingAnything)
         ScratchDir dir;
         writeFile(name, crlf({"a", dateLine, "b", dateLine, "c", dateLine, "d"}));
         try {
-            splitRun(name, [](const RenameFailure&) {});
+            splitRun(name, {.notice = [](const RenameFailure&) {}});
             ADD_FAILURE() << "no refusal for " << name;
         } catch (const Refusal& error) {
             EXPECT_EQ(error.reason(), Refusal::Reason::sourceHasWorkingName) << error.what();

@@ -5,6 +5,7 @@
 
 #include "no_loss.h"
 #include "scratch_dir.h"
+#include "whole_line.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ namespace splitter {
 namespace {
 
 using testing::readFile;
+using testing::readWholeLine;
 using testing::ScratchDir;
 using testing::writeFile;
 
@@ -26,11 +28,12 @@ std::vector<std::string> readAllLines(const std::filesystem::path& name, std::si
 {
     TextReader reader(name, bufferSize);
     std::vector<std::string> lines;
+    std::string gathered;
     while (!reader.atEnd()) {
-        lines.emplace_back(reader.readLine());
+        lines.emplace_back(readWholeLine(reader, gathered));
     }
     // Reads past the end give empty lines, without an error.
-    EXPECT_EQ(reader.readLine(), "");
+    EXPECT_EQ(readWholeLine(reader, gathered), "");
     EXPECT_TRUE(reader.atEnd());
     reader.close();
     return lines;
@@ -203,6 +206,7 @@ std::string copyOf(const std::filesystem::path& name, std::size_t readerBuffer, 
     TextWriter writer(writerBuffer);
     writer.create("copy.txt");
     reader.beforeEachFill([&] { writer.returnBorrowed(); });
+    std::string gathered;
     while (!reader.atEnd()) {
         if (how == Copy::runsOfLines) {
             const std::string_view lines = reader.readCrLfLinesUpTo(copyStops);
@@ -212,7 +216,7 @@ std::string copyOf(const std::filesystem::path& name, std::size_t readerBuffer, 
                 continue;
             }
         }
-        const std::string_view line = reader.readLine();
+        const std::string_view line = readWholeLine(reader, gathered);
         const std::string_view asItStands = reader.withCrLf(line);
         if (!asItStands.empty()) {
             EXPECT_EQ(asItStands, std::string(line) + "\r\n");

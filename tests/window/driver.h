@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,8 @@ public:
     virtual ~ModalBox() = default;
     virtual std::string Caption() const = 0;
     virtual std::string Text() const = 0;
-    virtual forms::BoxIcon Icon() const = 0;
+    // Nothing for a box without an icon, as the plain message dialog and the notice are.
+    virtual std::optional<forms::BoxIcon> Icon() const = 0;
     // The push buttons' captions, left to right.
     virtual std::vector<std::string> Buttons() const = 0;
     // The caption of the box's check box; empty when it has none.

@@ -132,7 +132,7 @@ inline void thePlainMessageDialogAnswersEnterAndEsc()
         forms::ShowMessage("2Закон.txt");
         CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
         const ShownBox& box = recorder.boxes.front();
-        CHECK(box.icon == forms::BoxIcon::none);
+        CHECK(box.icon == std::nullopt);
         CHECK_EQ(box.caption, fixture().application->Title());
         CHECK_EQ(box.text, std::string("2Закон.txt"));
         CHECK_EQ(box.buttons, std::vector<std::string> { "OK" });
@@ -167,7 +167,7 @@ inline void theNoticeIsTheSameDialogWithOrWithoutItsCheckBox()
         std::string text;
         std::string checkBox;
         std::string focused;
-        forms::BoxIcon icon = forms::BoxIcon::stop;
+        std::optional<forms::BoxIcon> icon = forms::BoxIcon::stop;
         bool modal = false;
         bool closed = false;
         windowtest::setModalHook([&](windowtest::ModalBox& box) {
@@ -191,7 +191,7 @@ inline void theNoticeIsTheSameDialogWithOrWithoutItsCheckBox()
         CHECK_EQ(text, std::string("3Закон.txt"));
         CHECK_EQ(checkBox, c.checkBox);
         CHECK_EQ(focused, std::string("OK"));
-        CHECK(icon == forms::BoxIcon::none);
+        CHECK(icon == std::nullopt);
         CHECK(modal);
         CHECK(closed);
         CHECK_EQ(ticked, c.ticked);

@@ -335,7 +335,7 @@ inline void aFailedRenameShowsTheFinalNameAndTheRunGoesOn()
 
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
     const ShownBox& box = recorder.boxes.front();
-    CHECK(box.icon == forms::BoxIcon::none);
+    CHECK(box.icon == std::nullopt);
     CHECK_EQ(box.text, utf8Of(finalName(2, "A")));
     CHECK_EQ(box.caption, forms::Application->Title());
     CHECK_EQ(box.buttons, std::vector<std::string> { "OK" });
@@ -406,7 +406,7 @@ inline void aRerunAnsweredWithOkShowsEveryNoticeAndSilenceFromTheSecondOn()
         CHECK_EQ(boxes[i].buttons, std::vector<std::string> { "OK" });
         CHECK_EQ(boxes[i].focusedButton, std::string("OK"));
         CHECK_EQ(boxes[i].checkBox, i == 0 ? std::string() : silence);
-        CHECK(boxes[i].icon == forms::BoxIcon::none);
+        CHECK(boxes[i].icon == std::nullopt);
     }
     // While a notice is up the caption says where the run stands, not how far it has read
     // ahead: the first comes at the end of the first date line, of the first document.
@@ -434,7 +434,7 @@ inline void aRerunSilencedAtTheSecondNoticeEndsWithOneSummary()
     CHECK_EQ(boxes[1].buttons, std::vector<std::string> { "OK" });
     CHECK_EQ(boxes[1].checkBox, silence);
     CHECK_EQ(boxes[2].buttons, std::vector<std::string> { "OK" });
-    CHECK(boxes[2].icon == forms::BoxIcon::none);
+    CHECK(boxes[2].icon == std::nullopt);
     CHECK_EQ(readFile("output4.txt"), document("C"));
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
     CHECK_EQ(Form1->BitBtn1->FontColor(), forms::clRed);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -121,7 +122,7 @@ inline std::set<std::string> entries()
 struct ShownBox {
     std::string caption;
     std::string text;
-    forms::BoxIcon icon = forms::BoxIcon::none;
+    std::optional<forms::BoxIcon> icon;
     std::vector<std::string> buttons;
     std::string checkBox;
     std::string focusedButton; // when the box came up

@@ -7,8 +7,8 @@
 
 namespace forms {
 
+// The icon of a message box (TApplication::ShowMessageBox).
 enum class BoxIcon {
-    none, // the plain message dialog
     stop, // MB_ICONSTOP, 0x10: the default error box
     warning, // MB_ICONWARNING, 0x30
 };

@@ -90,13 +90,13 @@ public:
         return label != nullptr ? forms::qt::fromQString(label->text()) : std::string();
     }
     // The plain message dialog is a QDialog of its own, and has none.
-    forms::BoxIcon Icon() const override
+    std::optional<forms::BoxIcon> Icon() const override
     {
         const auto* messageBox = qobject_cast<const QMessageBox*>(&m_box);
         const QMessageBox::Icon icon = messageBox != nullptr ? messageBox->icon() : QMessageBox::NoIcon;
-        return icon == QMessageBox::Critical ? forms::BoxIcon::stop
-            : icon == QMessageBox::Warning   ? forms::BoxIcon::warning
-                                             : forms::BoxIcon::none;
+        return icon == QMessageBox::Critical ? std::optional(forms::BoxIcon::stop)
+            : icon == QMessageBox::Warning   ? std::optional(forms::BoxIcon::warning)
+                                             : std::nullopt;
     }
     std::vector<std::string> Buttons() const override
     {

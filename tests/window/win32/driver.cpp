@@ -121,7 +121,7 @@ public:
         }
         return {};
     }
-    forms::BoxIcon Icon() const override
+    std::optional<forms::BoxIcon> Icon() const override
     {
         for (HWND child : childrenOf(m_box)) {
             if (!isStatic(child) || (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON
@@ -139,7 +139,7 @@ public:
                 return forms::BoxIcon::warning;
             }
         }
-        return forms::BoxIcon::none;
+        return std::nullopt;
     }
     std::vector<std::string> Buttons() const override
     {

@@ -81,10 +81,8 @@ void execModal(QDialog& box)
 
 void TApplication::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon)
 {
-    QMessageBox box(icon == BoxIcon::warning ? QMessageBox::Warning
-            : icon == BoxIcon::stop          ? QMessageBox::Critical
-                                             : QMessageBox::NoIcon,
-        qt::toQString(caption), qt::toQString(text), QMessageBox::NoButton);
+    QMessageBox box(icon == BoxIcon::warning ? QMessageBox::Warning : QMessageBox::Critical, qt::toQString(caption),
+        qt::toQString(text), QMessageBox::NoButton);
     box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);

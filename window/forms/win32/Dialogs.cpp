@@ -191,7 +191,7 @@ void win32::setBoxShownHook(BoxShown hook)
 
 void TApplication::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon)
 {
-    showBox(text, caption, icon == BoxIcon::stop ? MB_ICONSTOP : icon == BoxIcon::warning ? MB_ICONWARNING : 0);
+    showBox(text, caption, icon == BoxIcon::stop ? MB_ICONSTOP : MB_ICONWARNING);
 }
 
 void ShowMessage(const std::string& text)
