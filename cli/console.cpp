@@ -12,13 +12,6 @@ namespace splitter::cli {
 namespace {
 
 #ifdef _WIN32
-bool consoleFailed[2] = { false, false };
-
-int slotOf(std::FILE* stream)
-{
-    return stream == stderr ? 1 : 0;
-}
-
 // The console behind the stream, or nothing when the stream goes to a file or a pipe.
 HANDLE consoleOf(std::FILE* stream)
 {
@@ -28,6 +21,18 @@ HANDLE consoleOf(std::FILE* stream)
         return nullptr;
     }
     return handle;
+}
+
+struct Console {
+    HANDLE handle; // nothing for a file or a pipe
+    bool failed = false;
+};
+
+// Asked once per stream: the standard handles stay the process's for its life.
+Console& consoleFor(std::FILE* stream)
+{
+    static Console consoles[2] = { { consoleOf(stdout) }, { consoleOf(stderr) } };
+    return consoles[stream == stderr ? 1 : 0];
 }
 
 bool writeToConsole(HANDLE console, std::string_view text)
@@ -65,13 +70,11 @@ bool writeToConsole(HANDLE console, std::string_view text)
 bool writeText(std::FILE* stream, std::string_view text)
 {
 #ifdef _WIN32
-    if (const HANDLE console = consoleOf(stream)) {
+    if (Console& console = consoleFor(stream); console.handle != nullptr) {
         // What the C library holds for the stream goes first, so that the order stays.
         std::fflush(stream);
-        const bool written = writeToConsole(console, text);
-        if (!written) {
-            consoleFailed[slotOf(stream)] = true;
-        }
+        const bool written = writeToConsole(console.handle, text);
+        console.failed = console.failed || !written;
         return written;
     }
 #endif
@@ -82,7 +85,7 @@ bool writeFailed(std::FILE* stream)
 {
     bool failed = std::ferror(stream) != 0;
 #ifdef _WIN32
-    failed = failed || consoleFailed[slotOf(stream)];
+    failed = failed || consoleFor(stream).failed;
 #endif
     return failed;
 }

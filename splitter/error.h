@@ -98,6 +98,7 @@ inline constexpr int tooManyOpenFiles = 4;
 inline constexpr int accessDenied = 5;
 inline constexpr int sharingViolation = 32;
 inline constexpr int diskFull = 112;
+inline constexpr int readBeyondEnd = 100;
 inline constexpr int invalidName = 123;
 inline constexpr int alreadyExists = 183;
 inline constexpr int fileNotOpen = 103;

@@ -12,7 +12,7 @@ constexpr char carriageReturn = '\r';
 constexpr char lineFeed = '\n';
 constexpr char32_t endOfText = 0x1A;
 
-constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view utf8Mark = byteOrderMarkText;
 constexpr std::string_view utf16LeMark = "\xFF\xFE";
 constexpr std::string_view utf16BeMark = "\xFE\xFF";
 
@@ -248,10 +248,14 @@ void FragmentEncoder::encode(std::string_view text, std::string& out)
 {
     const bool lfLines = m_kind.lineEnds == LineEnds::lf;
     if (m_kind.encoding == Encoding::windows1251 || m_kind.encoding == Encoding::utf8) {
-        for (const char c : text) {
-            if (!(lfLines && c == carriageReturn)) {
-                out += c;
+        // The text passes as it is, but for the CR of each line end of an LF export.
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t cr = lfLines ? text.find(carriageReturn, at) : std::string_view::npos;
+            out.append(text.substr(at, cr == std::string_view::npos ? cr : cr - at));
+            if (cr == std::string_view::npos) {
+                break;
             }
+            at = cr + 1;
         }
         return;
     }

@@ -89,8 +89,9 @@ private:
     void settleEncoding(TextReader& source, const MarkerSet& markers)
     {
         source.settleEncoding(markers.encoding);
-        m_encoding = textEncodingOf(markers.encoding);
     }
+    // Of the titles and names: the run's text of a UTF-16 export is UTF-8.
+    TextEncoding titleEncoding() const { return textEncodingOf(m_kind->encoding); }
     void copyLine(std::string_view line, const TextReader& source);
     void copyTitleLines(TextReader& source, const MarkerSet& markers);
     enum class LongLine { plain, date, titleComplete, titleOpen };
@@ -136,7 +137,6 @@ private:
     std::size_t m_olderAt = 0;
     std::int32_t m_fragmentNumber = 1;
     DocumentTitle m_title;
-    TextEncoding m_encoding = TextEncoding::windows1251; // of the titles and names
     SplitSummary m_summary;
     std::optional<std::uint64_t> m_sourceSize;
     std::uint64_t m_reportedConsumed = 0;
@@ -191,10 +191,7 @@ SplitSummary SplitRun::split()
 
     // Known from the start for an export with a byte order mark; otherwise the first line that
     // holds a marker in either encoding tells, and the lines before it are copied as they are.
-    const MarkerSet* markers = source.kind().byteOrderMark ? &utf8Markers : nullptr;
-    if (markers != nullptr) {
-        m_encoding = TextEncoding::utf8;
-    }
+    const MarkerSet* markers = m_kind->byteOrderMark ? &utf8Markers : nullptr;
 
     while (!source.atEnd()) {
         stopIfAsked();
@@ -229,7 +226,7 @@ SplitSummary SplitRun::split()
             createFragment(fragment());
             copyLine(line, source);
         } else if (markers->title.foundIn(line)) {
-            m_title.restart(m_fragmentNumber, m_encoding);
+            m_title.restart(m_fragmentNumber, titleEncoding());
             // The view dies at the next read, so the test is made before it.
             const bool titleComplete = markers->source.foundIn(line);
             copyLine(line, source);
@@ -379,7 +376,7 @@ SplitRun::LongLine SplitRun::copyLongLine(std::string_view piece, TextReader& so
         return LongLine::date;
     }
     if (found.title) {
-        m_title.restart(m_fragmentNumber, m_encoding);
+        m_title.restart(m_fragmentNumber, titleEncoding());
         return found.source ? LongLine::titleComplete : LongLine::titleOpen;
     }
     return LongLine::plain;
@@ -578,7 +575,7 @@ std::string SplitRun::shownNameOf(const std::string& finalName, const std::optio
             // made from has one.
         }
     }
-    return toUtf8(finalName, m_encoding);
+    return toUtf8(finalName, titleEncoding());
 }
 
 // What both ways of finishing a fragment end with: the notice of a name it could not take, and
@@ -608,7 +605,7 @@ SplitRun::DueName SplitRun::flushAndNameDue(TextWriter& writer)
     writer.flush();
     DueName due{m_title.deriveFinalName(), std::nullopt, 0};
     try {
-        due.nativeName = platform::nativeFileName(due.finalName, m_encoding);
+        due.nativeName = platform::nativeFileName(due.finalName, titleEncoding());
     } catch (const IoError& error) {
         due.failure = error.code();
     }

@@ -31,17 +31,12 @@ char32_t cp1251CodePoint(unsigned char byte) noexcept
     return byte < 0x80 ? byte : upperHalf[byte - 0x80];
 }
 
-void appendCp1251AsUtf8(std::string& out, unsigned char byte)
-{
-    appendUtf8(out, cp1251CodePoint(byte));
-}
-
 std::string cp1251ToUtf8(std::string_view text)
 {
     std::string out;
     out.reserve(text.size() * 2);
     for (char c : text) {
-        appendCp1251AsUtf8(out, static_cast<unsigned char>(c));
+        appendUtf8(out, cp1251CodePoint(static_cast<unsigned char>(c)));
     }
     return out;
 }

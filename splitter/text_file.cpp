@@ -506,7 +506,8 @@ void TextWriter::moveTailTo(std::uint64_t from, TextWriter& next)
         const std::size_t read = m_file.readAt(next.m_buffer.get(),
             static_cast<std::size_t>(std::min<std::uint64_t>(next.m_capacity, m_fileSize - at)), at);
         if (read == 0) {
-            throw IoError(100); // "Read beyond end of file": the file lost what was written to it
+            // The fragment lost what was written to it.
+            throw IoError(ioerror::readBeyondEnd, FileOperation::read, m_file.name());
         }
         next.m_file.write(next.m_buffer.get(), read);
         next.m_fileSize += read;

@@ -30,6 +30,32 @@ const std::string& formCaption = readyCaption;
 const std::string noBreakSpace = "\u00A0";
 constexpr std::uint64_t mebibyte = 1 << 20;
 
+// 100000 as "100 000", with a no-break space, as Russian text groups digits.
+std::string GroupedDigits(std::int64_t number)
+{
+    std::string digits = std::to_string(number);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), noBreakSpace);
+    }
+    return digits;
+}
+
+// A count with its noun in the Russian plural form it takes, joined by a no-break space:
+// 1 документ, 3 документа, 11 документов, 21 документ.
+std::string RussianCount(std::int64_t count, const std::string& one, const std::string& few, const std::string& many)
+{
+    const std::int64_t lastTwo = count % 100;
+    const std::int64_t last = lastTwo % 10;
+    const std::string& word = lastTwo >= 11 && lastTwo <= 14 ? many : last == 1 ? one : last >= 2 && last <= 4 ? few : many;
+    return GroupedDigits(count) + noBreakSpace + word;
+}
+
+// "1 документ", "3 документа", "12 345 документов".
+std::string DocumentCount(std::int64_t count)
+{
+    return RussianCount(count, "документ", "документа", "документов");
+}
+
 using Clock = std::chrono::steady_clock;
 
 // A run that is over within this time looks as it always did; a longer one shows its progress.
@@ -162,28 +188,6 @@ private:
 };
 
 } // namespace
-
-std::string GroupedDigits(std::int64_t number)
-{
-    std::string digits = std::to_string(number);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), noBreakSpace);
-    }
-    return digits;
-}
-
-std::string RussianCount(std::int64_t count, const std::string& one, const std::string& few, const std::string& many)
-{
-    const std::int64_t lastTwo = count % 100;
-    const std::int64_t last = lastTwo % 10;
-    const std::string& word = lastTwo >= 11 && lastTwo <= 14 ? many : last == 1 ? one : last >= 2 && last <= 4 ? few : many;
-    return GroupedDigits(count) + noBreakSpace + word;
-}
-
-std::string DocumentCount(std::int64_t count)
-{
-    return RussianCount(count, "документ", "документа", "документов");
-}
 
 std::string ResultCaption(std::int32_t documents, const std::string& caption)
 {

@@ -24,16 +24,6 @@ public:
 
 extern TForm1* Form1;
 
-// 100000 as "100 000", with a no-break space, as Russian text groups digits.
-std::string GroupedDigits(std::int64_t number);
-
-// A count with its noun in the Russian plural form it takes, joined by a no-break space:
-// 1 документ, 3 документа, 11 документов, 21 документ.
-std::string RussianCount(std::int64_t count, const std::string& one, const std::string& few, const std::string& many);
-
-// "1 документ", "3 документа", "12 345 документов".
-std::string DocumentCount(std::int64_t count);
-
 // The window's caption after a run, until the button is made ready again.
 std::string ResultCaption(std::int32_t documents, const std::string& caption);
 

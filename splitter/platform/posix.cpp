@@ -1,16 +1,14 @@
 #include "splitter/platform.h"
 
 #include "splitter/error.h"
+#include "splitter/export_encoding.h"
 #include "splitter/name_order.h"
 #include "splitter/text.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
+#include <cerrno>
+#include <cstdio> // renameat2
 #include <memory>
-#include <new>
 #include <string>
 
 #include <dirent.h>
@@ -654,25 +652,10 @@ std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding en
         base.remove_suffix(suffix.size());
         tail = suffix;
     }
-    std::string utf8;
-    utf8.reserve(nameMax);
-    if (encoding == TextEncoding::windows1251) {
-        for (char c : base) {
-            const std::size_t before = utf8.size();
-            appendCp1251AsUtf8(utf8, static_cast<unsigned char>(c));
-            if (utf8.size() + tail.size() > nameMax) {
-                utf8.resize(before);
-                break;
-            }
-        }
-    } else {
-        utf8 = base.substr(0, std::min(base.size(), nameMax - tail.size()));
-        // A cut inside a sequence leaves that sequence out whole.
-        std::size_t keep = utf8.size();
-        while (keep > 0 && keep < base.size() && isUtf8Continuation(static_cast<unsigned char>(base[keep]))) {
-            --keep;
-        }
-        utf8.resize(keep);
+    std::string utf8 = toUtf8(base, encoding);
+    if (utf8.size() > nameMax - tail.size()) {
+        utf8.resize(nameMax - tail.size());
+        utf8.resize(lengthBeforeCutSequence(utf8)); // a sequence cut short is left out whole
     }
     utf8 += tail;
     return std::filesystem::path(std::move(utf8));

@@ -1,6 +1,7 @@
 // The command-line front end, run as the executable it is.
 
 #include "tests/splitter/cp1251_literals.h"
+#include "tests/splitter/host_system.h"
 #include "tests/splitter/scratch_dir.h"
 #include "tests/splitter/shell_words.h"
 
@@ -25,6 +26,7 @@ using testing::dateMarker;
 using testing::filesIn;
 using testing::readFile;
 using testing::readShellWord;
+using testing::sanitized;
 using testing::ScratchDir;
 using testing::sourceMarker;
 using testing::titleMarker;
@@ -226,19 +228,6 @@ TEST(Cli, AFailedWriteNamesTheFragment)
     EXPECT_EQ(result.err, "docsplitter-cli: error writing 'output2.txt': I/O error 223.\n");
     EXPECT_EQ(readFile(".txt"), "pre\r\n");
 }
-
-// The sanitizers' own memory would hide the program's; GCC names only AddressSanitizer.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
 
 // The bytes as a printf format of /bin/sh, every byte outside printable ASCII in octal.
 std::string printfFormat(const std::string& bytes)

@@ -11,6 +11,7 @@
 
 #include "call_faults.h"
 #include "cp1251_literals.h"
+#include "host_system.h"
 #include "no_loss.h"
 #include "scratch_dir.h"
 #include "whole_line.h"
@@ -159,6 +160,7 @@ using testing::dateMarker;
 using testing::readFile;
 using testing::readWholeLine;
 using testing::RunRecord;
+using testing::sanitized;
 using testing::ScratchDir;
 using testing::Snapshot;
 using testing::sourceMarker;
@@ -427,19 +429,6 @@ private:
     rlimit m_saved{};
     bool m_applied = false;
 };
-
-// The sanitizer build enables both sanitizers; GCC names only AddressSanitizer in a macro.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
 
 TEST(FileLimit, ReachedGivesTooManyOpenFilesAndLeavesNothingOpen)
 {

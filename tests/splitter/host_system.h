@@ -1,7 +1,8 @@
 #pragma once
 
-// Wine stands in for Windows in the cross build's tests, and a few of its file behaviours
-// differ from Windows; the tests that meet them ask.
+// What the tests run on, where it changes what they can measure: Wine stands in for Windows in
+// the cross build's tests, and a few of its file behaviours differ from Windows; the sanitizers'
+// own memory and descriptors would hide the program's.
 
 #ifdef _WIN32
 #include <windows.h>
@@ -18,5 +19,18 @@ inline bool runningUnderWine()
     return false;
 #endif
 }
+
+// The sanitizer build enables both sanitizers; GCC names only AddressSanitizer in a macro.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool sanitized = true;
+#else
+inline constexpr bool sanitized = false;
+#endif
+#else
+inline constexpr bool sanitized = false;
+#endif
 
 } // namespace splitter::testing

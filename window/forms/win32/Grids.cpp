@@ -238,10 +238,11 @@ bool gridNotify(TStringGrid& grid, NMHDR& header, LRESULT& result)
         const std::wstring typed = find.lvfi.psz;
         const int count = impl.shownRows;
         const int start = find.iStart >= 0 && find.iStart < count ? find.iStart : 0;
+        const bool whole = (find.lvfi.flags & LVFI_PARTIAL) == 0;
         for (int step = 0; step < count && !typed.empty(); ++step) {
             const int item = (start + step) % count;
-            const std::wstring name = grid.CellAt(0, item + fixedRows).wstring();
-            const bool whole = (find.lvfi.flags & LVFI_PARTIAL) == 0;
+            // The name as the grid holds it, not a copy: a folder may list a hundred thousand.
+            const std::wstring& name = grid.CellAt(0, item + fixedRows).native();
             if ((whole ? name.size() == typed.size() : name.size() >= typed.size())
                 && CompareStringOrdinal(name.data(), static_cast<int>(typed.size()), typed.data(),
                        static_cast<int>(typed.size()), TRUE)
