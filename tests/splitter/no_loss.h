@@ -208,24 +208,51 @@ inline std::string referenceFileBytes(const std::vector<std::string>& lines, con
     return bytes;
 }
 
+namespace detail {
+
+// The bytes of the UTF-8 character at the start of the text, by the table of well-formed
+// sequences (with the three-byte surrogates that carry a UTF-16 export's unpaired ones); 1 for
+// a byte that begins none, which is a character of its own.
+inline std::size_t referenceCharacterLength(std::string_view text)
+{
+    const auto at = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
+    const auto in = [](unsigned byte, unsigned low, unsigned high) { return byte >= low && byte <= high; };
+    const unsigned lead = at(0);
+    if (lead >= 0xC2 && lead <= 0xDF && in(at(1), 0x80, 0xBF)) {
+        return 2;
+    }
+    const bool three = (lead == 0xE0 && in(at(1), 0xA0, 0xBF)) || (in(lead, 0xE1, 0xEF) && in(at(1), 0x80, 0xBF));
+    if (three && in(at(2), 0x80, 0xBF)) {
+        return 3;
+    }
+    const bool four = (lead == 0xF0 && in(at(1), 0x90, 0xBF)) || (in(lead, 0xF1, 0xF3) && in(at(1), 0x80, 0xBF))
+        || (lead == 0xF4 && in(at(1), 0x80, 0x8F));
+    if (four && in(at(2), 0x80, 0xBF) && in(at(3), 0x80, 0xBF)) {
+        return 4;
+    }
+    return 1;
+}
+
+} // namespace detail
+
 // A title's final name as the rule reads: the characters a name cannot hold become spaces,
 // quotes go, underscores become spaces, runs of spaces become one, 150 characters are kept
-// (in UTF-8 whole sequences), ".txt" follows. Each byte's fate depends on the bytes before it
-// only, so the first 150 of the result are final once they stand.
+// (in UTF-8 whole sequences, and each byte that begins none), ".txt" follows. Each
+// character's fate depends on those before it only, so the first 150 are final once they stand.
 inline std::string referenceFinalName(std::string_view title, bool utf8 = false)
 {
     std::string name;
     std::size_t characters = 0;
-    for (std::size_t i = 0; i < title.size(); ++i) {
-        const bool continuation = utf8 && (static_cast<unsigned char>(title[i]) & 0xC0) == 0x80;
-        if (characters == 150 && !continuation) {
-            break;
+    for (std::size_t i = 0; i < title.size() && characters < 150;) {
+        const std::size_t length = utf8 ? detail::referenceCharacterLength(title.substr(i)) : 1;
+        const std::string_view character = title.substr(i, length);
+        i += length;
+        const bool separator = length == 1 && std::string_view(".:()><?/,_ ").find(character[0]) != std::string_view::npos;
+        if (character == "\"" || (separator && !name.empty() && name.back() == ' ')) {
+            continue;
         }
-        const char c = std::string_view(".:()><?/,_").find(title[i]) != std::string_view::npos ? ' ' : title[i];
-        if (c != '"' && !(c == ' ' && !name.empty() && name.back() == ' ')) {
-            name += c;
-            characters += continuation ? 0 : 1;
-        }
+        name += separator ? std::string_view(" ") : character;
+        ++characters;
     }
     return name + ".txt";
 }
