@@ -93,6 +93,7 @@ private:
     // Of the titles and names: the run's text of a UTF-16 export is UTF-8.
     TextEncoding titleEncoding() const { return textEncodingOf(m_kind->encoding); }
     void copyLine(std::string_view line, const TextReader& source);
+    void beginDocument(std::string_view line, const TextReader& source);
     void copyTitleLines(TextReader& source, const MarkerSet& markers);
     enum class LongLine { plain, date, titleComplete, titleOpen };
     LongLine copyLongLine(std::string_view piece, TextReader& source, const MarkerSet*& markers);
@@ -220,11 +221,7 @@ SplitSummary SplitRun::split()
             settleEncoding(source, *markers);
         }
         if (markers->date.foundIn(line)) {
-            reportProgress(source, m_fragmentNumber);
-            finishFragment(fragment(), m_workingName, m_fragmentNumber);
-            advanceFragmentNumber();
-            createFragment(fragment());
-            copyLine(line, source);
+            beginDocument(line, source);
         } else if (markers->title.foundIn(line)) {
             m_title.restart(m_fragmentNumber, titleEncoding());
             // The view dies at the next read, so the test is made before it.
@@ -264,7 +261,19 @@ void SplitRun::copyLine(std::string_view line, const TextReader& source)
     }
 }
 
-// The lines after a title-marker line, up to the one with the source marker, are the title.
+// A date-marker line finishes the fragment before it and is the first line of the next.
+void SplitRun::beginDocument(std::string_view line, const TextReader& source)
+{
+    reportProgress(source, m_fragmentNumber);
+    finishFragment(fragment(), m_workingName, m_fragmentNumber);
+    advanceFragmentNumber();
+    createFragment(fragment());
+    copyLine(line, source);
+}
+
+// The lines after a title-marker line, up to the one with the source marker, are the title. A
+// date-marker line ends it too, and begins the next document: a document whose source line is
+// missing must not take the next one into its fragment.
 void SplitRun::copyTitleLines(TextReader& source, const MarkerSet& markers)
 {
     bool titleComplete = false;
@@ -280,6 +289,10 @@ void SplitRun::copyTitleLines(TextReader& source, const MarkerSet& markers)
         if (source.lineContinues()) {
             titleComplete = copyLongTitleLine(line, source, markers);
             continue;
+        }
+        if (markers.date.foundIn(line)) {
+            beginDocument(line, source);
+            return;
         }
         copyLine(line, source);
         m_title.append(line);
@@ -383,16 +396,28 @@ SplitRun::LongLine SplitRun::copyLongLine(std::string_view piece, TextReader& so
 }
 
 // A title line longer than the read buffer: each piece goes to the fragment and to the title,
-// which keeps only what the name can still use. True when the line holds the source marker.
+// which keeps only what the name can still use. A line that turns out to hold the date marker
+// takes back what it gave the title and moves on to the next fragment. True when the title
+// ends with the line.
 bool SplitRun::copyLongTitleLine(std::string_view piece, TextReader& source, const MarkerSet& markers)
 {
+    const std::uint64_t lineStart = fragment().flushedSize();
+    const DocumentTitle before = m_title;
     Seam seam;
     bool sourceFound = false;
+    bool dateFound = false;
     for (;;) {
         sourceFound = sourceFound || seam.holds(markers.source, piece);
+        dateFound = dateFound || seam.holds(markers.date, piece);
         m_title.append(piece);
         if (!source.lineContinues()) {
             fragment().writeLine(piece);
+            if (dateFound) {
+                m_title = before;
+                reportProgress(source, m_fragmentNumber);
+                moveLineToNextFragment(lineStart);
+                return true;
+            }
             return sourceFound;
         }
         fragment().writeText(piece);

@@ -268,8 +268,9 @@ struct ReferenceFragment {
 // shortcuts (markers searched in the read-ahead buffer, titles folded as they grow), so that
 // those must agree with it: a date-marker line starts a fragment; a title-marker line restarts
 // the title with the fragment's number, and the lines after it up to the one with the source
-// marker are the title, never tested for markers; a document without a title is named after
-// the name before it. The markers are those of the export's encoding.
+// marker, or up to the next date-marker line, are the title, never tested for the title marker;
+// a document without a title is named after the name before it. The markers are those of the
+// export's encoding.
 inline std::vector<ReferenceFragment> referenceSplit(std::string_view source, ReferenceKind& kind)
 {
     const std::vector<std::string> lines = referenceLines(source, kind);
@@ -310,7 +311,7 @@ inline std::vector<ReferenceFragment> referenceSplit(std::string_view source, Re
             title = std::to_string(fragmentLines.size());
             fragmentLines.back().push_back(lines[i]);
             bool complete = holds(lines[i], sourceMarker);
-            while (!complete && i + 1 < lines.size()) {
+            while (!complete && i + 1 < lines.size() && !holds(lines[i + 1], dateMarker)) {
                 ++i;
                 fragmentLines.back().push_back(lines[i]);
                 title.append(lines[i]);

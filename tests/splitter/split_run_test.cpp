@@ -131,11 +131,12 @@ INSTANTIATE_TEST_SUITE_P(Sources, SplitFixture,
         SplitCase{"DateAndTitleMarkerOnOneLine",
             crlf({dateLine + titleLine, "x" + sourceMarker}),
             {{".txt", ""}, {" txt.txt", crlf({dateLine + titleLine, "x" + sourceMarker})}}},
-        // Title lines are not tested for the date marker.
+        // A document whose source line is missing ends at the next date-marker line, which
+        // begins a document of its own; each is named from its own title.
         SplitCase{"DateMarkerInsideTheTitleLines",
-            crlf({dateLine, titleLine, "a" + dateMarker, "b" + sourceMarker, "c"}),
-            {{".txt", ""}, {"2a" + dateMarker + "b" + sourceMarker + ".txt",
-                               crlf({dateLine, titleLine, "a" + dateMarker, "b" + sourceMarker, "c"})}}},
+            crlf({dateLine, titleLine, "a", "b", dateLine, titleLine, "c" + sourceMarker, "d"}),
+            {{".txt", ""}, {"2ab.txt", crlf({dateLine, titleLine, "a", "b"})},
+                {"3c" + sourceMarker + ".txt", crlf({dateLine, titleLine, "c" + sourceMarker, "d"})}}},
         SplitCase{"SecondTitleMarkerRestartsTheTitle",
             crlf({dateLine, titleLine, "first" + sourceMarker, titleLine, "second" + sourceMarker}),
             {{".txt", ""}, {"2second" + sourceMarker + ".txt",
@@ -181,6 +182,43 @@ INSTANTIATE_TEST_SUITE_P(Sources, SplitFixture,
         SplitCase{"SpaceAndDeleteInTitle", crlf({dateLine, titleLine, "a \x7F" + sourceMarker}),
             {{".txt", ""}, {"2a \x7F" + sourceMarker + ".txt", crlf({dateLine, titleLine, "a \x7F" + sourceMarker})}}}),
     [](const auto& info) { return info.param.name; });
+
+// A document whose source-marker line is missing (a draft, an unpublished act) ends where the
+// next date-marker line stands, be that line whole or in pieces, after a title that is still
+// open or one that has filled its name: each document has its own fragment and its own title.
+TEST(SplitRun, ADateLineAmongTitleLinesBeginsTheNextDocument)
+{
+    const std::string longDate = dateLine + std::string(100, 'z');
+    const std::string taxLaw = cp1251("Закон о налогах");
+    const std::string noSource = cp1251("текст без источника");
+    const std::string longTitle(200, 'y');
+    const std::string source = crlf({dateLine, titleLine, taxLaw, noSource, longDate, titleLine,
+        cp1251("Кодекс") + sourceMarker, "text 3", dateLine, titleLine, longTitle, "more", dateLine, titleLine,
+        cp1251("конец")});
+    const Files expected = onDisk({
+        {".txt", ""},
+        {"2" + taxLaw + noSource + ".txt", crlf({dateLine, titleLine, taxLaw, noSource})},
+        {"3" + cp1251("Кодекс") + sourceMarker + ".txt",
+            crlf({longDate, titleLine, cp1251("Кодекс") + sourceMarker, "text 3"})},
+        {"4" + longTitle.substr(0, 149) + ".txt", crlf({dateLine, titleLine, longTitle, "more"})},
+        // The text ends inside the title, as before: what was collected names it.
+        {"5" + cp1251("конец") + ".txt", crlf({dateLine, titleLine, cp1251("конец")})},
+    });
+    for (const std::size_t bufferSize : {0, 1, 2, 3, 7, 16, 64, 256}) {
+        ScratchDir dir;
+        writeFile(sourceName, source);
+        std::vector<std::string> notices;
+        const SplitSummary summary = splitRun(sourceName, {
+            .notice = [&](const RenameFailure& failure) { notices.emplace_back(failure.finalName); },
+            .readBufferSize = bufferSize,
+        });
+        Files files = filesIn();
+        files.erase(sourceName);
+        EXPECT_EQ(files, expected) << "buffer of " << bufferSize;
+        EXPECT_TRUE(notices.empty()) << "buffer of " << bufferSize;
+        EXPECT_EQ(summary.fragments - 1, 4) << "documents, buffer of " << bufferSize;
+    }
+}
 
 TEST(SplitRun, LongCyrillicTitleGetsANameTheFileSystemCanHold)
 {
@@ -397,7 +435,10 @@ INSTANTIATE_TEST_SUITE_P(Sources, SmallReadBuffers,
         MixedSource{"EndOfTextAfterTheTitle",
             crlf({dateLine, titleLine, "A" + sourceMarker, "x"}) + dateLine + "\r\n" + titleLine + "\r\x1A\n"
                 + crlf({"after", dateLine})},
-        MixedSource{"TitleRunsToAnUnterminatedEnd", crlf({"p", dateLine, titleLine, "a", "b\r\nc"}) + "d\n"}),
+        MixedSource{"TitleRunsToAnUnterminatedEnd", crlf({"p", dateLine, titleLine, "a", "b\r\nc"}) + "d\n"},
+        MixedSource{"DateLinesAmongTitleLines",
+            crlf({dateLine, titleLine, "a", dateLine + "b" + sourceMarker, titleLine, std::string(300, 'c'),
+                dateLine + titleLine, "d"})}),
     [](const auto& info) { return info.param.name; });
 
 // A stop asked for ends the run as a kill there would: the finished fragments keep their final
