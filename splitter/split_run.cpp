@@ -73,6 +73,8 @@ private:
     bool isOlderWorkingName();
     bool removeOlderWorkingName(const std::string& name);
     void finishFragment(TextWriter& fragment, const std::string& workingName, std::int32_t number);
+    void finishBeforeDocument(TextWriter& fragment, const std::string& workingName, std::int32_t number);
+    void removeEmptyFirstFragment(TextWriter& fragment, const std::string& workingName);
     struct DueName {
         const std::string& finalName;
         std::optional<std::filesystem::path> nativeName;
@@ -265,7 +267,7 @@ void SplitRun::copyLine(std::string_view line, const TextReader& source)
 void SplitRun::beginDocument(std::string_view line, const TextReader& source)
 {
     reportProgress(source, m_fragmentNumber);
-    finishFragment(fragment(), m_workingName, m_fragmentNumber);
+    finishBeforeDocument(fragment(), m_workingName, m_fragmentNumber);
     advanceFragmentNumber();
     createFragment(fragment());
     copyLine(line, source);
@@ -444,7 +446,7 @@ void SplitRun::moveLineToNextFragment(std::uint64_t lineStart)
     try {
         finishing.moveTailTo(lineStart, next);
         m_active = &next;
-        finishFragment(finishing, finishingName, finishingNumber);
+        finishBeforeDocument(finishing, finishingName, finishingNumber);
     } catch (const Error&) {
         // The run stops with the fragment it was finishing; the next one, made early for the
         // line, is of no use and goes again.
@@ -646,6 +648,43 @@ void SplitRun::finishFragment(TextWriter& writer, const std::string& workingName
         finishUnnamedFragment(writer, due, workingName, number);
     } else {
         finishNamedFragment(writer, due, workingName, number);
+    }
+}
+
+// Before the first document the export may hold no line at all, and then fragment 1 is no
+// fragment: it goes, and is not reported. Its name is still derived, for the title rules go on
+// from it (a later document without a title is named after ".txt").
+void SplitRun::finishBeforeDocument(TextWriter& writer, const std::string& workingName, std::int32_t number)
+{
+    if (number == 1 && writer.holdsNoText()) {
+        removeEmptyFirstFragment(writer, workingName);
+    } else {
+        finishFragment(writer, workingName, number);
+    }
+}
+
+void SplitRun::removeEmptyFirstFragment(TextWriter& writer, const std::string& workingName)
+{
+    m_title.deriveFinalName();
+    const std::optional<platform::FileIdentity> made = writer.identity();
+    const bool named = !writer.unnamed();
+    // Nothing of it is worth writing; a fragment without a name is freed with its close.
+    writer.abandon();
+    bool removed = true;
+    if (named) {
+        try {
+            if (made && platform::identityOf(workingName) == made) {
+                platform::erase(workingName);
+            }
+        } catch (const IoError&) {
+            // It stays, empty, under its working name, which the next run recreates.
+            removed = false;
+        }
+    }
+    m_summary.firstFragmentRemoved = removed;
+    if (!removed && m_options.observer) {
+        const std::filesystem::path stays = workingName;
+        m_options.observer(FinishedFragment{1, workingName, stays});
     }
 }
 

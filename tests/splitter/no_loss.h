@@ -262,6 +262,8 @@ inline std::string referenceFinalName(std::string_view title, bool utf8 = false)
 struct ReferenceFragment {
     std::string text;
     std::string finalName;
+    // Fragment 1 without a line, before the first document: no file holds it.
+    bool removed = false;
 };
 
 // The split the plain way, line by line over the reference lines, with none of the run's
@@ -326,6 +328,7 @@ inline std::vector<ReferenceFragment> referenceSplit(std::string_view source, Re
     for (std::size_t i = 0; i < fragmentLines.size(); ++i) {
         fragments.push_back({referenceFileBytes(fragmentLines[i], kind), finalNames[i]});
     }
+    fragments.front().removed = fragmentLines.size() > 1 && fragmentLines.front().empty();
     return fragments;
 }
 
@@ -426,9 +429,17 @@ inline std::string joinedTexts(const std::vector<ReferenceFragment>& fragments)
 {
     std::string joined;
     for (const ReferenceFragment& fragment : fragments) {
-        joined += fragment.text;
+        if (!fragment.removed) {
+            joined += fragment.text;
+        }
     }
     return joined;
+}
+
+// The number of the first fragment a run reports.
+inline std::int32_t firstReported(const std::vector<ReferenceFragment>& fragments)
+{
+    return !fragments.empty() && fragments.front().removed ? 2 : 1;
 }
 
 // Each reported fragment against the reference split: the same lines (so no cut missed or
@@ -480,7 +491,7 @@ inline std::string checkCommon(const std::vector<ReferenceFragment>& reference, 
     for (std::size_t i = 0; i < record.fragments.size(); ++i) {
         const RunRecord::Fragment& fragment = record.fragments[i];
         const std::string name = nameOf(fragment.name);
-        if (fragment.number != static_cast<std::int32_t>(i + 1)) {
+        if (fragment.number != static_cast<std::int32_t>(i) + firstReported(reference)) {
             return "fragment " + std::to_string(fragment.number) + " was reported in place "
                 + std::to_string(i + 1);
         }
@@ -553,9 +564,10 @@ inline std::string checkCommon(const std::vector<ReferenceFragment>& reference, 
 inline std::string checkFinishedRun(std::string_view source, const Snapshot& before, const RunRecord& record,
     const SplitSummary& summary)
 {
-    if (summary.fragments != static_cast<std::int32_t>(record.fragments.size())) {
+    const std::int32_t removed = summary.firstFragmentRemoved ? 1 : 0;
+    if (summary.fragments != static_cast<std::int32_t>(record.fragments.size()) + removed) {
         return "the run counted " + std::to_string(summary.fragments) + " fragments but reported "
-            + std::to_string(record.fragments.size());
+            + std::to_string(record.fragments.size()) + (removed != 0 ? " and the first removed" : "");
     }
     if (summary.failedRenames != static_cast<std::int32_t>(record.notices.size())) {
         return "the run counted " + std::to_string(summary.failedRenames) + " failed renames but reported "
@@ -576,6 +588,10 @@ inline std::string checkFinishedRun(std::string_view source, const Snapshot& bef
     if (summary.fragments != static_cast<std::int32_t>(reference.size())) {
         return "the run made " + std::to_string(summary.fragments) + " fragments where the source holds "
             + std::to_string(reference.size());
+    }
+    if (summary.firstFragmentRemoved != reference.front().removed) {
+        return summary.firstFragmentRemoved ? "the run removed fragment 1, which holds lines"
+                                            : "the run kept fragment 1, which holds no line";
     }
     if (joined != expected) {
         std::size_t at = 0;
@@ -599,9 +615,11 @@ inline std::string checkStoppedRun(
     std::string_view source, const Snapshot& before, const RunRecord& record, std::int32_t createdAhead = 0)
 {
     std::string joined;
-    const auto inProgress = static_cast<std::int32_t>(record.fragments.size() + 1) + createdAhead;
     ReferenceKind kind;
     const std::vector<ReferenceFragment> reference = referenceSplit(source, kind);
+    // A fragment 1 without a line is never reported: the run is past it from its first line.
+    const std::int32_t skipped = detail::firstReported(reference) - 1;
+    const auto inProgress = static_cast<std::int32_t>(record.fragments.size() + 1) + skipped + createdAhead;
     if (std::string problem = detail::checkCommon(reference, kind, before, record, inProgress, joined); !problem.empty()) {
         return problem;
     }
@@ -612,9 +630,10 @@ inline std::string checkStoppedRun(
     if (expected.compare(0, joined.size(), joined) != 0) {
         return "the finished fragments are not the source's leading lines";
     }
-    if (joined.size() == expected.size() || record.fragments.size() >= reference.size()
-        || !detail::startsWithDateLine(reference[record.fragments.size()].text, kind)) {
-        return "fragment " + std::to_string(record.fragments.size()) + " stopped short of its document's end";
+    const std::size_t next = record.fragments.size() + static_cast<std::size_t>(skipped);
+    if (joined.size() == expected.size() || next >= reference.size()
+        || !detail::startsWithDateLine(reference[next].text, kind)) {
+        return "fragment " + std::to_string(next) + " stopped short of its document's end";
     }
     return {};
 }
