@@ -677,8 +677,13 @@ void SplitRun::removeEmptyFirstFragment(TextWriter& writer, const std::string& w
                 platform::erase(workingName);
             }
         } catch (const IoError&) {
-            // It stays, empty, under its working name, which the next run recreates.
-            removed = false;
+            // An erase may fail after its work; where the name still leads to the fragment, it
+            // stays, empty, under its working name, which the next run recreates.
+            try {
+                removed = !(made && platform::identityOf(workingName) == made);
+            } catch (const IoError&) {
+                // Which file the name leads to is unknown: it is not reported as one that stands.
+            }
         }
     }
     m_summary.firstFragmentRemoved = removed;

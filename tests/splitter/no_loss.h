@@ -436,10 +436,20 @@ inline std::string joinedTexts(const std::vector<ReferenceFragment>& fragments)
     return joined;
 }
 
-// The number of the first fragment a run reports.
-inline std::int32_t firstReported(const std::vector<ReferenceFragment>& fragments)
+// The number of the first fragment a run reports: 2 where fragment 1 holds no line and went,
+// 1 where it holds lines, or where its working name could not be removed and stays, empty.
+inline std::int32_t firstReported(const std::vector<ReferenceFragment>& fragments, const RunRecord& record)
 {
-    return !fragments.empty() && fragments.front().removed ? 2 : 1;
+    const bool kept = !record.fragments.empty() && record.fragments.front().number == 1;
+    return !fragments.empty() && fragments.front().removed && !kept ? 2 : 1;
+}
+
+// Fragment 1 without a line that stayed under its working name, as it does where that cannot be
+// removed; it has no name of its own to be due.
+inline bool isEmptyFirstKept(const RunRecord::Fragment& fragment, const std::vector<ReferenceFragment>& expected)
+{
+    return fragment.number == 1 && !expected.empty() && expected.front().removed
+        && fragment.name == fragment.workingName;
 }
 
 // Each reported fragment against the reference split: the same lines (so no cut missed or
@@ -457,6 +467,9 @@ inline std::string checkAgainstReference(const std::vector<ReferenceFragment>& e
         const auto found = after.find(nameOf(fragment.name));
         if (found == after.end() || found->second.content != expected[index].text) {
             return "fragment " + number + " does not hold its document's lines";
+        }
+        if (isEmptyFirstKept(fragment, expected)) {
+            continue;
         }
         if (fragment.name == fragment.workingName) {
             if (notice >= record.notices.size() || record.notices[notice] != expected[index].finalName) {
@@ -491,7 +504,7 @@ inline std::string checkCommon(const std::vector<ReferenceFragment>& reference, 
     for (std::size_t i = 0; i < record.fragments.size(); ++i) {
         const RunRecord::Fragment& fragment = record.fragments[i];
         const std::string name = nameOf(fragment.name);
-        if (fragment.number != static_cast<std::int32_t>(i) + firstReported(reference)) {
+        if (fragment.number != static_cast<std::int32_t>(i) + firstReported(reference, record)) {
             return "fragment " + std::to_string(fragment.number) + " was reported in place "
                 + std::to_string(i + 1);
         }
@@ -527,7 +540,7 @@ inline std::string checkCommon(const std::vector<ReferenceFragment>& reference, 
     }
     std::size_t keptWorkingNames = 0;
     for (const RunRecord::Fragment& fragment : record.fragments) {
-        keptWorkingNames += fragment.name == fragment.workingName ? 1 : 0;
+        keptWorkingNames += fragment.name == fragment.workingName && !isEmptyFirstKept(fragment, reference) ? 1 : 0;
     }
     if (record.notices.size() != keptWorkingNames) {
         return std::to_string(record.notices.size()) + " rename failures were reported for "
@@ -589,9 +602,12 @@ inline std::string checkFinishedRun(std::string_view source, const Snapshot& bef
         return "the run made " + std::to_string(summary.fragments) + " fragments where the source holds "
             + std::to_string(reference.size());
     }
-    if (summary.firstFragmentRemoved != reference.front().removed) {
-        return summary.firstFragmentRemoved ? "the run removed fragment 1, which holds lines"
-                                            : "the run kept fragment 1, which holds no line";
+    if (summary.firstFragmentRemoved && !reference.front().removed) {
+        return "the run removed fragment 1, which holds lines";
+    }
+    if (!summary.firstFragmentRemoved && reference.front().removed
+        && (record.fragments.empty() || !detail::isEmptyFirstKept(record.fragments.front(), reference))) {
+        return "the run kept fragment 1, which holds no line, and did not report it under its working name";
     }
     if (joined != expected) {
         std::size_t at = 0;
@@ -617,8 +633,9 @@ inline std::string checkStoppedRun(
     std::string joined;
     ReferenceKind kind;
     const std::vector<ReferenceFragment> reference = referenceSplit(source, kind);
-    // A fragment 1 without a line is never reported: the run is past it from its first line.
-    const std::int32_t skipped = detail::firstReported(reference) - 1;
+    // A fragment 1 without a line is not reported where it went: the run is past it from its
+    // first line.
+    const std::int32_t skipped = detail::firstReported(reference, record) - 1;
     const auto inProgress = static_cast<std::int32_t>(record.fragments.size() + 1) + skipped + createdAhead;
     if (std::string problem = detail::checkCommon(reference, kind, before, record, inProgress, joined); !problem.empty()) {
         return problem;
