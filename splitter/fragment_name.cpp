@@ -31,7 +31,7 @@ void deriveFinalName(std::string& title, TextEncoding encoding)
     DocumentTitle whole;
     whole.clear(encoding);
     whole.append(title);
-    whole.endTitle();
+    whole.takeCutBytes();
     title = whole.m_text + ".txt";
 }
 
@@ -140,11 +140,6 @@ void DocumentTitle::takeCutBytes()
     m_cut.clear();
 }
 
-void DocumentTitle::endTitle()
-{
-    takeCutBytes();
-}
-
 void DocumentTitle::append(std::string_view line)
 {
     if (m_encoding == TextEncoding::windows1251) {
@@ -198,7 +193,7 @@ void DocumentTitle::append(std::string_view line)
 
 const std::string& DocumentTitle::deriveFinalName()
 {
-    endTitle();
+    takeCutBytes();
     m_finalName = m_text + ".txt";
     // What follows without a title-marker line is named after this name.
     clear(m_encoding);

@@ -62,7 +62,6 @@ private:
     void takeByte(char byte);
     void takeSequence(std::string_view sequence);
     void takeCutBytes();
-    void endTitle();
 
     std::string m_text;
     // The start of a UTF-8 sequence that the last piece cut, until its rest shows what it is.
