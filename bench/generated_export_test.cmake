@@ -65,5 +65,6 @@ endfunction()
 # the reader's buffer, so that lines and markers meet its edges.
 check_split(large_documents 301 --seed 7 --bytes 5000000 --documents 300)
 check_split(small_documents 301 --seed 8 --bytes 60000 --documents 300)
-# The first title never ends, so it runs over every later date marker to the end.
-check_split(title_without_end 2 --seed 9 --bytes 3000000 --documents 30 --no-source-marker)
+# No title ends with a source line: each runs on to the next date-marker line, which still
+# begins the next document.
+check_split(title_without_end 31 --seed 9 --bytes 3000000 --documents 30 --no-source-marker)

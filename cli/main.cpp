@@ -365,10 +365,12 @@ int run(const Options& options)
 
     if (options.verbose) {
         const std::int32_t documents = summary.fragments - 1;
+        // Only the files made count: fragment 1 without a line is none.
+        const std::int32_t files = summary.fragments - (summary.firstFragmentRemoved ? 1 : 0);
         // A fragment keeps its working name exactly when its rename failed.
         const std::int32_t kept = summary.failedRenames;
         writeText(stdout, splitter::describe(summary.kind) + ": " + plural(documents, "document", "documents") + ", "
-                + plural(summary.fragments, "fragment", "fragments") + ", " + std::to_string(kept)
+                + plural(files, "fragment", "fragments") + ", " + std::to_string(kept)
                 + (kept == 1 ? " kept its working name\n" : " kept their working names\n"));
     }
     // The first fragment holds what comes before the first date-marker line; a run that

@@ -10,59 +10,29 @@ namespace splitter {
 
 namespace {
 
-// Folding keeps the title at a few kilobytes at most however long it grows.
-constexpr std::size_t foldThreshold = 4096;
-
-// The final name's transformation without the suffix; returns how many characters it kept.
-// The steps of the derivation, fused into one pass: every byte that becomes a space or an
-// underscore joins a run that leaves one space behind, double quotes vanish before runs are
-// joined, and once 150 characters stand nothing later can change them. The title is rewritten
-// in place, which is safe because the output never overtakes the input. In UTF-8 the bytes
-// after a sequence's first go with it: no byte the rule names can stand there.
-std::size_t deriveBaseName(std::string& title, TextEncoding encoding)
-{
-    const bool utf8 = encoding == TextEncoding::utf8;
-    constexpr auto separators = [] {
-        std::array<bool, 256> table{};
-        for (const char c : {'.', ':', '(', ')', '>', '<', '?', '/', ',', ' ', '_'}) {
-            table[static_cast<unsigned char>(c)] = true;
-        }
-        return table;
-    }();
-    std::size_t out = 0;
-    std::size_t characters = 0;
-    bool inRun = false;
-    for (std::size_t in = 0; in < title.size(); ++in) {
-        const char c = title[in];
-        const bool continuation = utf8 && isUtf8Continuation(static_cast<unsigned char>(c));
-        if (!continuation && characters == maxBaseNameLength) {
-            break;
-        }
-        if (c == '"') {
-            continue;
-        }
-        if (separators[static_cast<unsigned char>(c)]) {
-            if (!inRun) {
-                title[out++] = ' ';
-                ++characters;
-                inRun = true;
-            }
-        } else {
-            title[out++] = c;
-            characters += continuation ? 0 : 1;
-            inRun = false;
-        }
+constexpr auto separators = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {'.', ':', '(', ')', '>', '<', '?', '/', ',', ' ', '_'}) {
+        table[static_cast<unsigned char>(c)] = true;
     }
-    title.resize(out);
-    return characters;
+    return table;
+}();
+
+// The bytes a UTF-8 sequence takes by its first byte; 0 for a byte that begins none.
+constexpr std::size_t announcedLength(unsigned char lead) noexcept
+{
+    return lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
 }
 
 } // namespace
 
 void deriveFinalName(std::string& title, TextEncoding encoding)
 {
-    deriveBaseName(title, encoding);
-    title += ".txt";
+    DocumentTitle whole;
+    whole.clear(encoding);
+    whole.append(title);
+    whole.takeCutBytes();
+    title = whole.m_text + ".txt";
 }
 
 std::string workingName(std::int32_t fragmentNumber)
@@ -113,43 +83,122 @@ std::optional<std::int32_t> workingNumberOf(std::string_view fileName) noexcept
     return static_cast<std::int32_t>(number);
 }
 
+void DocumentTitle::clear(TextEncoding encoding)
+{
+    m_text.clear();
+    m_cut.clear();
+    m_characters = 0;
+    m_inRun = false;
+    m_encoding = encoding;
+}
+
 void DocumentTitle::restart(std::int32_t fragmentNumber, TextEncoding encoding)
 {
-    m_text = std::to_string(fragmentNumber);
-    m_encoding = encoding;
-    m_saturated = false;
+    clear(encoding);
+    append(std::to_string(fragmentNumber));
+}
+
+// The derivation's steps fused into one pass: every byte that becomes a space or an underscore
+// joins a run that leaves one space behind, double quotes vanish before runs are joined, and
+// once 150 characters stand nothing later can change them.
+void DocumentTitle::takeByte(char byte)
+{
+    if (saturated() || byte == '"') {
+        return;
+    }
+    if (separators[static_cast<unsigned char>(byte)]) {
+        if (m_inRun) {
+            return;
+        }
+        byte = ' ';
+        m_inRun = true;
+    } else {
+        m_inRun = false;
+    }
+    m_text += byte;
+    ++m_characters;
+}
+
+// No byte that the rules name stands in a sequence of more than one byte.
+void DocumentTitle::takeSequence(std::string_view sequence)
+{
+    if (saturated()) {
+        return;
+    }
+    m_text.append(sequence);
+    m_inRun = false;
+    ++m_characters;
+}
+
+// A sequence whose rest did not come: its first byte begins no character, and the bytes after
+// it are continuation bytes that begin none either.
+void DocumentTitle::takeCutBytes()
+{
+    for (const char byte : m_cut) {
+        takeByte(byte);
+    }
+    m_cut.clear();
 }
 
 void DocumentTitle::append(std::string_view line)
 {
-    // Appending in slices keeps a single enormous title line from being copied whole.
-    while (!line.empty() && !m_saturated) {
-        std::size_t n = std::min(line.size(), foldThreshold);
-        // A UTF-8 sequence is never cut, so that a fold never ends in half a character.
-        while (m_encoding == TextEncoding::utf8 && n < line.size() && n > 1
-            && isUtf8Continuation(static_cast<unsigned char>(line[n]))) {
-            --n;
+    if (m_encoding == TextEncoding::windows1251) {
+        for (std::size_t at = 0; at < line.size() && !saturated(); ++at) {
+            takeByte(line[at]);
         }
-        m_text.append(line.substr(0, n));
-        line.remove_prefix(n);
-        // A line that arrives in pieces may be cut inside a sequence: the fold waits for its rest.
-        if (m_text.size() >= foldThreshold
-            && !(m_encoding == TextEncoding::utf8 && lengthBeforeCutSequence(m_text) != m_text.size())) {
-            fold();
+        return;
+    }
+    for (std::size_t at = 0; at < line.size() && !saturated(); ++at) {
+        const char byte = line[at];
+        const auto value = static_cast<unsigned char>(byte);
+        if (!m_cut.empty()) {
+            if (!isUtf8Continuation(value)) {
+                takeCutBytes();
+            } else {
+                m_cut += byte;
+                if (m_cut.size() == m_cutLength) {
+                    // Overlong forms and what lies beyond Unicode are bytes of no character.
+                    if (leadingWtf8Sequence(m_cut).valid()) {
+                        takeSequence(m_cut);
+                        m_cut.clear();
+                    } else {
+                        takeCutBytes();
+                    }
+                }
+                continue;
+            }
+        }
+        if (value < 0x80) {
+            takeByte(byte);
+            continue;
+        }
+        const std::size_t length = announcedLength(value);
+        if (length == 0) {
+            takeByte(byte);
+        } else if (at + length <= line.size()) {
+            // The common case: the whole sequence stands in the line.
+            const std::string_view sequence = line.substr(at, length);
+            if (leadingWtf8Sequence(sequence).valid()) {
+                takeSequence(sequence);
+                at += length - 1;
+            } else {
+                takeByte(byte);
+            }
+        } else {
+            m_cut.assign(1, byte);
+            m_cutLength = length;
         }
     }
 }
 
-void DocumentTitle::fold()
-{
-    m_saturated = deriveBaseName(m_text, m_encoding) == maxBaseNameLength;
-}
-
 const std::string& DocumentTitle::deriveFinalName()
 {
-    splitter::deriveFinalName(m_text, m_encoding);
-    m_saturated = false;
-    return m_text;
+    takeCutBytes();
+    m_finalName = m_text + ".txt";
+    // What follows without a title-marker line is named after this name.
+    clear(m_encoding);
+    append(m_finalName);
+    return m_finalName;
 }
 
 } // namespace splitter

@@ -73,6 +73,8 @@ private:
     bool isOlderWorkingName();
     bool removeOlderWorkingName(const std::string& name);
     void finishFragment(TextWriter& fragment, const std::string& workingName, std::int32_t number);
+    void finishBeforeDocument(TextWriter& fragment, const std::string& workingName, std::int32_t number);
+    void removeEmptyFirstFragment(TextWriter& fragment, const std::string& workingName);
     struct DueName {
         const std::string& finalName;
         std::optional<std::filesystem::path> nativeName;
@@ -93,6 +95,7 @@ private:
     // Of the titles and names: the run's text of a UTF-16 export is UTF-8.
     TextEncoding titleEncoding() const { return textEncodingOf(m_kind->encoding); }
     void copyLine(std::string_view line, const TextReader& source);
+    void beginDocument(std::string_view line, const TextReader& source);
     void copyTitleLines(TextReader& source, const MarkerSet& markers);
     enum class LongLine { plain, date, titleComplete, titleOpen };
     LongLine copyLongLine(std::string_view piece, TextReader& source, const MarkerSet*& markers);
@@ -220,11 +223,7 @@ SplitSummary SplitRun::split()
             settleEncoding(source, *markers);
         }
         if (markers->date.foundIn(line)) {
-            reportProgress(source, m_fragmentNumber);
-            finishFragment(fragment(), m_workingName, m_fragmentNumber);
-            advanceFragmentNumber();
-            createFragment(fragment());
-            copyLine(line, source);
+            beginDocument(line, source);
         } else if (markers->title.foundIn(line)) {
             m_title.restart(m_fragmentNumber, titleEncoding());
             // The view dies at the next read, so the test is made before it.
@@ -264,7 +263,19 @@ void SplitRun::copyLine(std::string_view line, const TextReader& source)
     }
 }
 
-// The lines after a title-marker line, up to the one with the source marker, are the title.
+// A date-marker line finishes the fragment before it and is the first line of the next.
+void SplitRun::beginDocument(std::string_view line, const TextReader& source)
+{
+    reportProgress(source, m_fragmentNumber);
+    finishBeforeDocument(fragment(), m_workingName, m_fragmentNumber);
+    advanceFragmentNumber();
+    createFragment(fragment());
+    copyLine(line, source);
+}
+
+// The lines after a title-marker line, up to the one with the source marker, are the title. A
+// date-marker line ends it too, and begins the next document: a document whose source line is
+// missing must not take the next one into its fragment.
 void SplitRun::copyTitleLines(TextReader& source, const MarkerSet& markers)
 {
     bool titleComplete = false;
@@ -280,6 +291,10 @@ void SplitRun::copyTitleLines(TextReader& source, const MarkerSet& markers)
         if (source.lineContinues()) {
             titleComplete = copyLongTitleLine(line, source, markers);
             continue;
+        }
+        if (markers.date.foundIn(line)) {
+            beginDocument(line, source);
+            return;
         }
         copyLine(line, source);
         m_title.append(line);
@@ -383,16 +398,28 @@ SplitRun::LongLine SplitRun::copyLongLine(std::string_view piece, TextReader& so
 }
 
 // A title line longer than the read buffer: each piece goes to the fragment and to the title,
-// which keeps only what the name can still use. True when the line holds the source marker.
+// which keeps only what the name can still use. A line that turns out to hold the date marker
+// takes back what it gave the title and moves on to the next fragment. True when the title
+// ends with the line.
 bool SplitRun::copyLongTitleLine(std::string_view piece, TextReader& source, const MarkerSet& markers)
 {
+    const std::uint64_t lineStart = fragment().flushedSize();
+    const DocumentTitle before = m_title;
     Seam seam;
     bool sourceFound = false;
+    bool dateFound = false;
     for (;;) {
         sourceFound = sourceFound || seam.holds(markers.source, piece);
+        dateFound = dateFound || seam.holds(markers.date, piece);
         m_title.append(piece);
         if (!source.lineContinues()) {
             fragment().writeLine(piece);
+            if (dateFound) {
+                m_title = before;
+                reportProgress(source, m_fragmentNumber);
+                moveLineToNextFragment(lineStart);
+                return true;
+            }
             return sourceFound;
         }
         fragment().writeText(piece);
@@ -419,7 +446,7 @@ void SplitRun::moveLineToNextFragment(std::uint64_t lineStart)
     try {
         finishing.moveTailTo(lineStart, next);
         m_active = &next;
-        finishFragment(finishing, finishingName, finishingNumber);
+        finishBeforeDocument(finishing, finishingName, finishingNumber);
     } catch (const Error&) {
         // The run stops with the fragment it was finishing; the next one, made early for the
         // line, is of no use and goes again.
@@ -621,6 +648,48 @@ void SplitRun::finishFragment(TextWriter& writer, const std::string& workingName
         finishUnnamedFragment(writer, due, workingName, number);
     } else {
         finishNamedFragment(writer, due, workingName, number);
+    }
+}
+
+// Before the first document the export may hold no line at all, and then fragment 1 is no
+// fragment: it goes, and is not reported. Its name is still derived, for the title rules go on
+// from it (a later document without a title is named after ".txt").
+void SplitRun::finishBeforeDocument(TextWriter& writer, const std::string& workingName, std::int32_t number)
+{
+    if (number == 1 && writer.holdsNoText()) {
+        removeEmptyFirstFragment(writer, workingName);
+    } else {
+        finishFragment(writer, workingName, number);
+    }
+}
+
+void SplitRun::removeEmptyFirstFragment(TextWriter& writer, const std::string& workingName)
+{
+    m_title.deriveFinalName();
+    const std::optional<platform::FileIdentity> made = writer.identity();
+    const bool named = !writer.unnamed();
+    // Nothing of it is worth writing; a fragment without a name is freed with its close.
+    writer.abandon();
+    bool removed = true;
+    if (named) {
+        try {
+            if (made && platform::identityOf(workingName) == made) {
+                platform::erase(workingName);
+            }
+        } catch (const IoError&) {
+            // An erase may fail after its work; where the name still leads to the fragment, it
+            // stays, empty, under its working name, which the next run recreates.
+            try {
+                removed = !(made && platform::identityOf(workingName) == made);
+            } catch (const IoError&) {
+                // Which file the name leads to is unknown: it is not reported as one that stands.
+            }
+        }
+    }
+    m_summary.firstFragmentRemoved = removed;
+    if (!removed && m_options.observer) {
+        const std::filesystem::path stays = workingName;
+        m_options.observer(FinishedFragment{1, workingName, stays});
     }
 }
 

@@ -32,6 +32,9 @@ struct SplitSummary {
     std::int32_t fragments = 0;
     std::int32_t failedRenames = 0;
     ExportKind kind; // what the export was found to be
+    // Fragment 1 held no line, the export beginning with a document, and is no file: `fragments`
+    // counts it still, since the numbers go on from it, and the observer is not told of it.
+    bool firstFragmentRemoved = false;
     // The run ended at SplitOptions::stop: the fragment under way keeps its working name with
     // what was written of it, and is not counted in `fragments`.
     bool stopped = false;

@@ -358,6 +358,7 @@ void TextWriter::opened(platform::NativeFile file)
     m_borrowedSize = 0;
     m_unnamed = false;
     m_fileSize = 0;
+    m_markSize = 0;
     m_file = std::move(file);
     if (m_encoder) {
         m_encoder->reset();
@@ -365,6 +366,12 @@ void TextWriter::opened(platform::NativeFile file)
             // The mark as text, which the encoder writes in the export's own form.
             std::memcpy(m_buffer.get(), byteOrderMarkText.data(), byteOrderMarkText.size());
             m_size = byteOrderMarkText.size();
+            m_markSize = m_size;
+            if (!m_encoder->passesThrough()) {
+                std::string mark;
+                FragmentEncoder(*m_kind).encode(byteOrderMarkText, mark);
+                m_markSize = mark.size();
+            }
         }
     }
 }
@@ -494,6 +501,14 @@ std::uint64_t TextWriter::flushedSize()
 {
     flush();
     return m_fileSize;
+}
+
+bool TextWriter::holdsNoText() const noexcept
+{
+    // The mark stands in the buffer until the first write, in the file after it.
+    const std::size_t markText = m_markSize != 0 ? byteOrderMarkText.size() : 0;
+    return m_borrowedSize == 0
+        && ((m_fileSize == 0 && m_size == markText) || (m_size == 0 && m_fileSize == m_markSize));
 }
 
 void TextWriter::moveTailTo(std::uint64_t from, TextWriter& next)

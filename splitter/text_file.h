@@ -180,6 +180,10 @@ public:
     // bytes the file holds then.
     std::uint64_t flushedSize();
 
+    // True while nothing but what each file of the export's kind begins with, its byte order
+    // mark, has been written to the file.
+    bool holdsNoText() const noexcept;
+
     // Moves what the file holds from the place `from` on to the end of the file that `next`
     // writes, and cuts this file there: a line that turned out to begin the next fragment goes
     // there, read back from disk, whatever its length. Both must be open, `next` in the same
@@ -234,6 +238,7 @@ private:
     std::size_t m_capacity;
     std::size_t m_size = 0;
     std::uint64_t m_fileSize = 0; // the bytes passed to the system for the file open now
+    std::uint64_t m_markSize = 0; // the bytes of its byte order mark
     // The borrowed bytes, which come after the buffered ones.
     const char* m_borrowed = nullptr;
     std::size_t m_borrowedSize = 0;

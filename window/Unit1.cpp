@@ -336,7 +336,9 @@ void TForm1::BitBtn1Click()
             Close();
             return;
         }
-        forms::ShowMessage("Разбивка прервана.\nГотовых фрагментов: " + GroupedDigits(summary.fragments)
+        // Fragment 1 without a line is no file, and not among those made.
+        const std::int32_t made = summary.fragments - (summary.firstFragmentRemoved ? 1 : 0);
+        forms::ShowMessage("Разбивка прервана.\nГотовых фрагментов: " + GroupedDigits(made)
             + "\nНедописанный фрагмент: " + splitter::workingName(summary.fragments + 1));
         return;
     }

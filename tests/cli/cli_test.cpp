@@ -157,10 +157,11 @@ TEST(Cli, NamesInFailedRenamesAreQuotedWhole)
         const Result result = runCli("export.txt");
         EXPECT_EQ(result.status, 3);
         const std::vector<std::string> lines = linesOf(result.err);
-        ASSERT_EQ(lines.size(), 2u) << result.err;
-        EXPECT_EQ(lines[0], "docsplitter-cli: a fragment kept its working name 'output1.txt': '.txt' exists");
+        // The export begins with its document, so there is no fragment 1 to name ".txt".
+        ASSERT_EQ(lines.size(), 1u) << result.err;
+        EXPECT_EQ(readFile(".txt"), "older");
         const std::string prefix = "docsplitter-cli: a fragment kept its working name 'output2.txt': ";
-        const std::string& line = lines[1];
+        const std::string& line = lines[0];
         ASSERT_TRUE(line.starts_with(prefix)) << line;
         EXPECT_TRUE(testing::freeOfControls(line)) << line;
         std::string quoted = line.substr(prefix.size());
@@ -484,7 +485,26 @@ TEST(Cli, WarnsWhenNoLineHoldsTheDateMarker)
     writeFile("empty.txt", "");
     EXPECT_NE(runCli("empty.txt").err.find("warning: no line of 'empty.txt'"), std::string::npos);
     writeFile("one.txt", document);
-    EXPECT_EQ(runCli("one.txt").err, "docsplitter-cli: a fragment kept its working name 'output1.txt': '.txt' exists\n");
+    EXPECT_EQ(runCli("one.txt").err, "");
+}
+
+// An export that begins with its first document has nothing before it: no ".txt" is made, -v
+// counts only the files made, and a rerun has no ".txt" to tell of.
+TEST(Cli, AnExportThatBeginsWithADocumentMakesNoEmptyFirstFragment)
+{
+    ScratchDir dir;
+    writeFile("export.txt", document);
+    const Result result = runCli("-v export.txt");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "renamed 'output2.txt' -> '" + finalName(2, "Закон") + "'\n"
+                          "Windows-1251, CR LF: 1 document, 1 fragment, 0 kept their working names\n");
+    EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{{"export.txt", document}, {finalName(2, "Закон"), document}}));
+
+    const Result rerun = runCli("export.txt");
+    EXPECT_EQ(rerun.status, 3);
+    EXPECT_EQ(rerun.err, "docsplitter-cli: a fragment kept its working name 'output2.txt': '" + finalName(2, "Закон")
+            + "' exists\n");
 }
 
 // An export saved in UTF-8 with LF line ends, as an editor on Linux saves it, splits as its

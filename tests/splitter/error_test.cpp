@@ -100,7 +100,7 @@ TEST(Error, ARunsErrorsNameTheirFile)
 TEST(Error, AFailedRenameCarriesItsCode)
 {
     testing::ScratchDir dir;
-    testing::writeFile("export.txt", testing::dateMarker + "\r\n");
+    testing::writeFile("export.txt", "preface\r\n" + testing::dateMarker + "\r\n");
     testing::writeFile(".txt", "taken");
     std::vector<int> codes;
     SplitOptions options;

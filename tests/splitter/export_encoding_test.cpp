@@ -284,9 +284,9 @@ TEST_F(SplitKinds, AUtf8TitleIsCutAt150CharactersAndTheNoticeNamesTheFileTried)
     deriveFinalName(title, TextEncoding::utf8);
     EXPECT_EQ(title, "1" + letters.substr(0, 2 * 149) + ".txt");
 
-    // The title runs to the end of the export, the date marker included, and names fragment 1;
-    // the rerun's notice names the file that is there, in either encoding.
-    const std::string utf8Source = "Название документа\r\n" + letters + "\r\nДата в Ми\r\n";
+    // The title runs to the end of the export and names fragment 1; the rerun's notice names the
+    // file that is there, in either encoding.
+    const std::string utf8Source = "Название документа\r\n" + letters + "\r\n";
     for (const std::string& source : {utf8Source, testing::cp1251(utf8Source)}) {
         const ScratchDir own;
         writeFile("export.txt", source);

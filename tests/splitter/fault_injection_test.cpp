@@ -1146,9 +1146,11 @@ void setUpFaultedRun(const std::string& source)
 // else changed. Prints how the runs ended, call by call.
 TEST(SingleFault, AtAnyCallKeepsEveryPromise)
 {
-    const std::string source = crlf({"pre", dateLine, titleMarker, "A" + sourceMarker, "body", dateLine, titleMarker,
+    const std::string documents = crlf({dateLine, titleMarker, "A" + sourceMarker, "body", dateLine, titleMarker,
         "B" + sourceMarker, dateLine, titleMarker, "C" + sourceMarker, "last"});
     std::ostringstream table;
+    // Without the line before the first document, fragment 1 has nothing and goes.
+    for (const std::string& source : {"pre\r\n" + documents, documents}) {
     table << "| call | faults | finished | finished, one more rename reported | stopped | messages |\n|---|---|---|---|---|---|\n";
     constexpr const char* namings[] = {"", " (through /proc)", " (by name)", " (by link and unlink)"};
     // A read buffer of 16 bytes makes every longer line stream through it in pieces, so that
@@ -1158,7 +1160,8 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
             return splitRun("export.txt",
                 SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
         };
-        const std::string small = bufferSize == 0 ? "" : ", read buffer 16";
+        const std::string small = std::string(bufferSize == 0 ? "" : ", read buffer 16")
+            + (source == documents ? ", no line before the first document" : "");
         for (const Naming naming : {Naming::byDescriptor, Naming::throughProc, Naming::byName, Naming::byLinkAndUnlink}) {
             for (const CallUnderFault& under : callsUnderFault) {
                 for (const bool takesEffect : {false, true}) {
@@ -1222,6 +1225,7 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
                 }
             }
         }
+    }
     }
     std::cout << table.str();
 }

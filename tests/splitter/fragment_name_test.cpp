@@ -1,5 +1,7 @@
 #include "splitter/fragment_name.h"
 
+#include "splitter/text.h"
+
 #include "cp1251_literals.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace splitter {
 namespace {
@@ -85,6 +88,115 @@ TEST(DeriveFinalName, AgreesWithTheStepByStepDerivationOnRandomTitles)
         }
         const std::string expected = deriveStepByStep(title);
         deriveFinalName(title);
+        ASSERT_EQ(title, expected) << "round " << round;
+    }
+}
+
+// In UTF-8 a byte that begins no character is a character of its own, so that no title, however
+// broken, escapes the cut at 150.
+class DeriveUtf8FinalName : public ::testing::TestWithParam<Derivation> {};
+
+TEST_P(DeriveUtf8FinalName, CountsEveryByteOfNoSequenceAsACharacter)
+{
+    std::string title = GetParam().title;
+    deriveFinalName(title, TextEncoding::utf8);
+    EXPECT_EQ(title, GetParam().finalName);
+
+    DocumentTitle inPieces;
+    inPieces.restart(2, TextEncoding::utf8);
+    for (const char byte : GetParam().title.substr(1)) {
+        inPieces.append(std::string_view(&byte, 1));
+    }
+    EXPECT_EQ(inPieces.deriveFinalName(), GetParam().finalName);
+}
+
+std::string repeated(std::string_view text, std::size_t times)
+{
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, DeriveUtf8FinalName,
+    ::testing::Values(
+        Derivation{"CyrillicLettersCountWhole", "2" + repeated("Ж", 200), "2" + repeated("Ж", 149) + ".txt"},
+        Derivation{"StrayContinuationBytes", "2" + std::string(200, '\x80'), "2" + std::string(149, '\x80') + ".txt"},
+        Derivation{"SequencesCutShort", "2" + repeated("\xE0\xA0x", 100),
+            "2" + repeated("\xE0\xA0x", 49) + "\xE0\xA0.txt"},
+        Derivation{"CutShortAtTheEnd", "2ab\xF0\x9F\x98", "2ab\xF0\x9F\x98.txt"},
+        Derivation{"OverlongTwoBytes", "2" + repeated("\xC0\xAF", 100), "2" + repeated("\xC0\xAF", 74) + "\xC0.txt"},
+        Derivation{"OverlongThreeBytes", "2" + repeated("\xE0\x80\xAF", 60),
+            "2" + repeated("\xE0\x80\xAF", 49) + "\xE0\x80.txt"},
+        Derivation{"BeyondUnicode", "2" + repeated("\xF4\x90\x80\x80", 40),
+            "2" + repeated("\xF4\x90\x80\x80", 37) + "\xF4.txt"},
+        Derivation{"BytesThatBeginNothing", "2" + std::string(200, '\xFF'), "2" + std::string(149, '\xFF') + ".txt"},
+        // How the run's text of a UTF-16 export carries an unpaired surrogate: one character.
+        Derivation{"SurrogateInThreeBytes", "2" + repeated("\xED\xA0\x80", 200),
+            "2" + repeated("\xED\xA0\x80", 149) + ".txt"},
+        Derivation{"BrokenBytesBetweenSeparators", "2\x80 . \x80\"\x80__\x80", "2\x80 \x80\x80 \x80.txt"},
+        // A quote between a first byte and its continuation bytes does not join them.
+        Derivation{"QuoteInsideASequence", "2" + repeated("\xE0\"\xA0\x80", 60),
+            "2" + repeated("\xE0\xA0\x80", 49) + "\xE0\xA0.txt"}),
+    [](const auto& info) { return info.param.name; });
+
+// The reference for UTF-8: the title read as characters first, each sequence of WTF-8 one and
+// each byte of none one, then the rules told step by step on those characters.
+std::string deriveUtf8StepByStep(std::string_view title)
+{
+    std::vector<std::string> characters;
+    for (std::size_t at = 0; at < title.size();) {
+        const Utf8Sequence sequence = leadingWtf8Sequence(title.substr(at));
+        const std::size_t length = sequence.valid() ? sequence.length : 1;
+        characters.emplace_back(title.substr(at, length));
+        at += length;
+    }
+    for (std::string& c : characters) {
+        if (c.size() == 1 && std::string_view(".:()><?/,").find(c[0]) != std::string_view::npos) {
+            c = " ";
+        }
+    }
+    std::erase(characters, "\"");
+    std::replace(characters.begin(), characters.end(), std::string(" "), std::string("_"));
+    characters.erase(std::unique(characters.begin(), characters.end(),
+                         [](const std::string& a, const std::string& b) { return a == "_" && b == "_"; }),
+        characters.end());
+    std::replace(characters.begin(), characters.end(), std::string("_"), std::string(" "));
+    std::string name;
+    for (std::size_t i = 0; i < std::min<std::size_t>(characters.size(), 150); ++i) {
+        name += characters[i];
+    }
+    return name + ".txt";
+}
+
+TEST(DeriveFinalName, Utf8AgreesWithTheStepByStepDerivationOnRandomTitles)
+{
+    std::mt19937 random(27);
+    const std::vector<std::string> alphabet
+        = {".", "\"", " ", "_", "a", "Ж", "€", "😀", "\x80", "\xBF", "\xC0", "\xC3", "\xE0", "\xE2\x82", "\xED",
+            "\xED\xA0\x80", "\xF0\x9F", "\xF4\x90", "\xFF"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string title;
+        const std::size_t length = random() % 300;
+        for (std::size_t i = 0; i < length; ++i) {
+            title += alphabet[random() % alphabet.size()];
+        }
+        const std::string expected = deriveUtf8StepByStep(title);
+
+        // The same title in pieces cut anywhere, inside sequences too.
+        DocumentTitle inPieces;
+        inPieces.restart(1, TextEncoding::utf8);
+        std::string whole = "1";
+        for (std::size_t at = 0; at < title.size();) {
+            const std::size_t size = std::min<std::size_t>(title.size() - at, random() % 5);
+            inPieces.append(std::string_view(title).substr(at, size));
+            at += size;
+        }
+        whole += title;
+        ASSERT_EQ(inPieces.deriveFinalName(), deriveUtf8StepByStep(whole)) << "round " << round;
+
+        deriveFinalName(title, TextEncoding::utf8);
         ASSERT_EQ(title, expected) << "round " << round;
     }
 }
@@ -186,6 +298,28 @@ TEST(DocumentTitle, StaysSmallWhateverTheTitleLength)
     }
     EXPECT_LE(title.text().size(), 8192U);
     EXPECT_EQ(title.deriveFinalName(), "1" + std::string(149, 'x') + ".txt");
+}
+
+// A title of bytes that begin no character (which any export author can write) fills its 150
+// characters as fast as letters do: from then on nothing more is kept or looked at, so a huge
+// one costs what an ordinary line of its length costs.
+TEST(DocumentTitle, BrokenUtf8FillsTheNameAndKeepsNothingMore)
+{
+    for (const std::size_t pieceSize : {1U, 3U, 4095U, 4096U, 1U << 20}) {
+        DocumentTitle title;
+        title.restart(2, TextEncoding::utf8);
+        title.append(std::string(148, '\x80'));
+        EXPECT_FALSE(title.saturated());
+        title.append("\x80");
+        EXPECT_TRUE(title.saturated()) << "pieces of " << pieceSize;
+
+        const std::string piece(pieceSize, '\x80');
+        for (std::size_t appended = 0; appended < (1U << 20); appended += pieceSize) {
+            title.append(piece);
+            ASSERT_EQ(title.text().size(), 150U) << "pieces of " << pieceSize;
+        }
+        EXPECT_EQ(title.deriveFinalName(), "2" + std::string(149, '\x80') + ".txt");
+    }
 }
 
 } // namespace

@@ -208,24 +208,51 @@ inline std::string referenceFileBytes(const std::vector<std::string>& lines, con
     return bytes;
 }
 
+namespace detail {
+
+// The bytes of the UTF-8 character at the start of the text, by the table of well-formed
+// sequences (with the three-byte surrogates that carry a UTF-16 export's unpaired ones); 1 for
+// a byte that begins none, which is a character of its own.
+inline std::size_t referenceCharacterLength(std::string_view text)
+{
+    const auto at = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
+    const auto in = [](unsigned byte, unsigned low, unsigned high) { return byte >= low && byte <= high; };
+    const unsigned lead = at(0);
+    if (lead >= 0xC2 && lead <= 0xDF && in(at(1), 0x80, 0xBF)) {
+        return 2;
+    }
+    const bool three = (lead == 0xE0 && in(at(1), 0xA0, 0xBF)) || (in(lead, 0xE1, 0xEF) && in(at(1), 0x80, 0xBF));
+    if (three && in(at(2), 0x80, 0xBF)) {
+        return 3;
+    }
+    const bool four = (lead == 0xF0 && in(at(1), 0x90, 0xBF)) || (in(lead, 0xF1, 0xF3) && in(at(1), 0x80, 0xBF))
+        || (lead == 0xF4 && in(at(1), 0x80, 0x8F));
+    if (four && in(at(2), 0x80, 0xBF) && in(at(3), 0x80, 0xBF)) {
+        return 4;
+    }
+    return 1;
+}
+
+} // namespace detail
+
 // A title's final name as the rule reads: the characters a name cannot hold become spaces,
 // quotes go, underscores become spaces, runs of spaces become one, 150 characters are kept
-// (in UTF-8 whole sequences), ".txt" follows. Each byte's fate depends on the bytes before it
-// only, so the first 150 of the result are final once they stand.
+// (in UTF-8 whole sequences, and each byte that begins none), ".txt" follows. Each
+// character's fate depends on those before it only, so the first 150 are final once they stand.
 inline std::string referenceFinalName(std::string_view title, bool utf8 = false)
 {
     std::string name;
     std::size_t characters = 0;
-    for (std::size_t i = 0; i < title.size(); ++i) {
-        const bool continuation = utf8 && (static_cast<unsigned char>(title[i]) & 0xC0) == 0x80;
-        if (characters == 150 && !continuation) {
-            break;
+    for (std::size_t i = 0; i < title.size() && characters < 150;) {
+        const std::size_t length = utf8 ? detail::referenceCharacterLength(title.substr(i)) : 1;
+        const std::string_view character = title.substr(i, length);
+        i += length;
+        const bool separator = length == 1 && std::string_view(".:()><?/,_ ").find(character[0]) != std::string_view::npos;
+        if (character == "\"" || (separator && !name.empty() && name.back() == ' ')) {
+            continue;
         }
-        const char c = std::string_view(".:()><?/,_").find(title[i]) != std::string_view::npos ? ' ' : title[i];
-        if (c != '"' && !(c == ' ' && !name.empty() && name.back() == ' ')) {
-            name += c;
-            characters += continuation ? 0 : 1;
-        }
+        name += separator ? std::string_view(" ") : character;
+        ++characters;
     }
     return name + ".txt";
 }
@@ -235,14 +262,17 @@ inline std::string referenceFinalName(std::string_view title, bool utf8 = false)
 struct ReferenceFragment {
     std::string text;
     std::string finalName;
+    // Fragment 1 without a line, before the first document: no file holds it.
+    bool removed = false;
 };
 
 // The split the plain way, line by line over the reference lines, with none of the run's
 // shortcuts (markers searched in the read-ahead buffer, titles folded as they grow), so that
 // those must agree with it: a date-marker line starts a fragment; a title-marker line restarts
 // the title with the fragment's number, and the lines after it up to the one with the source
-// marker are the title, never tested for markers; a document without a title is named after
-// the name before it. The markers are those of the export's encoding.
+// marker, or up to the next date-marker line, are the title, never tested for the title marker;
+// a document without a title is named after the name before it. The markers are those of the
+// export's encoding.
 inline std::vector<ReferenceFragment> referenceSplit(std::string_view source, ReferenceKind& kind)
 {
     const std::vector<std::string> lines = referenceLines(source, kind);
@@ -283,7 +313,7 @@ inline std::vector<ReferenceFragment> referenceSplit(std::string_view source, Re
             title = std::to_string(fragmentLines.size());
             fragmentLines.back().push_back(lines[i]);
             bool complete = holds(lines[i], sourceMarker);
-            while (!complete && i + 1 < lines.size()) {
+            while (!complete && i + 1 < lines.size() && !holds(lines[i + 1], dateMarker)) {
                 ++i;
                 fragmentLines.back().push_back(lines[i]);
                 title.append(lines[i]);
@@ -298,6 +328,7 @@ inline std::vector<ReferenceFragment> referenceSplit(std::string_view source, Re
     for (std::size_t i = 0; i < fragmentLines.size(); ++i) {
         fragments.push_back({referenceFileBytes(fragmentLines[i], kind), finalNames[i]});
     }
+    fragments.front().removed = fragmentLines.size() > 1 && fragmentLines.front().empty();
     return fragments;
 }
 
@@ -398,9 +429,27 @@ inline std::string joinedTexts(const std::vector<ReferenceFragment>& fragments)
 {
     std::string joined;
     for (const ReferenceFragment& fragment : fragments) {
-        joined += fragment.text;
+        if (!fragment.removed) {
+            joined += fragment.text;
+        }
     }
     return joined;
+}
+
+// The number of the first fragment a run reports: 2 where fragment 1 holds no line and went,
+// 1 where it holds lines, or where its working name could not be removed and stays, empty.
+inline std::int32_t firstReported(const std::vector<ReferenceFragment>& fragments, const RunRecord& record)
+{
+    const bool kept = !record.fragments.empty() && record.fragments.front().number == 1;
+    return !fragments.empty() && fragments.front().removed && !kept ? 2 : 1;
+}
+
+// Fragment 1 without a line that stayed under its working name, as it does where that cannot be
+// removed; it has no name of its own to be due.
+inline bool isEmptyFirstKept(const RunRecord::Fragment& fragment, const std::vector<ReferenceFragment>& expected)
+{
+    return fragment.number == 1 && !expected.empty() && expected.front().removed
+        && fragment.name == fragment.workingName;
 }
 
 // Each reported fragment against the reference split: the same lines (so no cut missed or
@@ -418,6 +467,9 @@ inline std::string checkAgainstReference(const std::vector<ReferenceFragment>& e
         const auto found = after.find(nameOf(fragment.name));
         if (found == after.end() || found->second.content != expected[index].text) {
             return "fragment " + number + " does not hold its document's lines";
+        }
+        if (isEmptyFirstKept(fragment, expected)) {
+            continue;
         }
         if (fragment.name == fragment.workingName) {
             if (notice >= record.notices.size() || record.notices[notice] != expected[index].finalName) {
@@ -452,7 +504,7 @@ inline std::string checkCommon(const std::vector<ReferenceFragment>& reference, 
     for (std::size_t i = 0; i < record.fragments.size(); ++i) {
         const RunRecord::Fragment& fragment = record.fragments[i];
         const std::string name = nameOf(fragment.name);
-        if (fragment.number != static_cast<std::int32_t>(i + 1)) {
+        if (fragment.number != static_cast<std::int32_t>(i) + firstReported(reference, record)) {
             return "fragment " + std::to_string(fragment.number) + " was reported in place "
                 + std::to_string(i + 1);
         }
@@ -488,7 +540,7 @@ inline std::string checkCommon(const std::vector<ReferenceFragment>& reference, 
     }
     std::size_t keptWorkingNames = 0;
     for (const RunRecord::Fragment& fragment : record.fragments) {
-        keptWorkingNames += fragment.name == fragment.workingName ? 1 : 0;
+        keptWorkingNames += fragment.name == fragment.workingName && !isEmptyFirstKept(fragment, reference) ? 1 : 0;
     }
     if (record.notices.size() != keptWorkingNames) {
         return std::to_string(record.notices.size()) + " rename failures were reported for "
@@ -525,9 +577,10 @@ inline std::string checkCommon(const std::vector<ReferenceFragment>& reference, 
 inline std::string checkFinishedRun(std::string_view source, const Snapshot& before, const RunRecord& record,
     const SplitSummary& summary)
 {
-    if (summary.fragments != static_cast<std::int32_t>(record.fragments.size())) {
+    const std::int32_t removed = summary.firstFragmentRemoved ? 1 : 0;
+    if (summary.fragments != static_cast<std::int32_t>(record.fragments.size()) + removed) {
         return "the run counted " + std::to_string(summary.fragments) + " fragments but reported "
-            + std::to_string(record.fragments.size());
+            + std::to_string(record.fragments.size()) + (removed != 0 ? " and the first removed" : "");
     }
     if (summary.failedRenames != static_cast<std::int32_t>(record.notices.size())) {
         return "the run counted " + std::to_string(summary.failedRenames) + " failed renames but reported "
@@ -548,6 +601,13 @@ inline std::string checkFinishedRun(std::string_view source, const Snapshot& bef
     if (summary.fragments != static_cast<std::int32_t>(reference.size())) {
         return "the run made " + std::to_string(summary.fragments) + " fragments where the source holds "
             + std::to_string(reference.size());
+    }
+    if (summary.firstFragmentRemoved && !reference.front().removed) {
+        return "the run removed fragment 1, which holds lines";
+    }
+    if (!summary.firstFragmentRemoved && reference.front().removed
+        && (record.fragments.empty() || !detail::isEmptyFirstKept(record.fragments.front(), reference))) {
+        return "the run kept fragment 1, which holds no line, and did not report it under its working name";
     }
     if (joined != expected) {
         std::size_t at = 0;
@@ -571,9 +631,12 @@ inline std::string checkStoppedRun(
     std::string_view source, const Snapshot& before, const RunRecord& record, std::int32_t createdAhead = 0)
 {
     std::string joined;
-    const auto inProgress = static_cast<std::int32_t>(record.fragments.size() + 1) + createdAhead;
     ReferenceKind kind;
     const std::vector<ReferenceFragment> reference = referenceSplit(source, kind);
+    // A fragment 1 without a line is not reported where it went: the run is past it from its
+    // first line.
+    const std::int32_t skipped = detail::firstReported(reference, record) - 1;
+    const auto inProgress = static_cast<std::int32_t>(record.fragments.size() + 1) + skipped + createdAhead;
     if (std::string problem = detail::checkCommon(reference, kind, before, record, inProgress, joined); !problem.empty()) {
         return problem;
     }
@@ -584,9 +647,10 @@ inline std::string checkStoppedRun(
     if (expected.compare(0, joined.size(), joined) != 0) {
         return "the finished fragments are not the source's leading lines";
     }
-    if (joined.size() == expected.size() || record.fragments.size() >= reference.size()
-        || !detail::startsWithDateLine(reference[record.fragments.size()].text, kind)) {
-        return "fragment " + std::to_string(record.fragments.size()) + " stopped short of its document's end";
+    const std::size_t next = record.fragments.size() + static_cast<std::size_t>(skipped);
+    if (joined.size() == expected.size() || next >= reference.size()
+        || !detail::startsWithDateLine(reference[next].text, kind)) {
+        return "fragment " + std::to_string(next) + " stopped short of its document's end";
     }
     return {};
 }

@@ -107,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Sources, SplitFixture,
     ::testing::Values(
         SplitCase{"EmptySource", "", {{".txt", ""}}},
         SplitCase{"NoDateMarker", "a\r\nb", {{".txt", "a\r\nb\r\n"}}},
-        // Fragment 1 stays empty; the last fragment derives its name from the reused ".txt".
-        SplitCase{"DateMarkerOnTheFirstLine", crlf({dateLine, "x"}), {{".txt", ""}, {" txt.txt", crlf({dateLine, "x"})}}},
+        // Fragment 1 holds no line and goes; the next derives its name from ".txt" all the same.
+        SplitCase{"DateMarkerOnTheFirstLine", crlf({dateLine, "x"}), {{" txt.txt", crlf({dateLine, "x"})}}},
         SplitCase{"ThreeDocuments",
             crlf({"preamble", dateLine, titleLine, law + sourceMarker, "body 2", dateLine, titleLine,
                 "A" + sourceMarker, dateLine, titleLine, "B" + sourceMarker, "body 4"}),
@@ -118,34 +118,35 @@ INSTANTIATE_TEST_SUITE_P(Sources, SplitFixture,
                 {"4B" + sourceMarker + ".txt", crlf({dateLine, titleLine, "B" + sourceMarker, "body 4"})}}},
         SplitCase{"TitleMarkerLineHoldsTheSourceMarker",
             crlf({dateLine, titleLine + sourceMarker, "body"}),
-            {{".txt", ""}, {"2.txt", crlf({dateLine, titleLine + sourceMarker, "body"})}}},
+            {{"2.txt", crlf({dateLine, titleLine + sourceMarker, "body"})}}},
         SplitCase{"TitleOverSeveralLines",
             crlf({dateLine, titleLine, "a", "b_c", "\"d\" " + sourceMarker, "e"}),
-            {{".txt", ""}, {"2ab cd " + sourceMarker + ".txt", crlf({dateLine, titleLine, "a", "b_c", "\"d\" " + sourceMarker, "e"})}}},
+            {{"2ab cd " + sourceMarker + ".txt", crlf({dateLine, titleLine, "a", "b_c", "\"d\" " + sourceMarker, "e"})}}},
         // A document without a title is named after the final name before it, derived once more.
         SplitCase{"DocumentWithoutTitleReusesTheLastFinalName",
             crlf({dateLine, titleLine, " Some title" + sourceMarker, dateLine, "body"}),
-            {{".txt", ""}, {"2 Some title" + sourceMarker + ".txt", crlf({dateLine, titleLine, " Some title" + sourceMarker})},
+            {{"2 Some title" + sourceMarker + ".txt", crlf({dateLine, titleLine, " Some title" + sourceMarker})},
                 {"2 Some title" + sourceMarker + " txt.txt", crlf({dateLine, "body"})}}},
         // The date marker is tested first.
         SplitCase{"DateAndTitleMarkerOnOneLine",
             crlf({dateLine + titleLine, "x" + sourceMarker}),
-            {{".txt", ""}, {" txt.txt", crlf({dateLine + titleLine, "x" + sourceMarker})}}},
-        // Title lines are not tested for the date marker.
+            {{" txt.txt", crlf({dateLine + titleLine, "x" + sourceMarker})}}},
+        // A document whose source line is missing ends at the next date-marker line, which
+        // begins a document of its own; each is named from its own title.
         SplitCase{"DateMarkerInsideTheTitleLines",
-            crlf({dateLine, titleLine, "a" + dateMarker, "b" + sourceMarker, "c"}),
-            {{".txt", ""}, {"2a" + dateMarker + "b" + sourceMarker + ".txt",
-                               crlf({dateLine, titleLine, "a" + dateMarker, "b" + sourceMarker, "c"})}}},
+            crlf({dateLine, titleLine, "a", "b", dateLine, titleLine, "c" + sourceMarker, "d"}),
+            {{"2ab.txt", crlf({dateLine, titleLine, "a", "b"})},
+                {"3c" + sourceMarker + ".txt", crlf({dateLine, titleLine, "c" + sourceMarker, "d"})}}},
         SplitCase{"SecondTitleMarkerRestartsTheTitle",
             crlf({dateLine, titleLine, "first" + sourceMarker, titleLine, "second" + sourceMarker}),
-            {{".txt", ""}, {"2second" + sourceMarker + ".txt",
+            {{"2second" + sourceMarker + ".txt",
                                crlf({dateLine, titleLine, "first" + sourceMarker, titleLine, "second" + sourceMarker})}}},
         // The text ends inside the title: what was collected names the fragment.
         SplitCase{"SourceEndsInsideTheTitle",
             crlf({dateLine, titleLine, "unfinished", "title"}),
-            {{".txt", ""}, {"2unfinishedtitle.txt", crlf({dateLine, titleLine, "unfinished", "title"})}}},
+            {{"2unfinishedtitle.txt", crlf({dateLine, titleLine, "unfinished", "title"})}}},
         SplitCase{"LoneCrLineEnds", dateLine + "\r" + titleLine + "\rA" + sourceMarker + "\r",
-            {{".txt", ""}, {"2A" + sourceMarker + ".txt", crlf({dateLine, titleLine, "A" + sourceMarker})}}},
+            {{"2A" + sourceMarker + ".txt", crlf({dateLine, titleLine, "A" + sourceMarker})}}},
         // A lone LF as the first line end makes every LF end a line, and the fragments' lines
         // end in LF; after a CR LF it is an ordinary byte of its line.
         SplitCase{"LfLineEnds", "pre\n" + dateLine + "\nx",
@@ -157,30 +158,121 @@ INSTANTIATE_TEST_SUITE_P(Sources, SplitFixture,
         // A base name cut at 150 bytes is the same after the next derivation: that rename fails.
         SplitCase{"CutTitleFollowedByUntitledDocument",
             crlf({dateLine, titleLine, std::string(200, 'x') + sourceMarker, dateLine, "second"}),
-            {{".txt", ""}, {"2" + std::string(149, 'x') + ".txt",
+            {{"2" + std::string(149, 'x') + ".txt",
                                crlf({dateLine, titleLine, std::string(200, 'x') + sourceMarker})},
                 {"output3.txt", crlf({dateLine, "second"})}},
             {"2" + std::string(149, 'x') + ".txt"}},
         // A NUL byte cannot stand in a file name.
         SplitCase{"NulInTitle", crlf({dateLine, titleLine, std::string("a\0b", 3) + sourceMarker}),
-            {{".txt", ""}, {"output2.txt", crlf({dateLine, titleLine, std::string("a\0b", 3) + sourceMarker})}},
+            {{"output2.txt", crlf({dateLine, titleLine, std::string("a\0b", 3) + sourceMarker})}},
             {"2" + std::string("a\0b", 3) + sourceMarker + ".txt"}},
         // Nor, on Windows, any other control character; the same names are refused everywhere,
         // so no escape sequence or line feed reaches a directory listing.
         SplitCase{"EscapeInTitle", crlf({dateLine, titleLine, "a\x1B[2Jb" + sourceMarker}),
-            {{".txt", ""}, {"output2.txt", crlf({dateLine, titleLine, "a\x1B[2Jb" + sourceMarker})}},
+            {{"output2.txt", crlf({dateLine, titleLine, "a\x1B[2Jb" + sourceMarker})}},
             {"2a\x1B[2Jb" + sourceMarker + ".txt"}},
         SplitCase{"LineFeedInTitle", crlf({dateLine, titleLine, "a\nb" + sourceMarker}),
-            {{".txt", ""}, {"output2.txt", crlf({dateLine, titleLine, "a\nb" + sourceMarker})}},
+            {{"output2.txt", crlf({dateLine, titleLine, "a\nb" + sourceMarker})}},
             {"2a\nb" + sourceMarker + ".txt"}},
         SplitCase{"TabAndUnitSeparatorInTitle", crlf({dateLine, titleLine, "a\tb\x1F" + sourceMarker, dateLine, "c"}),
-            {{".txt", ""}, {"output2.txt", crlf({dateLine, titleLine, "a\tb\x1F" + sourceMarker})},
+            {{"output2.txt", crlf({dateLine, titleLine, "a\tb\x1F" + sourceMarker})},
                 {"output3.txt", crlf({dateLine, "c"})}},
             {"2a\tb\x1F" + sourceMarker + ".txt", "2a\tb\x1F" + sourceMarker + " txt.txt"}},
         // The bytes just past the control characters name files as usual.
         SplitCase{"SpaceAndDeleteInTitle", crlf({dateLine, titleLine, "a \x7F" + sourceMarker}),
-            {{".txt", ""}, {"2a \x7F" + sourceMarker + ".txt", crlf({dateLine, titleLine, "a \x7F" + sourceMarker})}}}),
+            {{"2a \x7F" + sourceMarker + ".txt", crlf({dateLine, titleLine, "a \x7F" + sourceMarker})}}}),
     [](const auto& info) { return info.param.name; });
+
+// A document whose source-marker line is missing (a draft, an unpublished act) ends where the
+// next date-marker line stands, be that line whole or in pieces, after a title that is still
+// open or one that has filled its name: each document has its own fragment and its own title.
+TEST(SplitRun, ADateLineAmongTitleLinesBeginsTheNextDocument)
+{
+    const std::string longDate = dateLine + std::string(100, 'z');
+    const std::string taxLaw = cp1251("Закон о налогах");
+    const std::string noSource = cp1251("текст без источника");
+    const std::string longTitle(200, 'y');
+    const std::string source = crlf({dateLine, titleLine, taxLaw, noSource, longDate, titleLine,
+        cp1251("Кодекс") + sourceMarker, "text 3", dateLine, titleLine, longTitle, "more", dateLine, titleLine,
+        cp1251("конец")});
+    const Files expected = onDisk({
+        {"2" + taxLaw + noSource + ".txt", crlf({dateLine, titleLine, taxLaw, noSource})},
+        {"3" + cp1251("Кодекс") + sourceMarker + ".txt",
+            crlf({longDate, titleLine, cp1251("Кодекс") + sourceMarker, "text 3"})},
+        {"4" + longTitle.substr(0, 149) + ".txt", crlf({dateLine, titleLine, longTitle, "more"})},
+        // The text ends inside the title, as before: what was collected names it.
+        {"5" + cp1251("конец") + ".txt", crlf({dateLine, titleLine, cp1251("конец")})},
+    });
+    for (const std::size_t bufferSize : {0, 1, 2, 3, 7, 16, 64, 256}) {
+        ScratchDir dir;
+        writeFile(sourceName, source);
+        std::vector<std::string> notices;
+        const SplitSummary summary = splitRun(sourceName, {
+            .notice = [&](const RenameFailure& failure) { notices.emplace_back(failure.finalName); },
+            .readBufferSize = bufferSize,
+        });
+        Files files = filesIn();
+        files.erase(sourceName);
+        EXPECT_EQ(files, expected) << "buffer of " << bufferSize;
+        EXPECT_TRUE(notices.empty()) << "buffer of " << bufferSize;
+        EXPECT_EQ(summary.fragments - 1, 4) << "documents, buffer of " << bufferSize;
+    }
+}
+
+// Fragment 1 holds nothing when the export begins with a document, and is then no file at all
+// (a byte order mark, which every fragment of such an export begins with, is no line). A rerun
+// therefore meets no ".txt" of its own to report.
+TEST(SplitRun, AnExportThatBeginsWithADocumentLeavesNoEmptyFirstFragment)
+{
+    const std::string utf8Date = "01.02.2003 " + cp1251ToUtf8(dateMarker + cp1251("нистерства"));
+    const auto utf16le = [](std::string_view utf8) {
+        std::string bytes = "\xFF\xFE";
+        for (std::size_t at = 0; at < utf8.size();) {
+            const char32_t c = nextCodePoint(utf8, at);
+            bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+        }
+        return bytes;
+    };
+    const struct Case {
+        const char* what;
+        std::string source;
+        std::string firstName; // of fragment 2, derived from the ".txt" that fragment 1 is due
+    } cases[] = {
+        {"Windows-1251", crlf({dateLine, "x"}), " txt.txt"},
+        {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + crlf({utf8Date, "x"}), " txt.txt"},
+        {"UTF-16 LE with a byte order mark", utf16le(crlf({utf8Date, "x"})), " txt.txt"},
+        {"a date-marker line longer than the buffer", crlf({dateLine + std::string(100, 'z'), "x"}), " txt.txt"},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t bufferSize : {0, 16}) {
+            ScratchDir dir;
+            writeFile(sourceName, c.source);
+            const testing::Snapshot before = testing::snapshot();
+            testing::RunRecord record;
+            const auto run = [&] {
+                return splitRun(sourceName,
+                    SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
+            };
+            const SplitSummary summary = run();
+            EXPECT_EQ(testing::checkFinishedRun(c.source, before, record, summary), "") << c.what;
+            EXPECT_TRUE(summary.firstFragmentRemoved) << c.what;
+            EXPECT_EQ(summary.fragments, 2) << c.what;
+            ASSERT_FALSE(record.fragments.empty()) << c.what;
+            EXPECT_EQ(record.fragments.front().number, 2) << c.what;
+            Files files = filesIn();
+            files.erase(sourceName);
+            ASSERT_EQ(files.size(), 1U) << c.what;
+            EXPECT_EQ(files.begin()->first, c.firstName) << c.what;
+
+            // The rerun's only notice is that of fragment 2, whose name stands.
+            record = {};
+            const SplitSummary again = run();
+            EXPECT_EQ(record.notices, std::vector<std::string>{c.firstName}) << c.what;
+            EXPECT_TRUE(again.firstFragmentRemoved) << c.what;
+            EXPECT_FALSE(std::filesystem::exists("output1.txt")) << c.what;
+        }
+    }
+}
 
 TEST(SplitRun, LongCyrillicTitleGetsANameTheFileSystemCanHold)
 {
@@ -189,7 +281,7 @@ TEST(SplitRun, LongCyrillicTitleGetsANameTheFileSystemCanHold)
     writeFile(sourceName, crlf({dateLine, titleLine, title + sourceMarker}));
     const Outcome outcome = split();
     EXPECT_TRUE(outcome.notices.empty());
-    ASSERT_EQ(outcome.files.size(), 2U);
+    ASSERT_EQ(outcome.files.size(), 1U);
 #ifdef _WIN32
     if (testing::runningUnderWine()) {
         GTEST_SKIP() << "Wine keeps names in UTF-8 on a Linux file system of 255 bytes a name, and "
@@ -397,7 +489,10 @@ INSTANTIATE_TEST_SUITE_P(Sources, SmallReadBuffers,
         MixedSource{"EndOfTextAfterTheTitle",
             crlf({dateLine, titleLine, "A" + sourceMarker, "x"}) + dateLine + "\r\n" + titleLine + "\r\x1A\n"
                 + crlf({"after", dateLine})},
-        MixedSource{"TitleRunsToAnUnterminatedEnd", crlf({"p", dateLine, titleLine, "a", "b\r\nc"}) + "d\n"}),
+        MixedSource{"TitleRunsToAnUnterminatedEnd", crlf({"p", dateLine, titleLine, "a", "b\r\nc"}) + "d\n"},
+        MixedSource{"DateLinesAmongTitleLines",
+            crlf({dateLine, titleLine, "a", dateLine + "b" + sourceMarker, titleLine, std::string(300, 'c'),
+                dateLine + titleLine, "d"})}),
     [](const auto& info) { return info.param.name; });
 
 // A stop asked for ends the run as a kill there would: the finished fragments keep their final

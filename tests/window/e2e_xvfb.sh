@@ -73,9 +73,11 @@ answer_box "the second notice" Tab space Return # the check box: no further noti
 answer_box "the summary" Return
 sleep 1
 ! has_other_window "$main" || fail "a further box appeared after the summary"
-for n in $(seq 1 41); do
+for n in $(seq 2 41); do
   [ -f "$work/rerun/output$n.txt" ] || fail "output$n.txt is missing: the rerun did not finish"
 done
+# The export begins with its first document: nothing comes before it to make a fragment 1.
+[ ! -e "$work/rerun/output1.txt" ] && [ ! -e "$work/rerun/.txt" ] || fail "an empty fragment 1 was made"
 kill -0 "$pid" 2>/dev/null || fail "the program ended"
 stop_program
 echo "ok: a rerun over 40 documents took three presses"

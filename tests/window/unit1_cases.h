@@ -207,8 +207,9 @@ inline void enterInTheGridRightAfterStartSplitsRowOne()
     const std::string title = titleOf(cell(1));
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK_EQ(readFile(finalName(2, title)), document(title));
-    // Both exports, ".txt" (the empty piece before the document) and one fragment.
-    CHECK_EQ(entries().size(), std::size_t { 4 });
+    // Both exports and one fragment: the export begins with its document, so nothing before
+    // it makes a file.
+    CHECK_EQ(entries().size(), std::size_t { 3 });
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
 }
 
@@ -350,8 +351,8 @@ inline void aFailedRenameShowsTheFinalNameAndTheRunGoesOn()
 }
 
 // A rerun over the same export: every final name is taken now, so every rename fails. The export
-// holds three documents, so four fragments (".txt" first) keep their working names, unless a
-// directory under output4.txt stops the run before the fourth.
+// holds three documents and nothing before them, so three fragments keep their working names,
+// unless a directory under output4.txt stops the run before the third.
 inline const std::string silence = "Не показывать остальные";
 inline const std::string nextRunReplacesThem
     = "Следующее разбиение в этом каталоге создаст файлы с рабочими именами заново; нужные "
@@ -399,8 +400,7 @@ inline void aRerunAnsweredWithOkShowsEveryNoticeAndSilenceFromTheSecondOn()
     std::vector<ShownBox> boxes;
     rerunOfThreeDocuments("", false, boxes);
     CHECK_EQ(textsOf(boxes),
-        (std::vector<std::string> {
-            ".txt", utf8Of(finalName(2, "A")), utf8Of(finalName(3, "B")), utf8Of(finalName(4, "C")) }));
+        (std::vector<std::string> { utf8Of(finalName(2, "A")), utf8Of(finalName(3, "B")), utf8Of(finalName(4, "C")) }));
     // Every notice the same dialog; the check box from the second on.
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         CHECK_EQ(boxes[i].buttons, std::vector<std::string> { "OK" });
@@ -409,10 +409,14 @@ inline void aRerunAnsweredWithOkShowsEveryNoticeAndSilenceFromTheSecondOn()
         CHECK(boxes[i].icon == std::nullopt);
     }
     // While a notice is up the caption says where the run stands, not how far it has read
-    // ahead: the first comes at the end of the first date line, of the first document.
+    // ahead: the first comes at the end of the second date line, of the second document, or,
+    // when that came within a progress interval of the first, still at the first.
     const std::uint64_t size = 3 * document("A").size();
-    CHECK_EQ(boxes[0].formCaption,
-        ProgressCaption(splitter::ReadProgress { dateMarker.size() + 2, size, 1 }, readyCaption));
+    const std::set<std::string> firstCaptions {
+        ProgressCaption(splitter::ReadProgress { dateMarker.size() + 2, size, 1 }, readyCaption),
+        ProgressCaption(splitter::ReadProgress { document("A").size() + dateMarker.size() + 2, size, 2 }, readyCaption)
+    };
+    CHECK(firstCaptions.contains(boxes[0].formCaption));
     for (const ShownBox& box : boxes) {
         CHECK(box.formCaption.ends_with("документ — " + readyCaption)
             || box.formCaption.ends_with("документа — " + readyCaption));
@@ -428,8 +432,8 @@ inline void aRerunSilencedAtTheSecondNoticeEndsWithOneSummary()
     std::vector<ShownBox> boxes;
     rerunOfThreeDocuments(silence, false, boxes);
     CHECK_EQ(textsOf(boxes),
-        (std::vector<std::string> { ".txt", utf8Of(finalName(2, "A")),
-            "Фрагментов, оставшихся под рабочими именами: 4\nПервый: output1.txt\nПоследний: output4.txt\n"
+        (std::vector<std::string> { utf8Of(finalName(2, "A")), utf8Of(finalName(3, "B")),
+            "Фрагментов, оставшихся под рабочими именами: 3\nПервый: output2.txt\nПоследний: output4.txt\n"
                 + nextRunReplacesThem }));
     CHECK_EQ(boxes[1].buttons, std::vector<std::string> { "OK" });
     CHECK_EQ(boxes[1].checkBox, silence);
@@ -446,8 +450,8 @@ inline void aSilencedRunThatStopsShowsTheSummaryBeforeTheError()
     std::vector<ShownBox> boxes;
     rerunOfThreeDocuments(silence, true, boxes);
     CHECK_EQ(textsOf(boxes),
-        (std::vector<std::string> { ".txt", utf8Of(finalName(2, "A")),
-            "Фрагментов, оставшихся под рабочими именами: 3\nПервый: output1.txt\nПоследний: output3.txt\n"
+        (std::vector<std::string> { utf8Of(finalName(2, "A")), utf8Of(finalName(3, "B")),
+            "Фрагментов, оставшихся под рабочими именами: 2\nПервый: output2.txt\nПоследний: output3.txt\n"
                 + nextRunReplacesThem,
             "File access denied." }));
     CHECK(boxes[3].icon == forms::BoxIcon::stop);
@@ -698,14 +702,14 @@ inline void closingTheWindowEndsRunWithCodeZero()
 // During a run
 
 // What a run works on for a while: the documents A, B and C, so that it stops at the first
-// fragment it finishes (the empty piece before A) to look at what the user did meanwhile.
+// fragment it finishes (that of A; nothing comes before it) to look at what the user did meanwhile.
 inline void startOnThreeDocuments()
 {
     writeFile("export.txt", document("A") + document("B") + document("C"));
     start();
 }
 
-inline const std::set<std::string> afterAWholeRun { "export.txt", ".txt", utf8Of(finalName(2, "A")),
+inline const std::set<std::string> afterAWholeRun { "export.txt", utf8Of(finalName(2, "A")),
     utf8Of(finalName(3, "B")), utf8Of(finalName(4, "C")) };
 
 // Two Returns pressed while the run works do nothing afterwards: the summary stays, and "ГОТОВО!"
@@ -771,15 +775,15 @@ inline void escAndYesStopTheRun()
     CHECK(question.applicationModal);
     CHECK(question.normalCursor);
     CHECK_EQ(recorder.boxes[1].text,
-        std::string("Разбивка прервана.\nГотовых фрагментов: 1\nНедописанный фрагмент: output2.txt"));
-    CHECK_EQ(entries(), (std::set<std::string> { "export.txt", ".txt", "output2.txt" }));
-    CHECK_EQ(readFile("output2.txt"), dateMarker + "\r\n"); // what it had when the run stopped
+        std::string("Разбивка прервана.\nГотовых фрагментов: 1\nНедописанный фрагмент: output3.txt"));
+    CHECK_EQ(entries(), (std::set<std::string> { "export.txt", utf8Of(finalName(2, "A")), "output3.txt" }));
+    CHECK_EQ(readFile("output3.txt"), dateMarker + "\r\n"); // what it had when the run stopped
     CHECK_EQ(readFile("export.txt"), source);
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
     CHECK(isShown(*Form1));
 
     // The next run goes through.
-    std::filesystem::remove(".txt");
+    std::filesystem::remove(finalName(2, "A"));
     recorder.boxes.clear();
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK(recorder.boxes.empty());
@@ -812,7 +816,7 @@ inline void aCloseRequestDuringARunAsksAndClosesOnYes()
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
     CHECK_EQ(recorder.boxes[0].text, std::string("Прервать разбивку?"));
     CHECK(!isShown(*Form1));
-    CHECK_EQ(entries(), (std::set<std::string> { "export.txt", ".txt", "output2.txt" }));
+    CHECK_EQ(entries(), (std::set<std::string> { "export.txt", utf8Of(finalName(2, "A")), "output3.txt" }));
 }
 
 // A large directory: every name listed, the first row the one selected.

@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(Form1->BitBtn1->Caption(), unit1cases::doneCaption);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(readFile(finalName(121, "T119")), document("T119") + std::string(1000, 'x') + "\r\n");
-        QCOMPARE(entries().size(), std::size_t { 122 }); // the source, ".txt" and a fragment per document
+        QCOMPARE(entries().size(), std::size_t { 121 }); // the source and a fragment per document
 #endif
     }
 
