@@ -121,6 +121,22 @@ inline void theRowsKeepTheOrderOfTheDirectorySearch()
     }
 }
 
+// The list in the order Explorer shows, whatever order the directory search returns.
+inline void theListIsInExplorersOrder()
+{
+    const std::vector<std::string> sorted = { "9.txt", "10.txt", "a.txt", "B.txt", "Арбитраж.txt", "бублик.txt",
+        "Ель.txt", "Ёлка.txt", "файл2.txt", "файл10.txt", "яма.TXT" };
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+        writeFile(utf8Path(*it), document("A"));
+    }
+    start();
+    CHECK_EQ(Form1->StringGrid1->RowCount(), static_cast<int>(sorted.size()) + 1);
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        CHECK_EQ(shownText(*Form1->StringGrid1, static_cast<int>(i) + 1), sorted[i]);
+    }
+    CHECK_EQ(Form1->StringGrid1->Row(), 1);
+}
+
 // Entries that "*.txt" matches whatever they are, and no others.
 inline void theListHoldsWhatThePatternMatches()
 {
@@ -843,6 +859,7 @@ inline void aLargeDirectoryIsListedWhole()
     X(oneMatchIsInRowOne)                                                                                      \
     X(threeMatchesFillRowsOneToThree)                                                                          \
     X(theRowsKeepTheOrderOfTheDirectorySearch)                                                                 \
+    X(theListIsInExplorersOrder)                                                                               \
     X(theListHoldsWhatThePatternMatches)                                                                       \
     X(theWindowHasItsSettings)                                                                                 \
     X(aClickAfterSelectingRowThreeSplitsTheFileOfRowThree)                                                     \
