@@ -93,8 +93,9 @@ void clickButton(forms::TBitBtn& button);
 void pressKey(forms::TControl& control, Key key, unsigned modifiers = NoModifier);
 // The same key put into the queue for the control, where it waits until the thread reads it.
 void queueKey(forms::TControl& control, Key key);
-// Letters and digits typed on the control, as the keyboard delivers them.
-void typeText(forms::TControl& control, const std::string& text);
+// Letters and digits (UTF-8) typed on the control, as the keyboard delivers them, with the
+// modifiers held.
+void typeText(forms::TControl& control, const std::string& text, unsigned modifiers = NoModifier);
 // Handles what is waiting in the queue, as the message loop would, and returns.
 void processEvents();
 

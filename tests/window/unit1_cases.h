@@ -215,6 +215,45 @@ inline void aClickAfterSelectingRowThreeSplitsTheFileOfRowThree()
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
 }
 
+// Shift and Ctrl never select a range: whatever the keys, one row is selected, the one the list
+// highlights, and Return splits its file. In aa, ab, beta and ca, Shift+B goes to beta.
+inline void shiftOrCtrlWithKeysLeaveOneSelectedRowWhichReturnSplits()
+{
+    writeFile("aa.txt", document("A"));
+    writeFile("ab.txt", document("B"));
+    writeFile("beta.txt", document("C"));
+    writeFile("ca.txt", document("D"));
+    start();
+    forms::TStringGrid& grid = *Form1->StringGrid1;
+    const struct {
+        windowtest::Key key;
+        unsigned modifiers;
+        int row;
+    } steps[] = {
+        { windowtest::Key::Down, windowtest::Shift, 2 },
+        { windowtest::Key::End, windowtest::Shift, 4 },
+        { windowtest::Key::Up, windowtest::Control, 3 },
+        { windowtest::Key::Home, windowtest::Shift, 1 },
+        { windowtest::Key::PageDown, windowtest::Shift, 4 },
+        { windowtest::Key::Space, windowtest::Shift, 4 },
+        { windowtest::Key::PageUp, windowtest::Control | windowtest::Shift, 1 },
+    };
+    for (const auto& step : steps) {
+        pressKey(grid, step.key, step.modifiers);
+        CHECK_EQ(grid.Row(), step.row);
+        CHECK_EQ(selectedRows(grid), 1);
+    }
+    typeText(grid, "B", windowtest::Shift);
+    CHECK_EQ(grid.Row(), 3);
+    CHECK_EQ(cell(3), std::filesystem::path("beta.txt"));
+    CHECK_EQ(selectedRows(grid), 1);
+    pressKey(grid, windowtest::Key::Return);
+    CHECK_EQ(readFile(finalName(2, "C")), document("C"));
+    for (const std::string other : { "A", "B", "D" }) {
+        CHECK(!std::filesystem::exists(finalName(2, other)));
+    }
+}
+
 inline void enterInTheGridRightAfterStartSplitsRowOne()
 {
     writeExports({ "A", "B" });
@@ -864,6 +903,7 @@ inline void aLargeDirectoryIsListedWhole()
     X(theWindowHasItsSettings)                                                                                 \
     X(aClickAfterSelectingRowThreeSplitsTheFileOfRowThree)                                                     \
     X(enterInTheGridRightAfterStartSplitsRowOne)                                                               \
+    X(shiftOrCtrlWithKeysLeaveOneSelectedRowWhichReturnSplits)                                                 \
     X(theKeysThatClickTheButton)                                                                               \
     X(aFinishedRunShowsDoneInRedAndTheNextClickOnlyMakesItReady)                                               \
     X(aVanishedSourceShowsFileNotFoundAndTheButtonStaysReady)                                                  \

@@ -212,9 +212,18 @@ void queueKey(forms::TControl& control, Key key)
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, qtKey(key), modifiers));
 }
 
-void typeText(forms::TControl& control, const std::string& text)
+// QTest::keyClicks takes Latin-1 only; a Cyrillic letter comes as its key and its text.
+void typeText(forms::TControl& control, const std::string& text, unsigned modifiers)
 {
-    QTest::keyClicks(forms::qt::widgetOf(control), QString::fromStdString(text));
+    QWidget* target = forms::qt::widgetOf(control);
+    for (const char32_t c : QString::fromStdString(text).toUcs4()) {
+        const QString typed = QString::fromUcs4(&c, 1);
+        const auto key = static_cast<Qt::Key>(typed.toUpper().toUcs4().value(0));
+        QKeyEvent press(QEvent::KeyPress, key, qtModifiers(modifiers), typed);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, qtModifiers(modifiers), typed);
+        QCoreApplication::sendEvent(target, &release);
+    }
 }
 
 void processEvents()

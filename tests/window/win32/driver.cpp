@@ -327,15 +327,17 @@ void queueKey(forms::TControl& control, Key key)
     PostMessageW(handle(control), WM_KEYUP, vk, flags | static_cast<LPARAM>(0xC0000000));
 }
 
-void typeText(forms::TControl& control, const std::string& text)
+void typeText(forms::TControl& control, const std::string& text, unsigned modifiers)
 {
-    for (const char c : text) {
-        const SHORT key = VkKeyScanW(static_cast<wchar_t>(c));
-        MSG down { handle(control), WM_KEYDOWN, static_cast<WPARAM>(LOBYTE(key)), 1, 0, {} };
+    const HeldModifiers held(modifiers);
+    for (const wchar_t unit : forms::win32::wide(text)) {
+        const SHORT scan = VkKeyScanW(unit);
+        const auto key = static_cast<WPARAM>(scan == -1 ? 0 : LOBYTE(scan));
+        MSG down { handle(control), WM_KEYDOWN, key, 1, 0, {} };
         forms::win32::dispatch(down);
-        MSG typed { handle(control), WM_CHAR, static_cast<WPARAM>(c), 1, 0, {} };
+        MSG typed { handle(control), WM_CHAR, static_cast<WPARAM>(unit), 1, 0, {} };
         forms::win32::dispatch(typed);
-        MSG up { handle(control), WM_KEYUP, static_cast<WPARAM>(LOBYTE(key)), static_cast<LPARAM>(0xC0000001), 0, {} };
+        MSG up { handle(control), WM_KEYUP, key, static_cast<LPARAM>(0xC0000001), 0, {} };
         forms::win32::dispatch(up);
         forms::win32::processPending();
     }
