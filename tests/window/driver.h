@@ -96,6 +96,9 @@ void queueKey(forms::TControl& control, Key key);
 // Letters and digits (UTF-8) typed on the control, as the keyboard delivers them, with the
 // modifiers held.
 void typeText(forms::TControl& control, const std::string& text, unsigned modifiers = NoModifier);
+// A request to close the form put into the queue, as the system puts the window manager's close
+// or another program's (taskkill) there: a posted WM_CLOSE, a close event for Qt's window.
+void postCloseRequest(forms::TForm& form);
 // Handles what is waiting in the queue, as the message loop would, and returns.
 void processEvents();
 

@@ -870,6 +870,22 @@ inline void aCloseRequestDuringARunAsksAndClosesOnYes()
     CHECK_EQ(entries(), (std::set<std::string> { "export.txt", ".txt", "output2.txt" }));
 }
 
+// A request to close that waits in the queue during a run (the window manager's close box,
+// taskkill) asks the same; "Нет" lets the run go on, and the window stays open after it.
+inline void aQueuedCloseDuringARunAsksAndNoLeavesTheWindowOpen()
+{
+    startOnThreeDocuments();
+    BoxRecorder recorder;
+    runSoon([] { postCloseRequest(*Form1); });
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
+    processEvents();
+    CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+    CHECK_EQ(recorder.boxes[0].text, std::string("Прервать разбивку?"));
+    CHECK_EQ(entries(), afterAWholeRun);
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
+    CHECK(isShown(*Form1));
+}
+
 // A large directory: every name listed, the first row the one selected.
 inline void aLargeDirectoryIsListedWhole()
 {
@@ -925,4 +941,5 @@ inline void aLargeDirectoryIsListedWhole()
     X(escAndYesStopTheRun)                                                                                     \
     X(escAndNoLetTheRunGoOn)                                                                                   \
     X(aCloseRequestDuringARunAsksAndClosesOnYes)                                                               \
+    X(aQueuedCloseDuringARunAsksAndNoLeavesTheWindowOpen)                                                      \
     X(aLargeDirectoryIsListedWhole)

@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QEvent>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -224,6 +226,14 @@ void typeText(forms::TControl& control, const std::string& text, unsigned modifi
         QKeyEvent release(QEvent::KeyRelease, key, qtModifiers(modifiers), typed);
         QCoreApplication::sendEvent(target, &release);
     }
+}
+
+void postCloseRequest(forms::TForm& form)
+{
+    // To the window, as the platform delivers the window manager's close, which hands it on to
+    // the widget.
+    QWidget* widget = forms::qt::widgetOf(form);
+    QCoreApplication::postEvent(widget->windowHandle(), new QCloseEvent);
 }
 
 void processEvents()

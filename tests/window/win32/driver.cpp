@@ -335,12 +335,21 @@ void typeText(forms::TControl& control, const std::string& text, unsigned modifi
         const auto key = static_cast<WPARAM>(scan == -1 ? 0 : LOBYTE(scan));
         MSG down { handle(control), WM_KEYDOWN, key, 1, 0, {} };
         forms::win32::dispatch(down);
-        MSG typed { handle(control), WM_CHAR, static_cast<WPARAM>(unit), 1, 0, {} };
-        forms::win32::dispatch(typed);
+        // The dialog's handling of the key may have translated it into its character already.
+        MSG translated;
+        if (!PeekMessageW(&translated, handle(control), WM_CHAR, WM_CHAR, PM_NOREMOVE)) {
+            MSG typed { handle(control), WM_CHAR, static_cast<WPARAM>(unit), 1, 0, {} };
+            forms::win32::dispatch(typed);
+        }
         MSG up { handle(control), WM_KEYUP, key, static_cast<LPARAM>(0xC0000001), 0, {} };
         forms::win32::dispatch(up);
         forms::win32::processPending();
     }
+}
+
+void postCloseRequest(forms::TForm& form)
+{
+    PostMessageW(handle(form), WM_CLOSE, 0, 0);
 }
 
 void processEvents()
