@@ -86,8 +86,8 @@ struct Rect {
 
 // Shows the form and returns once it is on the screen and active.
 void showForm(forms::TForm& form);
-// A left click on the middle of a grid row (row 0 is the header).
-void clickGridRow(forms::TStringGrid& grid, int row);
+// A left click on the middle of a grid row (row 0 is the header), with the modifiers held.
+void clickGridRow(forms::TStringGrid& grid, int row, unsigned modifiers = NoModifier);
 void clickButton(forms::TBitBtn& button);
 // A key pressed and released on the control, as the keyboard delivers it.
 void pressKey(forms::TControl& control, Key key, unsigned modifiers = NoModifier);

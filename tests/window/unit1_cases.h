@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace unit1cases {
@@ -241,6 +242,11 @@ inline void shiftOrCtrlWithKeysLeaveOneSelectedRowWhichReturnSplits()
     for (const auto& step : steps) {
         pressKey(grid, step.key, step.modifiers);
         CHECK_EQ(grid.Row(), step.row);
+        CHECK_EQ(selectedRows(grid), 1);
+    }
+    for (const auto& [row, modifiers] : { std::pair { 4, windowtest::Shift }, std::pair { 2, windowtest::Control } }) {
+        clickGridRow(grid, row, modifiers);
+        CHECK_EQ(grid.Row(), row);
         CHECK_EQ(selectedRows(grid), 1);
     }
     typeText(grid, "B", windowtest::Shift);

@@ -181,15 +181,15 @@ void showForm(forms::TForm& form)
     }
 }
 
-void clickGridRow(forms::TStringGrid& grid, int row)
+void clickGridRow(forms::TStringGrid& grid, int row, unsigned modifiers)
 {
     QTableView& table = view(grid);
     if (row == 0) {
-        QTest::mouseClick(table.horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+        QTest::mouseClick(table.horizontalHeader()->viewport(), Qt::LeftButton, qtModifiers(modifiers), QPoint(10, 5));
         return;
     }
-    QTest::mouseClick(
-        table.viewport(), Qt::LeftButton, {}, table.visualRect(table.model()->index(row - 1, 0)).center());
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, qtModifiers(modifiers),
+        table.visualRect(table.model()->index(row - 1, 0)).center());
 }
 
 void clickButton(forms::TBitBtn& button)

@@ -274,12 +274,15 @@ void showForm(forms::TForm& form)
     }
 }
 
-void clickGridRow(forms::TStringGrid& grid, int row)
+void clickGridRow(forms::TStringGrid& grid, int row, unsigned modifiers)
 {
+    const HeldModifiers held(modifiers);
+    const WPARAM buttons = MK_LBUTTON | ((modifiers & Shift) != 0 ? MK_SHIFT : 0)
+        | ((modifiers & Control) != 0 ? MK_CONTROL : 0);
     HWND list = handle(grid);
     if (row == 0) {
         HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
-        SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, point(10, 5));
+        SendMessageW(header, WM_LBUTTONDOWN, buttons, point(10, 5));
         SendMessageW(header, WM_LBUTTONUP, 0, point(10, 5));
         forms::win32::processPending();
         return;
@@ -288,7 +291,7 @@ void clickGridRow(forms::TStringGrid& grid, int row)
     item.left = LVIR_BOUNDS;
     SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row - 1), reinterpret_cast<LPARAM>(&item));
     const LPARAM at = point((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(list, WM_LBUTTONDOWN, buttons, at);
     SendMessageW(list, WM_LBUTTONUP, 0, at);
     forms::win32::processPending();
 }
