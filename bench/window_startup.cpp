@@ -1,8 +1,9 @@
 // Measures the window's start-up in a directory of many files, and the cost of one arrow key in
 // the list afterwards: not a test, a measuring program (tests/window builds it for each backend).
 //   window-startup [FILES]   (default 20000)
-// Makes FILES empty *.txt files in a fresh temporary directory, then times, from the application
-// object to the window shown with its list filled, and then 200 presses of Down.
+// Makes FILES empty *.txt files and one "zeta.txt" in a fresh temporary directory, then times,
+// from the application object to the window shown with its list filled, then 200 presses of
+// Down, and Shift+Z typed at the first row, which looks through every name to the last row.
 
 #include "driver.h"
 #include "window_test_support.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < files; ++i) {
         windowtest::writeFile("file" + std::to_string(i) + ".txt", "");
     }
+    windowtest::writeFile("zeta.txt", "");
 
     const Clock::time_point started = Clock::now();
     forms::TApplication application;
@@ -51,9 +53,16 @@ int main(int argc, char** argv)
     std::sort(keys.begin(), keys.end());
     const bool moved = Form1->StringGrid1->Row() == presses + 1;
 
+    Form1->StringGrid1->SetRow(1);
+    const Clock::time_point typing = Clock::now();
+    windowtest::typeText(*Form1->StringGrid1, "Z", windowtest::Shift);
+    const double shiftZ = milliseconds(Clock::now() - typing);
+    const bool found = Form1->StringGrid1->Row() == files + 1 && windowtest::selectedRows(*Form1->StringGrid1) == 1;
+
     std::printf("%d files: start-up %.0f ms (%d rows shown, row %d selected); Down: median %.2f ms, "
-                "slowest %.2f ms, %s\n",
-        files, milliseconds(shown - started), windowtest::shownRows(*Form1->StringGrid1), 1, keys[keys.size() / 2],
-        keys.back(), moved ? "one row per key" : "NOT one row per key");
-    return moved ? 0 : 1;
+                "slowest %.2f ms, %s; Shift+Z to the last row: %.2f ms, %s\n",
+        files + 1, milliseconds(shown - started), windowtest::shownRows(*Form1->StringGrid1), 1, keys[keys.size() / 2],
+        keys.back(), moved ? "one row per key" : "NOT one row per key", shiftZ,
+        found ? "one row selected" : "NOT the last row alone");
+    return moved && found ? 0 : 1;
 }

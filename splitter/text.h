@@ -157,8 +157,8 @@ std::size_t lengthBeforeCutSequence(std::string_view text) noexcept;
 // neighbours (U+0400-U+042F), the letters a title can hold; everything else stands for itself.
 char32_t smallLetter(char32_t codePoint) noexcept;
 
-// The UTF-16 form of UTF-8 text with capitals for small letters, as an NTFS directory compares
-// names. A byte that begins no character of UTF-8 proper counts as U+FFFD, the character it is
+// The UTF-16 form of UTF-8 text with capitals for small letters, which the list's order
+// (name_order.h) weighs. A byte that begins no character of UTF-8 proper counts as U+FFFD, the character it is
 // shown as.
 std::u16string capitalisedUtf16(std::string_view utf8);
 

@@ -256,7 +256,7 @@ TForm1::TForm1()
 
 void TForm1::FormCreate()
 {
-    // 1. The directory search: every entry that "*.txt" matches, in the system's order.
+    // 1. The directory search: every entry that "*.txt" matches, in the order Explorer shows.
     const std::vector<std::filesystem::path> found = splitter::platform::listTextFiles();
     auto entry = found.begin();
 

@@ -673,8 +673,13 @@ std::vector<std::filesystem::path> listTextFiles()
             names.emplace_back(std::string(name));
         }
     });
-    sortAsNtfsLists(names);
+    sortAsExplorerLists(names);
     return names;
+}
+
+bool sortByExplorersComparison(std::vector<std::filesystem::path>&)
+{
+    return false; // no such comparison here: name_order.cpp sorts by its own keys
 }
 
 } // namespace splitter::platform

@@ -1,6 +1,7 @@
 #include "splitter/platform.h"
 
 #include "splitter/error.h"
+#include "splitter/name_order.h"
 #include "splitter/text.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include <shlwapi.h>
 
 namespace splitter::platform {
 
@@ -527,7 +530,18 @@ std::vector<std::filesystem::path> listTextFiles()
     if (::GetLastError() != ERROR_NO_MORE_FILES) {
         raiseLastError();
     }
+    sortAsExplorerLists(names);
     return names;
+}
+
+bool sortByExplorersComparison(std::vector<std::filesystem::path>& names)
+{
+    // Stable, so that a comparison that is not quite an order cannot throw the sort off its bounds.
+    std::stable_sort(names.begin(), names.end(), [](const std::filesystem::path& a, const std::filesystem::path& b) {
+        const int order = ::StrCmpLogicalW(a.c_str(), b.c_str());
+        return order != 0 ? order < 0 : a.native() < b.native();
+    });
+    return true;
 }
 
 } // namespace splitter::platform

@@ -86,15 +86,19 @@ struct Rect {
 
 // Shows the form and returns once it is on the screen and active.
 void showForm(forms::TForm& form);
-// A left click on the middle of a grid row (row 0 is the header).
-void clickGridRow(forms::TStringGrid& grid, int row);
+// A left click on the middle of a grid row (row 0 is the header), with the modifiers held.
+void clickGridRow(forms::TStringGrid& grid, int row, unsigned modifiers = NoModifier);
 void clickButton(forms::TBitBtn& button);
 // A key pressed and released on the control, as the keyboard delivers it.
 void pressKey(forms::TControl& control, Key key, unsigned modifiers = NoModifier);
 // The same key put into the queue for the control, where it waits until the thread reads it.
 void queueKey(forms::TControl& control, Key key);
-// Letters and digits typed on the control, as the keyboard delivers them.
-void typeText(forms::TControl& control, const std::string& text);
+// Letters and digits (UTF-8) typed on the control, as the keyboard delivers them, with the
+// modifiers held.
+void typeText(forms::TControl& control, const std::string& text, unsigned modifiers = NoModifier);
+// A request to close the form put into the queue, as the system puts the window manager's close
+// or another program's (taskkill) there: a posted WM_CLOSE, a close event for Qt's window.
+void postCloseRequest(forms::TForm& form);
 // Handles what is waiting in the queue, as the message loop would, and returns.
 void processEvents();
 

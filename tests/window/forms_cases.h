@@ -1,8 +1,8 @@
 #pragma once
 
 // The behaviour cases of the forms layer that hold for every backend: the application title,
-// the default error box, the warning box, the plain message dialog, the wait cursor, Terminate and
-// the grid's cell store. The harness defines CHECK and CHECK_EQ (see unit1_cases.h) and calls
+// the default error box, the warning box, the plain message dialog, the wait cursor, Terminate,
+// the grid's cell store and its type-ahead. The harness defines CHECK and CHECK_EQ (see unit1_cases.h) and calls
 // setUp() and tearDown() around each case.
 
 #include "driver.h"
@@ -12,6 +12,9 @@
 #include "window/forms/Forms.h"
 #include "window/forms/Grids.h"
 
+#include "splitter/text.h"
+
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -293,6 +296,72 @@ inline void typingInTheListSelectsTheNextMatchingName()
     CHECK_EQ(grid.Row(), 2);
 }
 
+// Explorer's type-ahead, key by key: the first letter goes to the next name that begins with it
+// even when the current row begins with it too, the same letter again to the one after, round
+// past the last row; one row is selected all the while.
+inline void typingTheSameLetterStepsThroughTheNamesThatBeginWithIt()
+{
+    forms::TStringGrid& grid = *fixture().grid;
+    const char* names[] = { "пакет.txt", "Beta.txt", "Письмо.txt", "bravo.txt", "почта.txt" };
+    int row = 1;
+    for (const char* name : names) {
+        grid.Cells(0, row++) = utf8Path(name);
+    }
+    grid.SetRowCount(row);
+    showForm(*fixture().form);
+    for (const int expected : { 3, 5, 1, 3 }) {
+        typeText(grid, "п");
+        CHECK_EQ(grid.Row(), expected);
+        CHECK_EQ(selectedRows(grid), 1);
+    }
+}
+
+// The search itself, with the time between the keys: a pause begins a new search, letters typed
+// in quick succession make one prefix, looked for from the current row on.
+inline void typeAheadTakesQuickLettersAsOnePrefixAndAPauseAsANewSearch()
+{
+    forms::TStringGrid& grid = *fixture().grid;
+    const char* names[] = { "пакет.txt", "Beta.txt", "письмо.txt", "bravo.txt", "почта.txt", "12.txt", "brown.txt",
+        "Ёлка.txt" };
+    int row = 1;
+    for (const char* name : names) {
+        grid.Cells(0, row++) = utf8Path(name);
+    }
+    grid.SetRowCount(row);
+    const struct {
+        const char* typed; // one character, UTF-8
+        int atMs;
+        int row; // where it goes; 0: nowhere, the row stays
+    } keys[] = {
+        { "п", 0, 3 },
+        { "п", 100, 5 },
+        { "п", 200, 1 }, // round past the last row
+        { "b", 1500, 2 }, // after a pause: a new search, from the row after the current one
+        { "r", 1600, 4 }, // "br", from the current row on
+        { "o", 1700, 7 }, // "bro"
+        { "x", 1800, 0 }, // "brox": no name
+        { "B", 3000, 2 }, // case ignored, round past the last row
+        { "1", 4200, 6 },
+        { "ё", 5400, 8 },
+        { " ", 6600, 0 }, // a space begins no search
+        { "Ё", 6700, 8 }, // the only name with Ё: it stays there
+    };
+    forms::TypeAhead typeAhead;
+    const auto start = forms::TypeAhead::Clock::now();
+    int current = 1;
+    grid.SetRow(current);
+    for (const auto& key : keys) {
+        const char32_t typed = splitter::leadingUtf8Sequence(key.typed).codePoint;
+        const int found = typeAhead.Typed(grid, typed, start + std::chrono::milliseconds(key.atMs));
+        CHECK_EQ(found, key.row);
+        if (found != 0) {
+            current = found;
+            grid.SetRow(current);
+        }
+        CHECK_EQ(grid.Row(), current);
+    }
+}
+
 // Keys and clicks that come while the windows are busy are dropped, not handled afterwards;
 // Esc and a request to close are noted; no handler runs meanwhile, however it is asked for.
 inline void whatComesWhileTheWindowsAreBusyIsDropped()
@@ -432,6 +501,8 @@ inline void theCurrentRowStaysInRange()
     X(theQuestionAnswersNoUnlessTheUserGoesToYes)                                                              \
     X(theFocusComesBackAfterABox)                                                                              \
     X(typingInTheListSelectsTheNextMatchingName)                                                               \
+    X(typingTheSameLetterStepsThroughTheNamesThatBeginWithIt)                                                  \
+    X(typeAheadTakesQuickLettersAsOnePrefixAndAPauseAsANewSearch)                                              \
     X(whatComesWhileTheWindowsAreBusyIsDropped)                                                                \
     X(theWarningBoxHasItsIconAndCaption)                                                                       \
     X(boxesWearTheNormalCursorDuringAWait)                                                                     \

@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace unit1cases {
@@ -121,6 +122,22 @@ inline void theRowsKeepTheOrderOfTheDirectorySearch()
     }
 }
 
+// The list in the order Explorer shows, whatever order the directory search returns.
+inline void theListIsInExplorersOrder()
+{
+    const std::vector<std::string> sorted = { "9.txt", "10.txt", "a.txt", "B.txt", "Арбитраж.txt", "бублик.txt",
+        "Ель.txt", "Ёлка.txt", "файл2.txt", "файл10.txt", "яма.TXT" };
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+        writeFile(utf8Path(*it), document("A"));
+    }
+    start();
+    CHECK_EQ(Form1->StringGrid1->RowCount(), static_cast<int>(sorted.size()) + 1);
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        CHECK_EQ(shownText(*Form1->StringGrid1, static_cast<int>(i) + 1), sorted[i]);
+    }
+    CHECK_EQ(Form1->StringGrid1->Row(), 1);
+}
+
 // Entries that "*.txt" matches whatever they are, and no others.
 inline void theListHoldsWhatThePatternMatches()
 {
@@ -197,6 +214,50 @@ inline void aClickAfterSelectingRowThreeSplitsTheFileOfRowThree()
         }
     }
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
+}
+
+// Shift and Ctrl never select a range: whatever the keys, one row is selected, the one the list
+// highlights, and Return splits its file. In aa, ab, beta and ca, Shift+B goes to beta.
+inline void shiftOrCtrlWithKeysLeaveOneSelectedRowWhichReturnSplits()
+{
+    writeFile("aa.txt", document("A"));
+    writeFile("ab.txt", document("B"));
+    writeFile("beta.txt", document("C"));
+    writeFile("ca.txt", document("D"));
+    start();
+    forms::TStringGrid& grid = *Form1->StringGrid1;
+    const struct {
+        windowtest::Key key;
+        unsigned modifiers;
+        int row;
+    } steps[] = {
+        { windowtest::Key::Down, windowtest::Shift, 2 },
+        { windowtest::Key::End, windowtest::Shift, 4 },
+        { windowtest::Key::Up, windowtest::Control, 3 },
+        { windowtest::Key::Home, windowtest::Shift, 1 },
+        { windowtest::Key::PageDown, windowtest::Shift, 4 },
+        { windowtest::Key::Space, windowtest::Shift, 4 },
+        { windowtest::Key::PageUp, windowtest::Control | windowtest::Shift, 1 },
+    };
+    for (const auto& step : steps) {
+        pressKey(grid, step.key, step.modifiers);
+        CHECK_EQ(grid.Row(), step.row);
+        CHECK_EQ(selectedRows(grid), 1);
+    }
+    for (const auto& [row, modifiers] : { std::pair { 4, windowtest::Shift }, std::pair { 2, windowtest::Control } }) {
+        clickGridRow(grid, row, modifiers);
+        CHECK_EQ(grid.Row(), row);
+        CHECK_EQ(selectedRows(grid), 1);
+    }
+    typeText(grid, "B", windowtest::Shift);
+    CHECK_EQ(grid.Row(), 3);
+    CHECK_EQ(cell(3), std::filesystem::path("beta.txt"));
+    CHECK_EQ(selectedRows(grid), 1);
+    pressKey(grid, windowtest::Key::Return);
+    CHECK_EQ(readFile(finalName(2, "C")), document("C"));
+    for (const std::string other : { "A", "B", "D" }) {
+        CHECK(!std::filesystem::exists(finalName(2, other)));
+    }
 }
 
 inline void enterInTheGridRightAfterStartSplitsRowOne()
@@ -819,6 +880,22 @@ inline void aCloseRequestDuringARunAsksAndClosesOnYes()
     CHECK_EQ(entries(), (std::set<std::string> { "export.txt", utf8Of(finalName(2, "A")), "output3.txt" }));
 }
 
+// A request to close that waits in the queue during a run (the window manager's close box,
+// taskkill) asks the same; "Нет" lets the run go on, and the window stays open after it.
+inline void aQueuedCloseDuringARunAsksAndNoLeavesTheWindowOpen()
+{
+    startOnThreeDocuments();
+    BoxRecorder recorder;
+    runSoon([] { postCloseRequest(*Form1); });
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
+    processEvents();
+    CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+    CHECK_EQ(recorder.boxes[0].text, std::string("Прервать разбивку?"));
+    CHECK_EQ(entries(), afterAWholeRun);
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
+    CHECK(isShown(*Form1));
+}
+
 // A large directory: every name listed, the first row the one selected.
 inline void aLargeDirectoryIsListedWhole()
 {
@@ -847,10 +924,12 @@ inline void aLargeDirectoryIsListedWhole()
     X(oneMatchIsInRowOne)                                                                                      \
     X(threeMatchesFillRowsOneToThree)                                                                          \
     X(theRowsKeepTheOrderOfTheDirectorySearch)                                                                 \
+    X(theListIsInExplorersOrder)                                                                               \
     X(theListHoldsWhatThePatternMatches)                                                                       \
     X(theWindowHasItsSettings)                                                                                 \
     X(aClickAfterSelectingRowThreeSplitsTheFileOfRowThree)                                                     \
     X(enterInTheGridRightAfterStartSplitsRowOne)                                                               \
+    X(shiftOrCtrlWithKeysLeaveOneSelectedRowWhichReturnSplits)                                                 \
     X(theKeysThatClickTheButton)                                                                               \
     X(aFinishedRunShowsDoneInRedAndTheNextClickOnlyMakesItReady)                                               \
     X(aVanishedSourceShowsFileNotFoundAndTheButtonStaysReady)                                                  \
@@ -872,4 +951,5 @@ inline void aLargeDirectoryIsListedWhole()
     X(escAndYesStopTheRun)                                                                                     \
     X(escAndNoLetTheRunGoOn)                                                                                   \
     X(aCloseRequestDuringARunAsksAndClosesOnYes)                                                               \
+    X(aQueuedCloseDuringARunAsksAndNoLeavesTheWindowOpen)                                                      \
     X(aLargeDirectoryIsListedWhole)

@@ -5,8 +5,10 @@
 
 #include "window/forms/Forms.h"
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <string>
 #include <utility>
 
 namespace forms {
@@ -74,6 +76,25 @@ private:
     // The original grid's defaults; the form sets its own.
     int m_rowCount = 5;
     int m_colCount = 5;
+};
+
+// Typing in the list, as in Explorer, alike on every backend: a character moves to the next name
+// after the current row that begins with it, round past the last row, and the same character
+// again to the next one after that; characters typed in quick succession move to the first name
+// from the current row on that begins with all of them. Letter case is ignored.
+class TypeAhead {
+public:
+    using Clock = std::chrono::steady_clock;
+    // A pause this long begins a new search.
+    static constexpr std::chrono::milliseconds pause { 1000 };
+
+    // The row the character typed moves the grid's current row to; 0 when no name matches, and
+    // the row stays.
+    int Typed(const TStringGrid& grid, char32_t typed, Clock::time_point now = Clock::now());
+
+private:
+    std::u32string m_typed; // in small letters
+    Clock::time_point m_last;
 };
 
 } // namespace forms

@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QEvent>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -179,15 +181,15 @@ void showForm(forms::TForm& form)
     }
 }
 
-void clickGridRow(forms::TStringGrid& grid, int row)
+void clickGridRow(forms::TStringGrid& grid, int row, unsigned modifiers)
 {
     QTableView& table = view(grid);
     if (row == 0) {
-        QTest::mouseClick(table.horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+        QTest::mouseClick(table.horizontalHeader()->viewport(), Qt::LeftButton, qtModifiers(modifiers), QPoint(10, 5));
         return;
     }
-    QTest::mouseClick(
-        table.viewport(), Qt::LeftButton, {}, table.visualRect(table.model()->index(row - 1, 0)).center());
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, qtModifiers(modifiers),
+        table.visualRect(table.model()->index(row - 1, 0)).center());
 }
 
 void clickButton(forms::TBitBtn& button)
@@ -212,9 +214,26 @@ void queueKey(forms::TControl& control, Key key)
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, qtKey(key), modifiers));
 }
 
-void typeText(forms::TControl& control, const std::string& text)
+// QTest::keyClicks takes Latin-1 only; a Cyrillic letter comes as its key and its text.
+void typeText(forms::TControl& control, const std::string& text, unsigned modifiers)
 {
-    QTest::keyClicks(forms::qt::widgetOf(control), QString::fromStdString(text));
+    QWidget* target = forms::qt::widgetOf(control);
+    for (const char32_t c : QString::fromStdString(text).toUcs4()) {
+        const QString typed = QString::fromUcs4(&c, 1);
+        const auto key = static_cast<Qt::Key>(typed.toUpper().toUcs4().value(0));
+        QKeyEvent press(QEvent::KeyPress, key, qtModifiers(modifiers), typed);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, qtModifiers(modifiers), typed);
+        QCoreApplication::sendEvent(target, &release);
+    }
+}
+
+void postCloseRequest(forms::TForm& form)
+{
+    // To the window, as the platform delivers the window manager's close, which hands it on to
+    // the widget.
+    QWidget* widget = forms::qt::widgetOf(form);
+    QCoreApplication::postEvent(widget->windowHandle(), new QCloseEvent);
 }
 
 void processEvents()

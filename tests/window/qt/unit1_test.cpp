@@ -240,22 +240,6 @@ private slots:
 #endif
     }
 
-    // The Linux list in the order an NTFS directory lists itself; Windows lists it so already.
-    void theListIsInTheOrderOfAnNtfsDirectory()
-    {
-        const std::vector<std::string> sorted
-            = { "a.txt", "B.txt", "ёлка.txt", "Арбуз.txt", "бублик.txt", "Ель.txt", "яма.TXT" };
-        for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
-            writeFile(utf8Path(*it), document("A"));
-        }
-        start();
-        QCOMPARE(Form1->StringGrid1->RowCount(), static_cast<int>(sorted.size()) + 1);
-        for (std::size_t i = 0; i < sorted.size(); ++i) {
-            QCOMPARE(shownText(*Form1->StringGrid1, static_cast<int>(i) + 1), sorted[i]);
-        }
-        QCOMPARE(Form1->StringGrid1->Row(), 1);
-    }
-
 private:
     std::optional<windowtest::CaseScope> m_scope;
 };

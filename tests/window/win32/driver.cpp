@@ -274,12 +274,15 @@ void showForm(forms::TForm& form)
     }
 }
 
-void clickGridRow(forms::TStringGrid& grid, int row)
+void clickGridRow(forms::TStringGrid& grid, int row, unsigned modifiers)
 {
+    const HeldModifiers held(modifiers);
+    const WPARAM buttons = MK_LBUTTON | ((modifiers & Shift) != 0 ? MK_SHIFT : 0)
+        | ((modifiers & Control) != 0 ? MK_CONTROL : 0);
     HWND list = handle(grid);
     if (row == 0) {
         HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
-        SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, point(10, 5));
+        SendMessageW(header, WM_LBUTTONDOWN, buttons, point(10, 5));
         SendMessageW(header, WM_LBUTTONUP, 0, point(10, 5));
         forms::win32::processPending();
         return;
@@ -288,7 +291,7 @@ void clickGridRow(forms::TStringGrid& grid, int row)
     item.left = LVIR_BOUNDS;
     SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row - 1), reinterpret_cast<LPARAM>(&item));
     const LPARAM at = point((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(list, WM_LBUTTONDOWN, buttons, at);
     SendMessageW(list, WM_LBUTTONUP, 0, at);
     forms::win32::processPending();
 }
@@ -327,18 +330,29 @@ void queueKey(forms::TControl& control, Key key)
     PostMessageW(handle(control), WM_KEYUP, vk, flags | static_cast<LPARAM>(0xC0000000));
 }
 
-void typeText(forms::TControl& control, const std::string& text)
+void typeText(forms::TControl& control, const std::string& text, unsigned modifiers)
 {
-    for (const char c : text) {
-        const SHORT key = VkKeyScanW(static_cast<wchar_t>(c));
-        MSG down { handle(control), WM_KEYDOWN, static_cast<WPARAM>(LOBYTE(key)), 1, 0, {} };
+    const HeldModifiers held(modifiers);
+    for (const wchar_t unit : forms::win32::wide(text)) {
+        const SHORT scan = VkKeyScanW(unit);
+        const auto key = static_cast<WPARAM>(scan == -1 ? 0 : LOBYTE(scan));
+        MSG down { handle(control), WM_KEYDOWN, key, 1, 0, {} };
         forms::win32::dispatch(down);
-        MSG typed { handle(control), WM_CHAR, static_cast<WPARAM>(c), 1, 0, {} };
-        forms::win32::dispatch(typed);
-        MSG up { handle(control), WM_KEYUP, static_cast<WPARAM>(LOBYTE(key)), static_cast<LPARAM>(0xC0000001), 0, {} };
+        // The dialog's handling of the key may have translated it into its character already.
+        MSG translated;
+        if (!PeekMessageW(&translated, handle(control), WM_CHAR, WM_CHAR, PM_NOREMOVE)) {
+            MSG typed { handle(control), WM_CHAR, static_cast<WPARAM>(unit), 1, 0, {} };
+            forms::win32::dispatch(typed);
+        }
+        MSG up { handle(control), WM_KEYUP, key, static_cast<LPARAM>(0xC0000001), 0, {} };
         forms::win32::dispatch(up);
         forms::win32::processPending();
     }
+}
+
+void postCloseRequest(forms::TForm& form)
+{
+    PostMessageW(handle(form), WM_CLOSE, 0, 0);
 }
 
 void processEvents()

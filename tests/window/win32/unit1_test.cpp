@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <optional>
+#include <set>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -73,8 +75,23 @@ TEST_F(Unit1, busyWindowsPaintAndRunTimersButDropInputAndRefuseToClose)
         PostMessageW(form, WM_SYSKEYDOWN, VK_F4, 1 << 29);
         busy.ProcessPaintMessages();
         EXPECT_EQ(busy.TakeRequest(), forms::BusyRequest::close);
+        // A close posted by the window manager (Wine's X11 driver), by taskkill or by the
+        // taskbar; a move, which would start a loop of its own, is dropped.
+        for (const auto& [message, command] : { std::pair<UINT, WPARAM> { WM_CLOSE, 0 }, { WM_SYSCOMMAND, SC_CLOSE } }) {
+            PostMessageW(form, message, command, 0);
+            busy.ProcessPaintMessages();
+            EXPECT_EQ(busy.TakeRequest(), forms::BusyRequest::close) << message;
+        }
+        PostMessageW(form, WM_SYSCOMMAND, SC_MOVE, 0);
+        busy.ProcessPaintMessages();
+        EXPECT_EQ(busy.TakeRequest(), forms::BusyRequest::none);
+        EXPECT_FALSE(PeekMessageW(&queued, form, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_NOREMOVE));
         EXPECT_TRUE(windowtest::isShown(*Form1));
+        // One that comes as the work ends is not kept to close the window afterwards.
+        PostMessageW(form, WM_CLOSE, 0, 0);
     }
+    windowtest::processEvents();
+    EXPECT_TRUE(windowtest::isShown(*Form1));
     Form1->Close();
     EXPECT_FALSE(windowtest::isShown(*Form1));
 }
@@ -111,6 +128,21 @@ TEST_F(Unit1, aClickSentFromAnotherThreadDuringARunStartsNothing)
     EXPECT_TRUE(recorder.boxes.empty()); // no box of the directory lock from an inner run
     EXPECT_EQ(Form1->BitBtn1->Caption(), unit1cases::doneCaption);
     EXPECT_EQ(windowtest::entries(), unit1cases::afterAWholeRun);
+}
+
+// The window manager's close box as Wine's X11 driver hands it over, a posted SC_CLOSE, asks
+// too during a run; "Да" stops the run and closes the window.
+TEST_F(Unit1, aPostedSystemCloseDuringARunAsksAndClosesOnYes)
+{
+    unit1cases::startOnThreeDocuments();
+    windowtest::BoxRecorder recorder;
+    recorder.press = "Да";
+    windowtest::runSoon([] { PostMessageW(forms::win32::handleOf(*Form1), WM_SYSCOMMAND, SC_CLOSE, 0); });
+    windowtest::pressKey(*Form1->StringGrid1, windowtest::Key::Return);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].text, "Прервать разбивку?");
+    EXPECT_FALSE(windowtest::isShown(*Form1));
+    EXPECT_EQ(windowtest::entries(), (std::set<std::string> { "export.txt", ".txt", "output2.txt" }));
 }
 
 TEST_F(Unit1, theApplicationTitleIsTheProgramsName)

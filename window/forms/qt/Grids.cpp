@@ -110,6 +110,7 @@ class GridView final : public QTableView {
 public:
     GridView(const TStringGrid& grid, QWidget* parent)
         : QTableView(parent)
+        , m_grid(grid)
         , m_cells(new CellModel(grid, this))
     {
         setModel(m_cells);
@@ -169,7 +170,28 @@ protected:
         event->accept();
     }
 
-    // The current row is always the one selected row.
+    // Home and End go to the first and the last row, as in Explorer, not along the row.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action == MoveHome || action == MoveEnd) {
+            modifiers |= Qt::ControlModifier;
+        }
+        return QTableView::moveCursor(action, modifiers);
+    }
+
+    // Typing, as on every backend (TypeAhead), in place of Qt's own search, which stays on the
+    // first match when the same letter is typed again.
+    void keyboardSearch(const QString& search) override
+    {
+        for (const char32_t typed : search.toUcs4()) {
+            const int row = m_typeAhead.Typed(m_grid, typed);
+            if (row >= fixedRows) {
+                setCurrentIndex(m_cells->index(row - fixedRows, std::max(currentIndex().column(), 0)));
+            }
+        }
+    }
+
+    // The current row is always the one selected row, whatever Shift or Ctrl would select.
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent*) const override
     {
         return index.isValid() ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
@@ -186,7 +208,9 @@ private:
         setCurrentIndex(m_cells->index(m_cells->rowCount() - 1, 0));
     }
 
+    const TStringGrid& m_grid;
     CellModel* m_cells;
+    TypeAhead m_typeAhead;
     int m_wheelAngle = 0;
 };
 

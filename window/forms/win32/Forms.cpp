@@ -488,6 +488,26 @@ void dropInput()
     }
 }
 
+// A close that the system or another program posts (the window manager's close box under Wine,
+// taskkill, the taskbar's menu) waits in the queue like input, and would close the window once
+// the work is over: it is handled now, to be noted as a request. Minimising and restoring are
+// handled too; the other commands (moving, sizing, the window menu) start loops of their own that
+// would hand the input to the form, and are dropped.
+void takeCloseRequests()
+{
+    MSG message;
+    for (int round = 0; round < 64 && PeekMessageW(&message, nullptr, WM_CLOSE, WM_CLOSE, PM_REMOVE); ++round) {
+        DispatchMessageW(&message);
+    }
+    for (int round = 0; round < 64 && PeekMessageW(&message, nullptr, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE);
+         ++round) {
+        const WPARAM command = message.wParam & 0xFFF0;
+        if (command == SC_CLOSE || command == SC_MINIMIZE || command == SC_MAXIMIZE || command == SC_RESTORE) {
+            DispatchMessageW(&message);
+        }
+    }
+}
+
 } // namespace
 
 // Nothing to start: while the work runs no message loop reads the queue, and
@@ -496,16 +516,18 @@ void BusyWindows::startRefusingInput() {}
 
 void BusyWindows::stopRefusingInput()
 {
-    // The keys and clicks that came meanwhile are not kept for later.
+    // The keys and clicks that came meanwhile are not kept for later, nor is a close that came
+    // too late to be asked about: the window does not vanish with the result of the work.
+    takeCloseRequests();
     dropInput();
 }
 
 void BusyWindows::ProcessPaintMessages()
 {
-    // Paint and timer messages, then the input is dropped. Reading the queue at all is what keeps
-    // the system from greying the window out as not responding; a message that another thread
-    // sends is handled in any of these calls, and finds no handler that runs. The rounds are
-    // bounded, should a window keep asking to be painted.
+    // Paint and timer messages and the requests to close, then the input is dropped. Reading the
+    // queue at all is what keeps the system from greying the window out as not responding; a
+    // message that another thread sends is handled in any of these calls, and finds no handler
+    // that runs. The rounds are bounded, should a window keep asking to be painted.
     MSG message;
     for (int round = 0; round < 64 && PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++round) {
         DispatchMessageW(&message);
@@ -513,6 +535,7 @@ void BusyWindows::ProcessPaintMessages()
     for (int round = 0; round < 64 && PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE); ++round) {
         DispatchMessageW(&message);
     }
+    takeCloseRequests();
     dropInput();
 }
 

@@ -1,12 +1,15 @@
 // The string grid on a list-view in report view, one column per grid column, its header as the
-// fixed row 0. The grid keeps its one selected row itself (the keys and the mouse move it here),
-// since a single-selection owner-data list takes the selection from every row at each move.
+// fixed row 0. The grid keeps its one selected row itself, the focused one (the keys, typing and
+// the mouse move it here, never a range), since a single-selection owner-data list takes the
+// selection from every row at each move.
 // The list holds no texts of its own (LVS_OWNERDATA): it asks the grid's cells for each row it
 // draws, so that a name is shown exactly as the directory search returned it.
 
 #include "window/forms/Grids.h"
 
 #include "window/forms/win32/Native.h"
+
+#include "splitter/text.h"
 
 #include <commctrl.h>
 
@@ -29,6 +32,8 @@ public:
     int shownRows = 0;
     int shownCols = 0;
     int wheelAngle = 0; // what the wheel turned short of a notch
+    TypeAhead typeAhead;
+    char16_t highSurrogate = 0; // the first half of a character typed beyond U+FFFF
 
     ~GridImpl() override
     {
@@ -133,8 +138,8 @@ LRESULT CALLBACK listProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         // takes the selection from every row in turn, which a large directory feels at each key.
         // Ctrl+Space would take the selection away; the grid's current row is its one selected
         // row, so Ctrl changes nothing.
-        if ((wParam == VK_SPACE || wParam == 'A') && GetKeyState(VK_CONTROL) < 0) {
-            return 0; // Ctrl+A would select every row
+        if (wParam == VK_SPACE || (wParam == 'A' && GetKeyState(VK_CONTROL) < 0)) {
+            return 0; // Ctrl+A would select every row, Shift+Space a range
         }
         const int count = impl->shownRows;
         const int target = count > 0 ? rowAfterKey(window, wParam, count) : -1;
@@ -143,6 +148,28 @@ LRESULT CALLBACK listProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             return 0;
         }
         break;
+    }
+    case WM_CHAR: {
+        // Typing is the grid's own too: the list-view's search would select a range with Shift.
+        auto* grid = dynamic_cast<TStringGrid*>(win32::controlOf(window));
+        const auto unit = static_cast<char16_t>(wParam);
+        if (grid == nullptr || unit < 0x20 || unit == 0x7F) {
+            return 0;
+        }
+        if (unit >= 0xD800 && unit < 0xDC00) {
+            impl->highSurrogate = unit;
+            return 0;
+        }
+        char32_t typed = unit;
+        if (unit >= 0xDC00 && unit < 0xE000 && impl->highSurrogate != 0) {
+            typed = splitter::codePointOfSurrogatePair(impl->highSurrogate, unit);
+        }
+        impl->highSurrogate = 0;
+        const int row = impl->typeAhead.Typed(*grid, typed);
+        if (row >= fixedRows) {
+            selectItem(window, row - fixedRows);
+        }
+        return 0;
     }
     case WM_NOTIFY: {
         const auto* notice = reinterpret_cast<const NMHDR*>(lParam);
@@ -227,9 +254,9 @@ bool gridNotify(TStringGrid& grid, NMHDR& header, LRESULT& result)
         return false;
     }
     case LVN_ODFINDITEMW: {
-        // Typing in the list: the next row from the start the list gives whose name begins
-        // with what was typed, letter case ignored, the search going round past the last row;
-        // -1, nothing found, leaves the selection where it is.
+        // A search for a name that another program asks the list for (typing is the grid's
+        // own): the next row from the start it gives whose name begins with the text, letter
+        // case ignored, round past the last row if asked; -1 when none does.
         const auto& find = reinterpret_cast<const NMLVFINDITEMW&>(header);
         result = -1;
         if ((find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || find.lvfi.psz == nullptr) {
@@ -301,14 +328,10 @@ TStringGrid::~TStringGrid()
     }
 }
 
+// The focused row, which is the one selected row and the one the list shows highlighted.
 int TStringGrid::Row() const
 {
-    HWND list = gridImpl(*this).hwnd;
-    int item = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-    if (item < 0) {
-        item = currentItem(list);
-    }
-    return std::max(item, 0) + fixedRows;
+    return std::max(currentItem(gridImpl(*this).hwnd), 0) + fixedRows;
 }
 
 // The row becomes the focused and the one selected item, scrolled into view, as a click would
