@@ -189,9 +189,10 @@ SplitSummary SplitRun::split()
         reportProgress(source, m_fragmentNumber - 1);
     });
 
-    // Known from the start for an export with a byte order mark; otherwise the first line that
-    // holds a marker in either encoding tells, and the lines before it are copied as they are.
-    const MarkerSet* markers = m_kind->byteOrderMark ? &utf8Markers : nullptr;
+    // Known from the start for an export with a byte order mark or in UTF-16; otherwise the
+    // first line that holds a marker in either encoding tells, and the lines before it are
+    // copied as they are.
+    const MarkerSet* markers = m_kind->byteOrderMark || isUtf16(m_kind->encoding) ? &utf8Markers : nullptr;
 
     while (!source.atEnd()) {
         stopIfAsked();

@@ -513,7 +513,9 @@ protected:
 };
 
 // A buffer of four bytes holds just the first line, so the reader meets the changed file on
-// its next read and must take it as it now stands, without a crash or a line made up.
+// its next read and must take it as it now stands, without a crash or a line made up. A file
+// that shrinks begins with a UTF-8 mark, which tells its kind at once: without a mark or a
+// marker the reader would look further ahead for one first.
 TEST_P(SourceChangesWhileRead, ReaderTakesTheFileAsItNowStands)
 {
     writeFile("in.txt", GetParam().bytes);
@@ -530,13 +532,13 @@ TEST_P(SourceChangesWhileRead, ReaderTakesTheFileAsItNowStands)
 
 INSTANTIATE_TEST_SUITE_P(Changes, SourceChangesWhileRead,
     ::testing::Values(
-        ChangeCase{"ShrinksToNothing", "ab\r\ncd\r\nef\r\n", [](const fs::path& name) { fs::resize_file(name, 0); },
-            {"ab"}},
-        ChangeCase{"ShrinksIntoALine", "ab\r\ncd\r\nef\r\n", [](const fs::path& name) { fs::resize_file(name, 9); },
-            {"ab", "cd", "e"}},
+        ChangeCase{"ShrinksToNothing", "\xEF\xBB\xBF" "ab\r\ncd\r\nef\r\n",
+            [](const fs::path& name) { fs::resize_file(name, 0); }, {"ab"}},
+        ChangeCase{"ShrinksIntoALine", "\xEF\xBB\xBF" "ab\r\ncd\r\nef\r\n",
+            [](const fs::path& name) { fs::resize_file(name, 3 + 9); }, {"ab", "cd", "e"}},
         // The buffer ended in the CR of CR LF, whose LF is then cut away.
-        ChangeCase{"ShrinksBetweenCrAndLf", "abc\r\nd", [](const fs::path& name) { fs::resize_file(name, 4); },
-            {"abc"}},
+        ChangeCase{"ShrinksBetweenCrAndLf", "\xEF\xBB\xBF" "abc\r\nd",
+            [](const fs::path& name) { fs::resize_file(name, 3 + 4); }, {"abc"}},
         ChangeCase{"Grows", "ab\r\ncd", [](const fs::path& name) {
                        std::ofstream(name, std::ios::binary | std::ios::app) << "e\r\nfg";
                    },
