@@ -26,7 +26,8 @@ namespace {
 // stand.
 struct MarkerSet {
     MarkerSet(std::string_view dateText, std::string_view titleText, std::string_view sourceText, Encoding textEncoding)
-        : date(dateText)
+        : dateMarker(dateText)
+        , date(dateText)
         , title(titleText)
         , source(sourceText)
         , stops{dateText, titleText, sourceText}
@@ -34,6 +35,7 @@ struct MarkerSet {
     {
     }
 
+    std::string_view dateMarker; // the text of `date`
     Marker date;
     Marker title;
     Marker source;
@@ -239,6 +241,9 @@ SplitSummary SplitRun::split()
         }
     }
 
+    m_summary.unreadTail = markers != nullptr
+        ? source.unreadTail({markers->dateMarker})
+        : source.unreadTail({windows1251Markers.dateMarker, utf8Markers.dateMarker});
     reportProgress(source, m_fragmentNumber - 1, true);
     source.close();
     finishFragment(fragment(), m_workingName, m_fragmentNumber);

@@ -32,6 +32,9 @@ struct SplitSummary {
     std::int32_t fragments = 0;
     std::int32_t failedRenames = 0;
     ExportKind kind; // what the export was found to be
+    // Where a 0x1A byte ended the text before the end of the source: what follows it is in no
+    // fragment. Nothing for a 0x1A that is the source's last byte (or is followed by more only).
+    std::optional<UnreadTail> unreadTail;
     // The run ended at SplitOptions::stop: the fragment under way keeps its working name with
     // what was written of it, and is not counted in `fragments`.
     bool stopped = false;
