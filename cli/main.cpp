@@ -245,13 +245,16 @@ Options parse(const std::vector<std::filesystem::path>& args)
     return options;
 }
 
-// How the CLI names files: the source as it was given, every other name as it is.
+// How the CLI names files: the source as it was given, the directory the fragments go to as
+// given with -C, every other name as it is.
 class Names {
 public:
-    Names(std::filesystem::path given, std::filesystem::path used, bool standardInput)
+    Names(std::filesystem::path given, std::filesystem::path used, bool standardInput,
+        std::filesystem::path directory)
         : m_given(std::move(given))
         , m_used(std::move(used))
         , m_standardInput(standardInput)
+        , m_directory(std::move(directory))
     {
     }
 
@@ -259,6 +262,9 @@ public:
     {
         if (name == m_used) {
             return m_standardInput ? std::string("standard input") : shellQuote(utf8(m_given));
+        }
+        if (name == "." && !m_directory.empty()) {
+            return shellQuote(utf8(m_directory));
         }
         return shellQuote(utf8(name));
     }
@@ -269,6 +275,7 @@ private:
     std::filesystem::path m_given;
     std::filesystem::path m_used;
     bool m_standardInput;
+    std::filesystem::path m_directory;
 };
 
 std::string describe(const splitter::IoError& error, const Names& names)
@@ -281,6 +288,8 @@ std::string describe(const splitter::IoError& error, const Names& names)
     case splitter::FileOperation::read: return "error reading " + name + ": " + reason;
     case splitter::FileOperation::write: return "error writing " + name + ": " + reason;
     case splitter::FileOperation::close: return "error closing " + name + ": " + reason;
+    case splitter::FileOperation::list: return "cannot read the directory " + name + ": " + reason;
+    case splitter::FileOperation::lock: return "cannot lock the directory " + name + " for the split: " + reason;
     case splitter::FileOperation::none: break;
     }
     return safeText(reason);
@@ -315,7 +324,7 @@ int run(const Options& options)
     // The source is found from where the command started, the fragments go to DIR.
     const std::filesystem::path source
         = !options.directory.empty() && !standardInput ? std::filesystem::absolute(given) : given;
-    const Names names(given, source, standardInput);
+    const Names names(given, source, standardInput, options.directory);
 
     if (!options.directory.empty()) {
         try {

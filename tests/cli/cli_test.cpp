@@ -1,5 +1,7 @@
 // The command-line front end, run as the executable it is.
 
+#include "splitter/platform.h"
+
 #include "tests/splitter/cp1251_literals.h"
 #include "tests/splitter/host_system.h"
 #include "tests/splitter/scratch_dir.h"
@@ -541,6 +543,36 @@ TEST(Cli, WarnsOfTextAfterAnEndOfTextByteAndExitsFour)
         }
         EXPECT_EQ(readFile("export.txt"), c.source);
     }
+}
+
+// Every system error names what was being done: opening the source, reading the directory's
+// listing (the directory as -C gave it), when the process may open no more files.
+TEST(Cli, SystemErrorsSayWhatWasBeingDone)
+{
+    if (sanitized) {
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
+    }
+    ScratchDir dir;
+    writeFile("export.txt", document);
+    std::filesystem::create_directory("out");
+    // The limit is set by a shell of its own, which has no redirections to make under it.
+    const auto limited = [](int descriptors) {
+        return "sh -c 'ulimit -n " + std::to_string(descriptors) + "; exec \"$0\" \"$@\"' ";
+    };
+    // The standard streams and the directory's lock, then the source.
+    Result result = runCli("export.txt", "</dev/null", "", limited(4));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "docsplitter-cli: cannot open 'export.txt': Too many open files.\n");
+    if (!platform::unnamedFilesAvailable()) {
+        return; // the listing is read only where fragments are made without a name
+    }
+    result = runCli("export.txt", "</dev/null", "", limited(5));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "docsplitter-cli: cannot read the directory '.': Too many open files.\n");
+    result = runCli("-C out export.txt", "</dev/null", "", limited(5));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "docsplitter-cli: cannot read the directory 'out': Too many open files.\n");
+    EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{{"export.txt", document}}));
 }
 
 // An export saved in UTF-8 with LF line ends, as an editor on Linux saves it, splits as its
