@@ -555,9 +555,12 @@ TEST(Cli, SystemErrorsSayWhatWasBeingDone)
     ScratchDir dir;
     writeFile("export.txt", document);
     std::filesystem::create_directory("out");
-    // The limit is set by a shell of its own, which has no redirections to make under it.
+    // The limit is set by a shell of its own, which has no redirections to make under it, and
+    // which closes what the test's own runner left open, so that the count starts after the
+    // standard streams.
     const auto limited = [](int descriptors) {
-        return "sh -c 'ulimit -n " + std::to_string(descriptors) + "; exec \"$0\" \"$@\"' ";
+        return "sh -c 'exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n " + std::to_string(descriptors)
+            + "; exec \"$0\" \"$@\"' ";
     };
     // The standard streams and the directory's lock, then the source.
     Result result = runCli("export.txt", "</dev/null", "", limited(4));
