@@ -40,7 +40,12 @@ struct MarkerForm {
 const std::vector<MarkerForm>& markerForms()
 {
     static const std::vector<MarkerForm> forms = [] {
+        // Windows-1251 first: found early in most exports, it bounds the search for the others.
         std::vector<MarkerForm> all;
+        for (const std::string_view marker : {markers::windows1251Date, markers::windows1251Title,
+                 markers::windows1251Source}) {
+            all.push_back({std::string(marker), Encoding::windows1251});
+        }
         for (const std::string_view marker : {markers::utf8Date, markers::utf8Title, markers::utf8Source}) {
             std::string le;
             std::string be;
@@ -55,10 +60,6 @@ const std::vector<MarkerForm>& markerForms()
             all.push_back({std::string(marker), Encoding::utf8});
             all.push_back({std::move(le), Encoding::utf16le});
             all.push_back({std::move(be), Encoding::utf16be});
-        }
-        for (const std::string_view marker : {markers::windows1251Date, markers::windows1251Title,
-                 markers::windows1251Source}) {
-            all.push_back({std::string(marker), Encoding::windows1251});
         }
         return all;
     }();
