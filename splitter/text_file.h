@@ -37,7 +37,8 @@ private:
 // Reads an export line by line, as the text the run works on (SourceDecoder): a line ends at
 // CR LF or at a lone CR, and in an export whose lines end in LF at a lone LF too; otherwise a
 // lone LF is an ordinary byte. The byte 0x1A (in UTF-16 the character U+001A) ends the text
-// like the end of the file, and nothing after it is read. Lines have no length limit.
+// like the end of the file: nothing after it is read as text (unreadTail() tells what it
+// left). Lines have no length limit.
 //
 // Its views of lines point into its buffer, which a fill overwrites; a fill comes only in a
 // call that says it may read, and beforeEachFill() tells of it first. That lets a writer take
@@ -88,8 +89,9 @@ public:
     std::optional<platform::FileIdentity> identity() const { return m_file.identity(); }
 
     // What the export was found to be. Its encoding and byte order mark are known from the
-    // first bytes, which this reads if nothing has been read yet; its line ends once the first
-    // line end has been read, and until then the guess is CR LF.
+    // first bytes (as far as they need to be read, SourceDecoder), which this reads if nothing
+    // has been read yet; its line ends once the first line end has been read, and until then
+    // the guess is CR LF.
     const ExportKind& kind();
 
     // Once atEnd() has turned true: where a 0x1A ended the text before the end of the file, and
