@@ -536,12 +536,14 @@ inline void aFileWithoutDocumentsShowsAWarning()
     CHECK_EQ(Form1->Caption(), "Готово: 0\u00A0документов — " + readyCaption);
 }
 
-// Notepad's "Unicode": UTF-16 LE with its mark, every fragment the same.
+// Notepad's "Unicode": UTF-16 LE with its mark, every fragment the same; and again without the
+// mark, which the markers tell, each fragment without one too.
 inline void aUtf16ExportSplitsAsItsWindows1251Twin()
 {
-    const auto utf16 = [](const std::string& cp1251) {
+    std::string mark = "\xFF\xFE";
+    const auto utf16 = [&mark](const std::string& cp1251) {
         const std::string utf8 = splitter::cp1251ToUtf8(cp1251);
-        std::string bytes = "\xFF\xFE";
+        std::string bytes = mark;
         for (std::size_t at = 0; at < utf8.size();) {
             const char32_t c = splitter::nextCodePoint(utf8, at);
             bytes += static_cast<char>(c & 0xFF);
@@ -553,6 +555,18 @@ inline void aUtf16ExportSplitsAsItsWindows1251Twin()
     writeFile("export.txt", utf16(document(k) + document("B")));
     start();
     BoxRecorder recorder;
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
+    CHECK(recorder.boxes.empty());
+    CHECK_EQ(readFile(finalName(2, "К")), utf16(document(k)));
+    CHECK_EQ(readFile(finalName(3, "B")), utf16(document("B")));
+    CHECK_EQ(Form1->Caption(), "Готово: 2\u00A0документа — " + readyCaption);
+
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return); // done -> ready
+    for (const std::filesystem::path& made : { std::filesystem::path(".txt"), finalName(2, "К"), finalName(3, "B") }) {
+        std::filesystem::remove(made);
+    }
+    mark.clear();
+    writeFile("export.txt", utf16(document(k) + document("B")));
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK(recorder.boxes.empty());
     CHECK_EQ(readFile(finalName(2, "К")), utf16(document(k)));
