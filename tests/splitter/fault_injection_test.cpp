@@ -438,13 +438,18 @@ TEST(FileLimit, ReachedGivesTooManyOpenFilesAndLeavesNothingOpen)
         GTEST_SKIP() << "UndefinedBehaviorSanitizer needs free descriptors of its own, so this "
                         "runs in the build without sanitizers only";
     }
-    // The directory's lock, the source and output1.txt are opened in this order; whichever
-    // of them finds no descriptor left, nothing has been created yet.
+    // The directory's lock, the source and output1.txt are opened in this order (the
+    // directory's listing before the last, where fragments are made without a name); whichever
+    // of them finds no descriptor left, nothing has been created yet, and the error says which.
     struct Case {
         int freeSlots;
         testing::Snapshot::size_type filesAfter;
+        FileOperation operation;
+        fs::path name;
     };
-    for (const Case limitCase : {Case{0, 1}, Case{1, 1}, Case{2, 1}}) {
+    const bool listed = platform::unnamedFilesAvailable();
+    for (const Case& limitCase : {Case{0, 1, FileOperation::lock, "."}, Case{1, 1, FileOperation::open, "export.txt"},
+             Case{2, 1, listed ? FileOperation::list : FileOperation::create, listed ? "." : "output1.txt"}}) {
         ScratchDir dir;
         const std::string source = crlf({"pre", dateLine, "x"});
         writeFile("export.txt", source);
@@ -461,6 +466,8 @@ TEST(FileLimit, ReachedGivesTooManyOpenFilesAndLeavesNothingOpen)
         ASSERT_TRUE(error.has_value()) << limitCase.freeSlots << " free descriptors";
         EXPECT_EQ(error->code(), 4);
         EXPECT_STREQ(error->what(), "Too many open files");
+        EXPECT_EQ(error->operation(), limitCase.operation) << limitCase.freeSlots << " free descriptors";
+        EXPECT_EQ(error->fileName(), limitCase.name) << limitCase.freeSlots << " free descriptors";
         EXPECT_EQ(testing::openDescriptorCount(), descriptors);
         EXPECT_EQ(testing::snapshot().size(), limitCase.filesAfter) << limitCase.freeSlots << " free descriptors";
         EXPECT_EQ(testing::checkStoppedRun(source, before, record), "");
