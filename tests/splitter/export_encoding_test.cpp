@@ -140,6 +140,23 @@ INSTANTIATE_TEST_SUITE_P(Exports, Decoding,
             "x" + utf16Of("Дата в Ми\r\n", Encoding::utf16le), windows1251Crlf}),
     [](const auto& info) { return info.param.name; });
 
+// Without a mark the first marker is looked for in the first MiB only, so that memory stays
+// bounded: one that ends within it tells UTF-16, one that ends after it does not.
+TEST(SourceDecoder, LooksForTheFirstMarkerWithinTheLookaheadOnly)
+{
+    const std::string marker = utf16Of("Дата в Ми\r\n", Encoding::utf16le);
+    const std::size_t markerBytes = marker.size() - 4; // less its line end
+    for (const std::size_t pieceSize : {std::size_t{4093}, SourceDecoder::kindLookahead + 64}) {
+        for (const bool within : {true, false}) {
+            const std::size_t before = SourceDecoder::kindLookahead - markerBytes + (within ? 0 : 2);
+            const std::string bytes = std::string(before, 'a') + marker;
+            EXPECT_EQ(decodeInPieces(bytes, pieceSize, true).kind.encoding,
+                within ? Encoding::utf16le : Encoding::windows1251)
+                << (within ? "within" : "beyond") << ", pieces of " << pieceSize;
+        }
+    }
+}
+
 // What the decoder made of a UTF-16 export, the encoder gives back byte for byte, cut anywhere.
 TEST(FragmentEncoder, GivesUtf16BackAsItWasWhereverTheTextIsCut)
 {
