@@ -196,9 +196,9 @@ std::string ResultCaption(std::int32_t documents, const std::string& caption)
 
 std::string NoDocumentText(const std::string& source, const std::string& keptIn, std::optional<std::uint64_t> textEndsAt)
 {
-    const std::string kept = textEndsAt ? "Его текст до позиции " + GroupedDigits(static_cast<std::int64_t>(*textEndsAt))
-            + " остался в файле «"
-                                        : std::string("Весь его текст остался в файле «");
+    const std::string kept = textEndsAt
+        ? "Его текст до позиции " + GroupedDigits(static_cast<std::int64_t>(*textEndsAt)) + " остался в файле «"
+        : std::string("Весь его текст остался в файле «");
     return "В файле «" + source + "» не найдено ни одного документа: ни в одной строке нет «"
         + std::string(splitter::markers::utf8Date) + "». " + kept + keptIn
         + "».\n\nПроверьте, что это выгрузка документов и в какой кодировке она сохранена:"
@@ -374,9 +374,9 @@ void TForm1::BitBtn1Click()
     // The fragment before the first document is all there is: the file is no export, or one
     // in an encoding the markers were not found in.
     if (summary.fragments == 1) {
-        forms::Application->ShowMessageBox(NoDocumentText(splitter::nameForMessage(fileName), firstFragment,
-                                               summary.unreadTail ? std::optional(summary.unreadTail->endOfTextAt)
-                                                                  : std::nullopt),
+        const std::optional<std::uint64_t> textEndsAt
+            = summary.unreadTail ? std::optional(summary.unreadTail->endOfTextAt) : std::nullopt;
+        forms::Application->ShowMessageBox(NoDocumentText(splitter::nameForMessage(fileName), firstFragment, textEndsAt),
             "Внимание!", forms::BoxIcon::warning);
     }
 }
