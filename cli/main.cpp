@@ -35,6 +35,7 @@ enum ExitStatus : int {
     stoppedByError = 1,
     usageError = 2,
     finishedWithFailedRenames = 3,
+    finishedWithTextLeftOut = 4,
 };
 
 constexpr std::string_view help = R"(Usage: docsplitter-cli [OPTION]... SOURCE
@@ -54,7 +55,9 @@ fragment then keeps its working name. With SOURCE -, read standard input.
       --version         output version information and exit
 
 A successful run prints nothing without -v. A source in which no line holds
-the date marker gets a warning. Names in messages are always quoted as by
+the date marker gets a warning, and so does one whose text ends at an
+end-of-text character (0x1A) before the end of the file, since what follows
+it is in no fragment. Names in messages are always quoted as by
 'ls --quoting-style=shell-escape-always': control characters and bytes that
 are not UTF-8 stand in $'...' as C escapes or \ooo octal (NUL is \000).
 
@@ -62,7 +65,9 @@ Exit status:
  0  if every fragment took its final name,
  1  if an error stopped the run, or a message could not be written,
  2  if the command line is wrong,
- 3  if the run finished, but one or more fragments kept their working names.
+ 3  if the run finished, but one or more fragments kept their working names,
+ 4  if the run finished, but the text ended at an end-of-text character before
+      the end of SOURCE: the bytes after it are in no fragment.
 )";
 
 std::string utf8(const std::filesystem::path& name)
@@ -240,13 +245,16 @@ Options parse(const std::vector<std::filesystem::path>& args)
     return options;
 }
 
-// How the CLI names files: the source as it was given, every other name as it is.
+// How the CLI names files: the source as it was given, the directory the fragments go to as
+// given with -C, every other name as it is.
 class Names {
 public:
-    Names(std::filesystem::path given, std::filesystem::path used, bool standardInput)
+    Names(std::filesystem::path given, std::filesystem::path used, bool standardInput,
+        std::filesystem::path directory)
         : m_given(std::move(given))
         , m_used(std::move(used))
         , m_standardInput(standardInput)
+        , m_directory(std::move(directory))
     {
     }
 
@@ -254,6 +262,9 @@ public:
     {
         if (name == m_used) {
             return m_standardInput ? std::string("standard input") : shellQuote(utf8(m_given));
+        }
+        if (name == "." && !m_directory.empty()) {
+            return shellQuote(utf8(m_directory));
         }
         return shellQuote(utf8(name));
     }
@@ -264,6 +275,7 @@ private:
     std::filesystem::path m_given;
     std::filesystem::path m_used;
     bool m_standardInput;
+    std::filesystem::path m_directory;
 };
 
 std::string describe(const splitter::IoError& error, const Names& names)
@@ -276,6 +288,8 @@ std::string describe(const splitter::IoError& error, const Names& names)
     case splitter::FileOperation::read: return "error reading " + name + ": " + reason;
     case splitter::FileOperation::write: return "error writing " + name + ": " + reason;
     case splitter::FileOperation::close: return "error closing " + name + ": " + reason;
+    case splitter::FileOperation::list: return "cannot read the directory " + name + ": " + reason;
+    case splitter::FileOperation::lock: return "cannot lock the directory " + name + " for the split: " + reason;
     case splitter::FileOperation::none: break;
     }
     return safeText(reason);
@@ -298,7 +312,7 @@ std::string describe(const splitter::Refusal& refusal, const Names& names)
     return safeText(splitter::withTerminalPeriod(refusal.what()));
 }
 
-std::string plural(std::int32_t count, std::string_view one, std::string_view many)
+std::string plural(std::uint64_t count, std::string_view one, std::string_view many)
 {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
@@ -310,7 +324,7 @@ int run(const Options& options)
     // The source is found from where the command started, the fragments go to DIR.
     const std::filesystem::path source
         = !options.directory.empty() && !standardInput ? std::filesystem::absolute(given) : given;
-    const Names names(given, source, standardInput);
+    const Names names(given, source, standardInput, options.directory);
 
     if (!options.directory.empty()) {
         try {
@@ -373,13 +387,27 @@ int run(const Options& options)
                 + plural(files, "fragment", "fragments") + ", " + std::to_string(kept)
                 + (kept == 1 ? " kept its working name\n" : " kept their working names\n"));
     }
+    const std::optional<splitter::UnreadTail>& tail = summary.unreadTail;
+    if (tail) {
+        const bool utf16 = splitter::isUtf16(summary.kind.encoding);
+        message("warning: the text of " + names.source() + " ends at the end-of-text "
+            + (utf16 ? "character U+001A" : "byte 0x1A") + " at offset " + std::to_string(tail->endOfTextAt)
+            + "; the " + plural(tail->bytes, "byte", "bytes") + " after it"
+            + (tail->holdsDocuments ? ", which hold more documents," : "") + (tail->bytes == 1 ? " is" : " are")
+            + " in no fragment");
+    }
     // The first fragment holds what comes before the first date-marker line; a run that
     // made no second one found no document at all.
     if (summary.fragments == 1) {
         message("warning: no line of " + names.source() + " holds the date marker \""
             + std::string(splitter::markers::utf8Date) + "\""
-            " (looked for in Windows-1251 and UTF-8, and in UTF-16 after a byte order mark), so it holds no document;"
-            " all of its text is in " + shellQuote(utf8(firstName)));
+            " (looked for in Windows-1251, UTF-8 and UTF-16), so it holds no document; "
+            + (tail ? "its text before offset " + std::to_string(tail->endOfTextAt) + " is in "
+                    : std::string("all of its text is in "))
+            + shellQuote(utf8(firstName)));
+    }
+    if (tail) {
+        return finishedWithTextLeftOut;
     }
     return summary.failedRenames == 0 ? finished : finishedWithFailedRenames;
 }

@@ -50,7 +50,8 @@ namespace {
 // An input is: one byte of these bits, which tell how the rest is read and what the directory
 // holds beforehand; two bytes, little-endian, that give the reader's buffer size less one
 // (1 byte to 64 KiB, so that markers and line ends fall across refills); one byte that chooses
-// the kind the source is saved as (SavedAs); two bytes of a fault (call_faults.h): 0 for none,
+// the kind the source is saved as (SavedAs, in its low seven bits; the high bit leaves a UTF-16
+// source without its byte order mark); two bytes of a fault (call_faults.h): 0 for none,
 // else the kind of call less one (in its second round a link, unlink or rename does its work,
 // then fails), and which of those calls fails, less one; then the source, in Windows-1251.
 enum Setup : std::uint8_t {
@@ -66,7 +67,7 @@ enum Setup : std::uint8_t {
 
 enum class SavedAs : std::uint8_t { asItIs, utf8, utf8WithMark, utf16le, utf16be, lfLineEnds, count };
 
-std::string saved(const std::string& windows1251, SavedAs kind)
+std::string saved(const std::string& windows1251, SavedAs kind, bool withoutMark)
 {
     const std::string utf8 = splitter::cp1251ToUtf8(windows1251);
     switch (kind) {
@@ -77,7 +78,7 @@ std::string saved(const std::string& windows1251, SavedAs kind)
     case SavedAs::utf16le:
     case SavedAs::utf16be: {
         const bool le = kind == SavedAs::utf16le;
-        std::string bytes = le ? "\xFF\xFE" : "\xFE\xFF";
+        std::string bytes = withoutMark ? "" : le ? "\xFF\xFE" : "\xFE\xFF";
         for (std::size_t at = 0; at < utf8.size();) {
             const char32_t unit = splitter::nextCodePoint(utf8, at); // Windows-1251 lies in the BMP
             bytes += le ? std::string{static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)}
@@ -155,11 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::size_t header = 6;
     const std::uint8_t setup = size > 0 ? data[0] : 0;
     const std::size_t bufferSize = size >= 3 ? 1 + (data[1] | static_cast<std::size_t>(data[2]) << 8) : 0;
-    const auto savedAs = static_cast<SavedAs>(size >= header ? data[3] % static_cast<std::uint8_t>(SavedAs::count) : 0);
+    const std::uint8_t kindByte = size >= header ? data[3] : 0;
+    const auto savedAs = static_cast<SavedAs>((kindByte & 0x7F) % static_cast<std::uint8_t>(SavedAs::count));
     const std::uint8_t faultAt = size > 4 ? data[4] : 0;
     const int faultNumber = size > 5 ? 1 + data[5] : 1;
     const std::string raw = size > header ? std::string(reinterpret_cast<const char*>(data) + header, size - header) : "";
-    const std::string source = saved(setup & expandMarkers ? expand(raw) : raw, savedAs);
+    const std::string source = saved(setup & expandMarkers ? expand(raw) : raw, savedAs, (kindByte & 0x80) != 0);
     const fs::path sourceName = setup & sourceIsTwo ? "2.txt" : "export.txt";
 
     splitter::fuzz::writeBytes(sourceName, source);

@@ -9,12 +9,14 @@ namespace splitter {
 
 // What the system was asked to do with a file when it failed.
 enum class FileOperation {
-    none,   // a call on names alone (a rename, a lookup, a listing, the lock), or a misuse
+    none,   // a call on names alone (a rename, a lookup), or a misuse
     open,   // the source, for reading
     create, // a fragment under its working name
     read,
     write,
     close,
+    list,   // the directory's listing
+    lock,   // the directory, opened to be held for the run
 };
 
 // Every failure the splitter reports to its front ends is an IoError or a Refusal, both Errors,

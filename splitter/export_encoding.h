@@ -9,12 +9,18 @@
 // surrogates too (as three-byte sequences, the way WTF-8 writes them).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace splitter {
 
 enum class Encoding { windows1251, utf8, utf16le, utf16be };
+
+constexpr bool isUtf16(Encoding encoding) noexcept
+{
+    return encoding == Encoding::utf16le || encoding == Encoding::utf16be;
+}
 
 // How the lines of an export end. CR LF stands for a lone CR too, as it always has.
 enum class LineEnds { crlf, lf };
@@ -27,7 +33,17 @@ struct ExportKind {
     friend bool operator==(const ExportKind&, const ExportKind&) = default;
 };
 
-// For people: "Windows-1251, CR LF", "UTF-8 with BOM, LF", "UTF-16 LE, CR LF".
+// Where the text of an export ended at a 0x1A byte (in UTF-16 the character U+001A) that is
+// not the end of its file: the bytes after it are in no fragment.
+struct UnreadTail {
+    std::uint64_t endOfTextAt; // the place of that byte or character in the file
+    std::uint64_t bytes;       // how many bytes of the file follow it
+    bool holdsDocuments;       // a date-marker line stands among them
+    friend bool operator==(const UnreadTail&, const UnreadTail&) = default;
+};
+
+// For people: "Windows-1251, CR LF", "UTF-8 with BOM, LF", "UTF-16 LE, CR LF",
+// "UTF-16 BE without BOM, LF".
 std::string describe(const ExportKind& kind);
 
 // The encoding of the text the run works on: Windows-1251 for a Windows-1251 export, UTF-8
@@ -47,10 +63,16 @@ std::string toUtf8(std::string_view text, TextEncoding encoding);
 
 // Turns an export's bytes into the text the run works on, piece by piece as they are read.
 // The export's kind is recognised as its first bytes go by: a byte order mark (UTF-8, UTF-16
-// LE or BE) tells the encoding, which is Windows-1251 until the run tells otherwise; the first
-// line end tells the line ends. Until it has been seen the bytes pass as they are.
+// LE or BE) tells the encoding. Without one, the first marker within the first bytes
+// (kindLookahead) tells UTF-16 LE or BE from the others, which are Windows-1251 until the run
+// tells otherwise: a UTF-16 text holds the bytes 0x0D and 0x1A inside its characters, so no
+// line may be cut before that is known. The first line end tells the line ends; until it has
+// been seen the bytes pass as they are.
 class SourceDecoder {
 public:
+    // How far into an export without a byte order mark its first marker is looked for.
+    static constexpr std::size_t kindLookahead = 1 << 20;
+
     // Appends the text that the next piece of the export gives; `end` marks the export's end,
     // after which nothing more comes (a piece may then be empty).
     void decode(std::string_view piece, bool end, std::string& out);
@@ -73,8 +95,12 @@ public:
     // straight into its own memory instead of through decode().
     bool passesThrough() const noexcept { return m_state == State::passing; }
 
-    // True once the export's first bytes have told whether a byte order mark stands there.
+    // True once the export's first bytes have told its encoding, or all that they can.
     bool started() const noexcept { return m_state != State::start; }
+
+    // Where in the export's bytes the character stands that ends the text: the first 0x1A of
+    // the text, found by the reader at the place `textOffset` of the text.
+    std::uint64_t fileOffsetOfEndOfText(std::uint64_t textOffset) const noexcept;
 
     const ExportKind& kind() const noexcept { return m_kind; }
 
@@ -85,6 +111,8 @@ public:
 private:
     enum class State { start, decoding, passing };
 
+    // True once the first bytes tell the export's encoding: `head` is all of them so far.
+    bool headTellsKind(std::string_view head, bool end);
     void begin(std::string_view& piece);
     void decodeBytes(std::string_view piece, std::string& out);
     void decodeUtf16(std::string_view piece, bool end, std::string& out);
@@ -93,7 +121,12 @@ private:
 
     ExportKind m_kind;
     State m_state = State::start;
-    std::string m_head;          // the first bytes, until they tell whether a mark stands there
+    std::string m_head;          // the first bytes, until they tell the encoding
+    std::size_t m_headSearched = 0; // the head's bytes looked at for markers so far
+    std::size_t m_firstMarkerAt = 0;
+    std::optional<Encoding> m_firstMarkerIn; // the encoding of the first marker found in the head
+    std::uint64_t m_bytesIn = 0; // the place in the export of the next byte to be decoded
+    std::optional<std::uint64_t> m_endOfTextAt; // the first end-of-text character decoded
     bool m_lineEndsKnown = false;
     bool m_lastWasCr = false;    // the character before was a CR, so an LF after it is its pair
     int m_oddByte = -1;          // UTF-16: the first byte of a unit whose second has not come

@@ -26,7 +26,8 @@ namespace {
 // stand.
 struct MarkerSet {
     MarkerSet(std::string_view dateText, std::string_view titleText, std::string_view sourceText, Encoding textEncoding)
-        : date(dateText)
+        : dateMarker(dateText)
+        , date(dateText)
         , title(titleText)
         , source(sourceText)
         , stops{dateText, titleText, sourceText}
@@ -34,6 +35,7 @@ struct MarkerSet {
     {
     }
 
+    std::string_view dateMarker; // the text of `date`
     Marker date;
     Marker title;
     Marker source;
@@ -192,9 +194,10 @@ SplitSummary SplitRun::split()
         reportProgress(source, m_fragmentNumber - 1);
     });
 
-    // Known from the start for an export with a byte order mark; otherwise the first line that
-    // holds a marker in either encoding tells, and the lines before it are copied as they are.
-    const MarkerSet* markers = m_kind->byteOrderMark ? &utf8Markers : nullptr;
+    // Known from the start for an export with a byte order mark or in UTF-16; otherwise the
+    // first line that holds a marker in either encoding tells, and the lines before it are
+    // copied as they are.
+    const MarkerSet* markers = m_kind->byteOrderMark || isUtf16(m_kind->encoding) ? &utf8Markers : nullptr;
 
     while (!source.atEnd()) {
         stopIfAsked();
@@ -237,6 +240,9 @@ SplitSummary SplitRun::split()
         }
     }
 
+    m_summary.unreadTail = markers != nullptr
+        ? source.unreadTail({markers->dateMarker})
+        : source.unreadTail({windows1251Markers.dateMarker, utf8Markers.dateMarker});
     reportProgress(source, m_fragmentNumber - 1, true);
     source.close();
     finishFragment(fragment(), m_workingName, m_fragmentNumber);

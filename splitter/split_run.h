@@ -35,6 +35,9 @@ struct SplitSummary {
     // Fragment 1 held no line, the export beginning with a document, and is no file: `fragments`
     // counts it still, since the numbers go on from it, and the observer is not told of it.
     bool firstFragmentRemoved = false;
+    // Where a 0x1A byte ended the text before the end of the source: what follows it is in no
+    // fragment. Nothing for a 0x1A that is the source's last byte (or is followed by more only).
+    std::optional<UnreadTail> unreadTail;
     // The run ended at SplitOptions::stop: the fragment under way keeps its working name with
     // what was written of it, and is not counted in `fragments`.
     bool stopped = false;

@@ -185,7 +185,9 @@ bool TextReader::endsTextBefore(std::size_t limit) noexcept
     }
     const char* const data = m_buffer.get();
     if (const void* eot = std::memchr(data + m_textChecked, endOfText, limit - m_textChecked)) {
-        m_end = m_textChecked = static_cast<std::size_t>(static_cast<const char*>(eot) - data);
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(eot) - data);
+        m_endOfText = EndOfText{m_textRead - m_end + at, m_end};
+        m_end = m_textChecked = at;
         m_textEnded = true;
         return true;
     }
@@ -297,6 +299,56 @@ std::string_view TextReader::readCrLfLinesUpTo(const StopSequences& stops) noexc
     const auto size = static_cast<std::size_t>(scan.lastCr + lineEnd.size() - begin);
     m_begin += size;
     return {begin, size};
+}
+
+std::optional<UnreadTail> TextReader::unreadTail(std::initializer_list<std::string_view> dateMarkers)
+{
+    if (!m_endOfText) {
+        return std::nullopt;
+    }
+    const std::uint64_t endOfTextAt = m_decoder.fileOffsetOfEndOfText(m_endOfText->textOffset);
+    std::size_t kept = 0; // a marker's length less one: what a seam between two reads can cut
+    for (const std::string_view marker : dateMarkers) {
+        kept = std::max(kept, marker.size() - 1);
+    }
+    bool holdsText = false;
+    bool holdsDocuments = false;
+    std::string seam; // the end of the text before
+    const auto look = [&](std::string_view text) {
+        holdsText = holdsText || text.find_first_not_of(endOfText) != std::string_view::npos;
+        const std::string across = seam + std::string(text.substr(0, kept));
+        for (const std::string_view marker : dateMarkers) {
+            holdsDocuments = holdsDocuments || text.find(marker) != std::string_view::npos
+                || across.find(marker) != std::string::npos;
+        }
+        if (text.size() >= kept) {
+            seam.assign(text.substr(text.size() - kept));
+        } else {
+            seam.append(text);
+            seam.erase(0, seam.size() - std::min(seam.size(), kept));
+        }
+    };
+    // The text after the 0x1A as far as it stands in the buffer, then the rest through the
+    // decoder, into memory of its own: the writer may still hold what it borrowed of the buffer.
+    look({m_buffer.get() + m_end + 1, m_endOfText->bufferEnd - m_end - 1});
+    constexpr std::size_t pieceSize = 64 << 10;
+    const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
+    while (!(holdsText && holdsDocuments)) {
+        const std::size_t read = readText(piece.get(), pieceSize);
+        if (read == 0) {
+            break;
+        }
+        look({piece.get(), read});
+    }
+    // What is left only needs counting.
+    while (readFile(piece.get(), pieceSize) > 0) {
+    }
+    const std::uint64_t endOfTextSize = isUtf16(m_decoder.kind().encoding) ? 2 : 1;
+    const std::uint64_t after = m_bytesRead - std::min(m_bytesRead, endOfTextAt + endOfTextSize);
+    if (after == 0 || !holdsText) {
+        return std::nullopt;
+    }
+    return UnreadTail{endOfTextAt, after, holdsDocuments};
 }
 
 void TextReader::close()

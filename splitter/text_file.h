@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +37,8 @@ private:
 // Reads an export line by line, as the text the run works on (SourceDecoder): a line ends at
 // CR LF or at a lone CR, and in an export whose lines end in LF at a lone LF too; otherwise a
 // lone LF is an ordinary byte. The byte 0x1A (in UTF-16 the character U+001A) ends the text
-// like the end of the file, and nothing after it is read. Lines have no length limit.
+// like the end of the file: nothing after it is read as text (unreadTail() tells what it
+// left). Lines have no length limit.
 //
 // Its views of lines point into its buffer, which a fill overwrites; a fill comes only in a
 // call that says it may read, and beforeEachFill() tells of it first. That lets a writer take
@@ -87,9 +89,16 @@ public:
     std::optional<platform::FileIdentity> identity() const { return m_file.identity(); }
 
     // What the export was found to be. Its encoding and byte order mark are known from the
-    // first bytes, which this reads if nothing has been read yet; its line ends once the first
-    // line end has been read, and until then the guess is CR LF.
+    // first bytes (as far as they need to be read, SourceDecoder), which this reads if nothing
+    // has been read yet; its line ends once the first line end has been read, and until then
+    // the guess is CR LF.
     const ExportKind& kind();
+
+    // Once atEnd() has turned true: where a 0x1A ended the text before the end of the file, and
+    // whether a date marker (given in the text's encoding) stands after it; nothing when the
+    // text ended with the file, or only end-of-text bytes follow (as editors of old put one or
+    // a run of them at the end). Reads the rest of the file to tell; before close().
+    std::optional<UnreadTail> unreadTail(std::initializer_list<std::string_view> dateMarkers);
 
     // For an export without a byte order mark: the encoding that its markers showed.
     void settleEncoding(Encoding encoding) noexcept { m_decoder.settleEncoding(encoding); }
@@ -137,6 +146,13 @@ private:
     std::size_t m_decodedTaken = 0;
     bool m_fileEnded = false;
     bool m_textEnded = false;  // end of file or 0x1A seen: nothing more is read
+    // Where a 0x1A ended the text: its place in the text, and where the text read into the
+    // buffer ended, which the bytes after the 0x1A are kept up to.
+    struct EndOfText {
+        std::uint64_t textOffset;
+        std::size_t bufferEnd;
+    };
+    std::optional<EndOfText> m_endOfText;
     bool m_skipLineFeed = false; // the last buffer ended in a CR, so a leading LF belongs to it
     bool m_lineContinues = false; // the last piece read was not the end of its line
     bool m_lineEndsInCrLf = false; // the line readPiece() gave last is followed by CR LF

@@ -194,12 +194,27 @@ std::string ResultCaption(std::int32_t documents, const std::string& caption)
     return "Готово: " + DocumentCount(documents) + " — " + caption;
 }
 
-std::string NoDocumentText(const std::string& source, const std::string& keptIn)
+std::string NoDocumentText(const std::string& source, const std::string& keptIn, std::optional<std::uint64_t> textEndsAt)
 {
+    const std::string kept = textEndsAt
+        ? "Его текст до позиции " + GroupedDigits(static_cast<std::int64_t>(*textEndsAt)) + " остался в файле «"
+        : std::string("Весь его текст остался в файле «");
     return "В файле «" + source + "» не найдено ни одного документа: ни в одной строке нет «"
-        + std::string(splitter::markers::utf8Date) + "». Весь его текст остался в файле «" + keptIn
+        + std::string(splitter::markers::utf8Date) + "». " + kept + keptIn
         + "».\n\nПроверьте, что это выгрузка документов и в какой кодировке она сохранена:"
           " разбиваются выгрузки в кодировках Windows-1251, UTF-8 и UTF-16 (Юникод).";
+}
+
+std::string UnreadTailText(const std::string& source, std::int32_t documents, const splitter::UnreadTail& tail)
+{
+    return "Файл «" + source + "» разбит не до конца: в позиции "
+        + GroupedDigits(static_cast<std::int64_t>(tail.endOfTextAt))
+        + " (в байтах от начала файла) стоит символ конца текста (код 26), и текст файла на нём кончается."
+          " Во фрагменты попало то, что стоит до него: "
+        + DocumentCount(documents) + ". Следующие за ним байты ("
+        + GroupedDigits(static_cast<std::int64_t>(tail.bytes)) + ") не попали ни в один фрагмент"
+        + (tail.holdsDocuments ? ", а среди них есть ещё документы." : ".")
+        + "\n\nЕсли этот символ попал в файл случайно, удалите его и разбейте файл снова.";
 }
 
 std::string ProgressCaption(const splitter::ReadProgress& progress, const std::string& caption)
@@ -343,6 +358,13 @@ void TForm1::BitBtn1Click()
         return;
     }
 
+    // Text after an end-of-text character is in no fragment: said before the run is called done.
+    if (summary.unreadTail) {
+        forms::Application->ShowMessageBox(
+            UnreadTailText(splitter::nameForMessage(fileName), summary.fragments - 1, *summary.unreadTail), "Внимание!",
+            forms::BoxIcon::warning);
+    }
+
     // 5.
     BitBtn1->SetEnabled(false);
     BitBtn1->SetFontColor(forms::clRed);
@@ -354,7 +376,9 @@ void TForm1::BitBtn1Click()
     // The fragment before the first document is all there is: the file is no export, or one
     // in an encoding the markers were not found in.
     if (summary.fragments == 1) {
-        forms::Application->ShowMessageBox(
-            NoDocumentText(splitter::nameForMessage(fileName), firstFragment), "Внимание!", forms::BoxIcon::warning);
+        const std::optional<std::uint64_t> textEndsAt
+            = summary.unreadTail ? std::optional(summary.unreadTail->endOfTextAt) : std::nullopt;
+        forms::Application->ShowMessageBox(NoDocumentText(splitter::nameForMessage(fileName), firstFragment, textEndsAt),
+            "Внимание!", forms::BoxIcon::warning);
     }
 }

@@ -9,6 +9,7 @@
 #include "splitter/split_run.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class TForm1 : public forms::TForm {
@@ -27,8 +28,14 @@ extern TForm1* Form1;
 // The window's caption after a run, until the button is made ready again.
 std::string ResultCaption(std::int32_t documents, const std::string& caption);
 
-// The warning after a run over a file that holds no document.
-std::string NoDocumentText(const std::string& source, const std::string& keptIn);
+// The warning after a run over a file that holds no document; `textEndsAt` where an end-of-text
+// character ended its text before the end of the file.
+std::string NoDocumentText(const std::string& source, const std::string& keptIn,
+    std::optional<std::uint64_t> textEndsAt = std::nullopt);
+
+// The warning, before the run is called done, that an end-of-text character ended the text of
+// the source before its end: what was split, where, and what is in no fragment.
+std::string UnreadTailText(const std::string& source, std::int32_t documents, const splitter::UnreadTail& tail);
 
 // The window's caption while a run works: how far it has got and how many documents it has met,
 // then the caption.

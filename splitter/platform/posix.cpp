@@ -560,14 +560,14 @@ void forEachEntry(const std::function<void(std::string_view)>& each)
 {
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("."), &::closedir);
     if (!dir) {
-        raiseErrno();
+        raiseErrno(FileOperation::list, ".");
     }
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir.get());
         if (entry == nullptr) {
             if (errno != 0) {
-                raiseErrno();
+                raiseErrno(FileOperation::list, ".");
             }
             return;
         }
@@ -609,7 +609,7 @@ DirectoryLock::DirectoryLock()
             throw Refusal(Refusal::Reason::directoryNotLockable, {},
                 "the directory cannot be opened (" + ioErrorMessage(targetCode(errno)) + ")");
         }
-        raiseErrno();
+        raiseErrno(FileOperation::lock, ".");
     }
     NativeFile directory(fd);
     if (retryingOnSignal([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {

@@ -520,7 +520,7 @@ std::vector<std::filesystem::path> listTextFiles()
         if (::GetLastError() == ERROR_FILE_NOT_FOUND) {
             return {};
         }
-        raiseLastError();
+        raiseLastError(FileOperation::list, ".");
     }
     const std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closer(search, &::FindClose);
     std::vector<std::filesystem::path> names;
@@ -528,7 +528,7 @@ std::vector<std::filesystem::path> listTextFiles()
         names.emplace_back(entry.cFileName);
     } while (::FindNextFileW(search, &entry));
     if (::GetLastError() != ERROR_NO_MORE_FILES) {
-        raiseLastError();
+        raiseLastError(FileOperation::list, ".");
     }
     sortAsExplorerLists(names);
     return names;

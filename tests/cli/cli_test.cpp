@@ -1,5 +1,7 @@
 // The command-line front end, run as the executable it is.
 
+#include "splitter/platform.h"
+
 #include "tests/splitter/cp1251_literals.h"
 #include "tests/splitter/host_system.h"
 #include "tests/splitter/scratch_dir.h"
@@ -476,8 +478,8 @@ TEST(Cli, WarnsWhenNoLineHoldsTheDateMarker)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "docsplitter-cli: warning: no line of 'notes.txt' holds the date marker \"Дата в Ми\""
-                          " (looked for in Windows-1251 and UTF-8, and in UTF-16 after a byte order mark), so it"
-                          " holds no document; all of its text is in '.txt'\n");
+                          " (looked for in Windows-1251, UTF-8 and UTF-16), so it holds no document; all of its"
+                          " text is in '.txt'\n");
     EXPECT_EQ(readFile(".txt"), "shopping list\r\nmilk\r\n");
 
     // Whatever the number of fragments: an empty export gets it too; one with a document, in
@@ -505,6 +507,95 @@ TEST(Cli, AnExportThatBeginsWithADocumentMakesNoEmptyFirstFragment)
     EXPECT_EQ(rerun.status, 3);
     EXPECT_EQ(rerun.err, "docsplitter-cli: a fragment kept its working name 'output2.txt': '" + finalName(2, "Закон")
             + "' exists\n");
+}
+
+// A 0x1A before the end of the file ends the text: the warning says where, how many bytes are in
+// no fragment, and whether documents are among them, and the exit status tells a script, over
+// that of a failed rename. A 0x1A that is the last byte is no loss. A file that no rule
+// recognises (UTF-16 without a mark or a marker, read as bytes, whose "К" holds the byte 0x1A)
+// is not said to be all in its fragment.
+TEST(Cli, WarnsOfTextAfterAnEndOfTextByteAndExitsFour)
+{
+    struct Case {
+        const char* what;
+        std::string source;
+        int status;
+        std::string err;
+        std::string firstFragment; // and the document in fragment 2, where given
+        bool firstNameTaken = false;
+    };
+    const std::string utf16K("\x1A\x04\r\0\n\0", 6);
+    const Case cases[] = {
+        {"documents follow", "pre\r\n" + document + "\x1A" + document, 4,
+            "docsplitter-cli: warning: the text of 'export.txt' ends at the end-of-text byte 0x1A at offset "
+                + std::to_string(5 + document.size()) + "; the " + std::to_string(document.size())
+                + " bytes after it, which hold more documents, are in no fragment\n",
+            "pre\r\n"},
+        {"text follows, and a rename failed", "pre\r\n\x1A" "x", 4,
+            "docsplitter-cli: a fragment kept its working name 'output1.txt': '.txt' exists\n"
+            "docsplitter-cli: warning: the text of 'export.txt' ends at the end-of-text byte 0x1A at offset 5; the"
+            " 1 byte after it is in no fragment\n"
+            "docsplitter-cli: warning: no line of 'export.txt' holds the date marker \"Дата в Ми\" (looked for in"
+            " Windows-1251, UTF-8 and UTF-16), so it holds no document; its text before offset 5 is in"
+            " 'output1.txt'\n",
+            "", true},
+        {"the last byte", "pre\r\n" + document + "\x1A", 0, "", "pre\r\n"},
+        {"UTF-16 without a mark or a marker", utf16K + utf16K, 4,
+            "docsplitter-cli: warning: the text of 'export.txt' ends at the end-of-text byte 0x1A at offset 0; the"
+            " 11 bytes after it are in no fragment\n"
+            "docsplitter-cli: warning: no line of 'export.txt' holds the date marker \"Дата в Ми\" (looked for in"
+            " Windows-1251, UTF-8 and UTF-16), so it holds no document; its text before offset 0 is in '.txt'\n",
+            ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        writeFile("export.txt", c.source);
+        if (c.firstNameTaken) {
+            writeFile(".txt", "an older file");
+        }
+        const Result result = runCli("export.txt");
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        if (!c.firstFragment.empty()) {
+            EXPECT_EQ(readFile(".txt"), c.firstFragment);
+            EXPECT_EQ(readFile(finalName(2, "Закон")), document);
+        }
+        EXPECT_EQ(readFile("export.txt"), c.source);
+    }
+}
+
+// Every system error names what was being done: opening the source, reading the directory's
+// listing (the directory as -C gave it), when the process may open no more files.
+TEST(Cli, SystemErrorsSayWhatWasBeingDone)
+{
+    if (sanitized) {
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
+    }
+    ScratchDir dir;
+    writeFile("export.txt", document);
+    std::filesystem::create_directory("out");
+    // The limit is set by a shell of its own, which has no redirections to make under it, and
+    // which closes what the test's own runner left open, so that the count starts after the
+    // standard streams.
+    const auto limited = [](int descriptors) {
+        return "sh -c 'exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n " + std::to_string(descriptors)
+            + "; exec \"$0\" \"$@\"' ";
+    };
+    // The standard streams and the directory's lock, then the source.
+    Result result = runCli("export.txt", "</dev/null", "", limited(4));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "docsplitter-cli: cannot open 'export.txt': Too many open files.\n");
+    if (!platform::unnamedFilesAvailable()) {
+        return; // the listing is read only where fragments are made without a name
+    }
+    result = runCli("export.txt", "</dev/null", "", limited(5));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "docsplitter-cli: cannot read the directory '.': Too many open files.\n");
+    result = runCli("-C out export.txt", "</dev/null", "", limited(5));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "docsplitter-cli: cannot read the directory 'out': Too many open files.\n");
+    EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{{"export.txt", document}}));
 }
 
 // An export saved in UTF-8 with LF line ends, as an editor on Linux saves it, splits as its

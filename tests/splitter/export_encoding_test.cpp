@@ -88,6 +88,20 @@ TEST_P(Decoding, GivesTheSameTextAndKindInPiecesOfAnySize)
     }
 }
 
+// UTF-16 units of UTF-8 text, without a mark.
+std::string utf16Of(std::string_view utf8, Encoding encoding)
+{
+    std::string bytes;
+    for (std::size_t at = 0; at < utf8.size();) {
+        forEachUtf16Unit(nextCodePoint(utf8, at), [&](char16_t unit) {
+            const auto low = static_cast<char>(unit & 0xFF);
+            const auto high = static_cast<char>(unit >> 8);
+            bytes += encoding == Encoding::utf16le ? std::string{low, high} : std::string{high, low};
+        });
+    }
+    return bytes;
+}
+
 constexpr ExportKind windows1251Crlf{};
 constexpr ExportKind windows1251Lf{Encoding::windows1251, false, LineEnds::lf};
 constexpr ExportKind utf8Bom{Encoding::utf8, true, LineEnds::crlf};
@@ -112,8 +126,36 @@ INSTANTIATE_TEST_SUITE_P(Exports, Decoding,
         DecodeCase{"Utf16SurrogatesKeptEvenUnpaired",
             std::string("\xFF\xFE\x3D\xD8\x00\xDE\x00\xDC\x3D\xD8", 10),
             "\xF0\x9F\x98\x80\xED\xB0\x80\xED\xA0\xBD", utf16le},
-        DecodeCase{"Utf16HalfAUnitAtTheEnd", std::string("\xFF\xFE" "a\0b", 5), "a\xEF\xBF\xBD", utf16le}),
+        DecodeCase{"Utf16HalfAUnitAtTheEnd", std::string("\xFF\xFE" "a\0b", 5), "a\xEF\xBF\xBD", utf16le},
+        // Without a mark the first marker tells; "К" holds the bytes 1A and 04, "Ѝ" 0D and 04.
+        DecodeCase{"Utf16LeWithoutMarkByItsMarker", utf16Of("К\r\nЍ Дата в Ми\r\n", Encoding::utf16le),
+            "К\r\nЍ Дата в Ми\r\n", {Encoding::utf16le, false, LineEnds::crlf}},
+        DecodeCase{"Utf16BeWithoutMarkByItsMarker", utf16Of("К\nНазвание документа\n", Encoding::utf16be),
+            "К\r\nНазвание документа\r\n", {Encoding::utf16be, false, LineEnds::lf}},
+        DecodeCase{"Utf16WithoutAMarkerIsBytes", utf16Of("К\r\n", Encoding::utf16le),
+            std::string("\x1A\x04\r\0\n\0", 6), windows1251Crlf},
+        DecodeCase{"AnEightBitMarkerFirstIsBytes", "Дата в Ми" + utf16Of("Дата в Ми\r\n", Encoding::utf16le),
+            "Дата в Ми" + utf16Of("Дата в Ми\r\n", Encoding::utf16le), windows1251Crlf},
+        DecodeCase{"AUtf16MarkerAtAnOddPlaceIsNone", "x" + utf16Of("Дата в Ми\r\n", Encoding::utf16le),
+            "x" + utf16Of("Дата в Ми\r\n", Encoding::utf16le), windows1251Crlf}),
     [](const auto& info) { return info.param.name; });
+
+// Without a mark the first marker is looked for in the first MiB only, so that memory stays
+// bounded: one that ends within it tells UTF-16, one that ends after it does not.
+TEST(SourceDecoder, LooksForTheFirstMarkerWithinTheLookaheadOnly)
+{
+    const std::string marker = utf16Of("Дата в Ми\r\n", Encoding::utf16le);
+    const std::size_t markerBytes = marker.size() - 4; // less its line end
+    for (const std::size_t pieceSize : {std::size_t{4093}, SourceDecoder::kindLookahead + 64}) {
+        for (const bool within : {true, false}) {
+            const std::size_t before = SourceDecoder::kindLookahead - markerBytes + (within ? 0 : 2);
+            const std::string bytes = std::string(before, 'a') + marker;
+            EXPECT_EQ(decodeInPieces(bytes, pieceSize, true).kind.encoding,
+                within ? Encoding::utf16le : Encoding::windows1251)
+                << (within ? "within" : "beyond") << ", pieces of " << pieceSize;
+        }
+    }
+}
 
 // What the decoder made of a UTF-16 export, the encoder gives back byte for byte, cut anywhere.
 TEST(FragmentEncoder, GivesUtf16BackAsItWasWhereverTheTextIsCut)
@@ -230,7 +272,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EveryKind,
         KindCase{"Utf8", {Encoding::utf8, false, LineEnds::crlf}}, KindCase{"Utf8Lf", {Encoding::utf8, false, LineEnds::lf}},
         KindCase{"Utf8Bom", utf8Bom}, KindCase{"Utf8BomLf", {Encoding::utf8, true, LineEnds::lf}},
         KindCase{"Utf16Le", utf16le}, KindCase{"Utf16LeLf", utf16leLf}, KindCase{"Utf16Be", utf16be},
-        KindCase{"Utf16BeLf", {Encoding::utf16be, true, LineEnds::lf}}),
+        KindCase{"Utf16BeLf", {Encoding::utf16be, true, LineEnds::lf}},
+        KindCase{"Utf16LeWithoutMark", {Encoding::utf16le, false, LineEnds::crlf}},
+        KindCase{"Utf16LeLfWithoutMark", {Encoding::utf16le, false, LineEnds::lf}},
+        KindCase{"Utf16BeWithoutMark", {Encoding::utf16be, false, LineEnds::crlf}},
+        KindCase{"Utf16BeLfWithoutMark", {Encoding::utf16be, false, LineEnds::lf}}),
     [](const auto& info) { return info.param.name; });
 
 class SplitKinds : public ::testing::Test {
@@ -323,6 +369,7 @@ TEST(ExportKind, IsDescribedForPeople)
     EXPECT_EQ(describe(utf16leLf), "UTF-16 LE, LF");
     EXPECT_EQ(describe(utf8Bom), "UTF-8 with BOM, CR LF");
     EXPECT_EQ(describe(utf16be), "UTF-16 BE, CR LF");
+    EXPECT_EQ(describe({Encoding::utf16le, false, LineEnds::lf}), "UTF-16 LE without BOM, LF");
 }
 
 } // namespace

@@ -438,13 +438,18 @@ TEST(FileLimit, ReachedGivesTooManyOpenFilesAndLeavesNothingOpen)
         GTEST_SKIP() << "UndefinedBehaviorSanitizer needs free descriptors of its own, so this "
                         "runs in the build without sanitizers only";
     }
-    // The directory's lock, the source and output1.txt are opened in this order; whichever
-    // of them finds no descriptor left, nothing has been created yet.
+    // The directory's lock, the source and output1.txt are opened in this order (the
+    // directory's listing before the last, where fragments are made without a name); whichever
+    // of them finds no descriptor left, nothing has been created yet, and the error says which.
     struct Case {
         int freeSlots;
         testing::Snapshot::size_type filesAfter;
+        FileOperation operation;
+        fs::path name;
     };
-    for (const Case limitCase : {Case{0, 1}, Case{1, 1}, Case{2, 1}}) {
+    const bool listed = platform::unnamedFilesAvailable();
+    for (const Case& limitCase : {Case{0, 1, FileOperation::lock, "."}, Case{1, 1, FileOperation::open, "export.txt"},
+             Case{2, 1, listed ? FileOperation::list : FileOperation::create, listed ? "." : "output1.txt"}}) {
         ScratchDir dir;
         const std::string source = crlf({"pre", dateLine, "x"});
         writeFile("export.txt", source);
@@ -461,6 +466,8 @@ TEST(FileLimit, ReachedGivesTooManyOpenFilesAndLeavesNothingOpen)
         ASSERT_TRUE(error.has_value()) << limitCase.freeSlots << " free descriptors";
         EXPECT_EQ(error->code(), 4);
         EXPECT_STREQ(error->what(), "Too many open files");
+        EXPECT_EQ(error->operation(), limitCase.operation) << limitCase.freeSlots << " free descriptors";
+        EXPECT_EQ(error->fileName(), limitCase.name) << limitCase.freeSlots << " free descriptors";
         EXPECT_EQ(testing::openDescriptorCount(), descriptors);
         EXPECT_EQ(testing::snapshot().size(), limitCase.filesAfter) << limitCase.freeSlots << " free descriptors";
         EXPECT_EQ(testing::checkStoppedRun(source, before, record), "");
@@ -513,7 +520,9 @@ protected:
 };
 
 // A buffer of four bytes holds just the first line, so the reader meets the changed file on
-// its next read and must take it as it now stands, without a crash or a line made up.
+// its next read and must take it as it now stands, without a crash or a line made up. A file
+// that shrinks begins with a UTF-8 mark, which tells its kind at once: without a mark or a
+// marker the reader would look further ahead for one first.
 TEST_P(SourceChangesWhileRead, ReaderTakesTheFileAsItNowStands)
 {
     writeFile("in.txt", GetParam().bytes);
@@ -530,13 +539,13 @@ TEST_P(SourceChangesWhileRead, ReaderTakesTheFileAsItNowStands)
 
 INSTANTIATE_TEST_SUITE_P(Changes, SourceChangesWhileRead,
     ::testing::Values(
-        ChangeCase{"ShrinksToNothing", "ab\r\ncd\r\nef\r\n", [](const fs::path& name) { fs::resize_file(name, 0); },
-            {"ab"}},
-        ChangeCase{"ShrinksIntoALine", "ab\r\ncd\r\nef\r\n", [](const fs::path& name) { fs::resize_file(name, 9); },
-            {"ab", "cd", "e"}},
+        ChangeCase{"ShrinksToNothing", "\xEF\xBB\xBF" "ab\r\ncd\r\nef\r\n",
+            [](const fs::path& name) { fs::resize_file(name, 0); }, {"ab"}},
+        ChangeCase{"ShrinksIntoALine", "\xEF\xBB\xBF" "ab\r\ncd\r\nef\r\n",
+            [](const fs::path& name) { fs::resize_file(name, 3 + 9); }, {"ab", "cd", "e"}},
         // The buffer ended in the CR of CR LF, whose LF is then cut away.
-        ChangeCase{"ShrinksBetweenCrAndLf", "abc\r\nd", [](const fs::path& name) { fs::resize_file(name, 4); },
-            {"abc"}},
+        ChangeCase{"ShrinksBetweenCrAndLf", "\xEF\xBB\xBF" "abc\r\nd",
+            [](const fs::path& name) { fs::resize_file(name, 3 + 4); }, {"abc"}},
         ChangeCase{"Grows", "ab\r\ncd", [](const fs::path& name) {
                        std::ofstream(name, std::ios::binary | std::ios::app) << "e\r\nfg";
                    },

@@ -40,7 +40,8 @@ inline constexpr std::string_view noLossUtf8SourceMarker
       "\xD0\xBF\xD1\x83\xD0\xB1\xD0\xBB\xD0\xB8\xD0\xBA\xD0\xB0\xD1\x86\xD0\xB8\xD0\xB8";
 
 // What an export is, by the plain rules: a byte order mark tells UTF-8 or UTF-16; without one
-// the first line holding a marker in either encoding tells; the first line end tells the lines.
+// the first marker in the first MiB tells UTF-16 LE or BE from the others, and then the first
+// line holding a marker in either encoding tells; the first line end tells the lines.
 struct ReferenceKind {
     Encoding encoding = Encoding::windows1251;
     bool byteOrderMark = false;
@@ -103,6 +104,59 @@ inline std::string referenceDecoded(std::string_view bytes, const ReferenceKind&
     return text;
 }
 
+namespace detail {
+
+inline std::string referenceUtf16(std::string_view utf8, bool littleEndian)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3; // the markers' letters
+        std::uint32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        i += length;
+        const char low = static_cast<char>(c & 0xFF);
+        const char high = static_cast<char>(c >> 8);
+        bytes += littleEndian ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+}
+
+// Without a mark: the encoding of the marker that begins first in the first MiB, UTF-16 ones
+// only at an even place.
+inline Encoding referenceEncodingWithoutMark(std::string_view source)
+{
+    const std::string_view head = source.substr(0, std::size_t{1} << 20);
+    std::size_t first = std::string_view::npos;
+    Encoding encoding = Encoding::windows1251;
+    for (const std::string_view marker : {noLossUtf8DateMarker, noLossUtf8TitleMarker, noLossUtf8SourceMarker}) {
+        for (const bool littleEndian : {true, false}) {
+            const std::string form = referenceUtf16(marker, littleEndian);
+            for (std::size_t at = head.find(form); at != std::string_view::npos; at = head.find(form, at + 1)) {
+                if (at % 2 == 0) {
+                    if (at < first) {
+                        first = at;
+                        encoding = littleEndian ? Encoding::utf16le : Encoding::utf16be;
+                    }
+                    break;
+                }
+            }
+        }
+    }
+    for (const std::string_view marker : {noLossDateMarker, noLossTitleMarker, noLossSourceMarker,
+             noLossUtf8DateMarker, noLossUtf8TitleMarker, noLossUtf8SourceMarker}) {
+        if (const std::size_t at = head.find(marker); at < first) {
+            first = at;
+            encoding = Encoding::windows1251;
+        }
+    }
+    return encoding;
+}
+
+} // namespace detail
+
 // The export as the run works on it, and what kind it is.
 inline std::string referenceWorkingText(std::string_view source, ReferenceKind& kind)
 {
@@ -111,6 +165,8 @@ inline std::string referenceWorkingText(std::string_view source, ReferenceKind& 
         kind = {Encoding::utf8, true, false};
     } else if (source.starts_with("\xFF\xFE") || source.starts_with("\xFE\xFF")) {
         kind = {source[0] == '\xFF' ? Encoding::utf16le : Encoding::utf16be, true, false};
+    } else {
+        kind.encoding = detail::referenceEncodingWithoutMark(source);
     }
     const std::string text = referenceDecoded(source, kind);
     const std::size_t firstEnd = text.find_first_of("\r\n\x1A");
@@ -284,8 +340,8 @@ inline std::vector<ReferenceFragment> referenceSplit(std::string_view source, Re
                 || holds(line, noLossUtf8SourceMarker)
                     : holds(line, noLossDateMarker) || holds(line, noLossTitleMarker) || holds(line, noLossSourceMarker);
     };
-    bool utf8 = kind.byteOrderMark;
-    if (!kind.byteOrderMark) {
+    bool utf8 = kind.byteOrderMark || detail::isUtf16(kind.encoding);
+    if (!utf8) {
         for (const std::string& line : lines) {
             if (holdsAny(line, false)) {
                 break;

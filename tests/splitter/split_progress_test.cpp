@@ -126,6 +126,7 @@ namespace {
     INSTANTIATE_TEST_SUITE_P(Sources, SplitProgress,
         ::testing::Values(ProgressCase { "ManyDocuments", manyDocuments(3 * mebibyte + 12345) },
             ProgressCase { "Utf16Export", inUtf16(manyDocuments(3 * mebibyte + 12345)) },
+            ProgressCase { "Utf16ExportWithoutMark", inUtf16(manyDocuments(3 * mebibyte + 12345)).substr(2) },
             ProgressCase { "TitleRunningToTheEnd", titleRunningToTheEnd(3 * mebibyte + 12345) },
             ProgressCase { "OneLongLine", oneLongLine(3 * mebibyte + 12345) },
             ProgressCase { "SmallerThanTheBuffer", manyDocuments(1000) }, ProgressCase { "Empty", "" }),

@@ -495,6 +495,77 @@ INSTANTIATE_TEST_SUITE_P(Sources, SmallReadBuffers,
                 dateLine + titleLine, "d"})}),
     [](const auto& info) { return info.param.name; });
 
+// Where a 0x1A ends the text before the end of the file, the summary says where, how many bytes
+// follow, and whether a date marker of the export's encoding stands among them; a 0x1A that is
+// the last byte, or is followed by more of them only, is no loss. Whatever the read buffer.
+struct TailCase {
+    const char* name;
+    std::string before; // the file's bytes before the end-of-text character
+    std::string endOfText;
+    std::string after;
+    std::optional<bool> documentsAfter; // nothing: no tail is reported
+};
+
+void PrintTo(const TailCase& tailCase, std::ostream* out)
+{
+    *out << tailCase.name;
+}
+
+class UnreadTails : public ::testing::TestWithParam<TailCase> {};
+
+std::string utf16Units(std::string_view utf8, Encoding encoding)
+{
+    std::string bytes;
+    for (std::size_t at = 0; at < utf8.size();) {
+        forEachUtf16Unit(nextCodePoint(utf8, at), [&](char16_t unit) {
+            const auto low = static_cast<char>(unit & 0xFF);
+            const auto high = static_cast<char>(unit >> 8);
+            bytes += encoding == Encoding::utf16le ? std::string{low, high} : std::string{high, low};
+        });
+    }
+    return bytes;
+}
+
+TEST_P(UnreadTails, AreReportedWhereTheTextEndedWhateverTheReadBuffer)
+{
+    const TailCase& tail = GetParam();
+    const std::string source = tail.before + tail.endOfText + tail.after;
+    const std::optional<UnreadTail> expected = tail.documentsAfter
+        ? std::optional(UnreadTail{tail.before.size(), tail.after.size(), *tail.documentsAfter})
+        : std::nullopt;
+    for (const std::size_t bufferSize : {0, 1, 2, 3, 5, 7, 64}) {
+        ScratchDir dir;
+        writeFile(sourceName, source);
+        const testing::Snapshot before = testing::snapshot();
+        testing::RunRecord record;
+        const SplitSummary summary = splitRun(sourceName,
+            SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
+        EXPECT_EQ(summary.unreadTail, expected) << "buffer of " << bufferSize;
+        EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "") << "buffer of " << bufferSize;
+    }
+}
+
+const std::string utf8Date = "01.02.2003 Дата в Минюсте";
+
+INSTANTIATE_TEST_SUITE_P(Sources, UnreadTails,
+    ::testing::Values(TailCase{"LastByte", crlf({"a", dateLine, "b"}), "\x1A", "", std::nullopt},
+        TailCase{"OnlyMoreOfThemFollow", crlf({"a", dateLine}), "\x1A", "\x1A\x1A", std::nullopt},
+        TailCase{"TextFollows", "a\r\nb", "\x1A", "cd\r\n", false},
+        TailCase{"DocumentsFollow", crlf({"a", dateLine}) + "b", "\x1A", crlf({"c", dateLine, "d"}), true},
+        TailCase{"DocumentsFollowBeforeAnyMarker", "a\r\n", "\x1A", crlf({"b", dateLine}), true},
+        // Only the export's own encoding counts once a line has shown it.
+        TailCase{"AMarkerOfAnotherEncodingFollows", crlf({dateLine}), "\x1A", crlf({utf8Date}), false},
+        TailCase{"Utf8WithMark", "\xEF\xBB\xBF" + crlf({utf8Date, "b"}), "\x1A", crlf({utf8Date}), true},
+        TailCase{"LfLines", "a\nb\n", "\x1A", dateLine + "\n", true},
+        TailCase{"Utf16LeWithMark", "\xFF\xFE" + utf16Units("a\r\n" + utf8Date + "\r\n", Encoding::utf16le),
+            utf16Units("\x1A", Encoding::utf16le), utf16Units(utf8Date + "\r\nК", Encoding::utf16le), true},
+        TailCase{"Utf16BeWithoutMark", utf16Units(utf8Date + "\nК", Encoding::utf16be),
+            utf16Units("\x1A", Encoding::utf16be), utf16Units("x", Encoding::utf16be), false},
+        // Half a unit is more than the end of text: it stands for a character cut off.
+        TailCase{"Utf16HalfAUnitFollows", "\xFF\xFE" + utf16Units("a", Encoding::utf16le),
+            utf16Units("\x1A", Encoding::utf16le), "x", false}),
+    [](const auto& info) { return info.param.name; });
+
 // A stop asked for ends the run as a kill there would: the finished fragments keep their final
 // names, the one under way its working name with what was written of it, the source stays as it
 // was, and the directory is free for the next run.

@@ -601,12 +601,14 @@ inline void aFileWithoutDocumentsShowsAWarning()
     CHECK_EQ(Form1->Caption(), "Готово: 0\u00A0документов — " + readyCaption);
 }
 
-// Notepad's "Unicode": UTF-16 LE with its mark, every fragment the same.
+// Notepad's "Unicode": UTF-16 LE with its mark, every fragment the same; and again without the
+// mark, which the markers tell, each fragment without one too.
 inline void aUtf16ExportSplitsAsItsWindows1251Twin()
 {
-    const auto utf16 = [](const std::string& cp1251) {
+    std::string mark = "\xFF\xFE";
+    const auto utf16 = [&mark](const std::string& cp1251) {
         const std::string utf8 = splitter::cp1251ToUtf8(cp1251);
-        std::string bytes = "\xFF\xFE";
+        std::string bytes = mark;
         for (std::size_t at = 0; at < utf8.size();) {
             const char32_t c = splitter::nextCodePoint(utf8, at);
             bytes += static_cast<char>(c & 0xFF);
@@ -618,6 +620,18 @@ inline void aUtf16ExportSplitsAsItsWindows1251Twin()
     writeFile("export.txt", utf16(document(k) + document("B")));
     start();
     BoxRecorder recorder;
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
+    CHECK(recorder.boxes.empty());
+    CHECK_EQ(readFile(finalName(2, "К")), utf16(document(k)));
+    CHECK_EQ(readFile(finalName(3, "B")), utf16(document("B")));
+    CHECK_EQ(Form1->Caption(), "Готово: 2\u00A0документа — " + readyCaption);
+
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return); // done -> ready
+    for (const std::filesystem::path& made : { std::filesystem::path(".txt"), finalName(2, "К"), finalName(3, "B") }) {
+        std::filesystem::remove(made);
+    }
+    mark.clear();
+    writeFile("export.txt", utf16(document(k) + document("B")));
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK(recorder.boxes.empty());
     CHECK_EQ(readFile(finalName(2, "К")), utf16(document(k)));
@@ -711,6 +725,62 @@ inline void everyErrorBoxOfTheProgramSpeaksRussian()
         CHECK_EQ(box.caption, forms::Application->Title());
         CHECK(speaksRussian(box.text) || box.text == "File not found.");
     }
+}
+
+// An end-of-text character before the end of the file ends the text: a warning in Russian says
+// so before the button says "ГОТОВО!" (the caption is still the ready one while it is up): what
+// was split, where the text ended, that the rest is in no fragment, and that documents are among
+// it. One that is the file's last byte is no loss and shows nothing.
+inline void textAfterAnEndOfTextCharacterIsToldBeforeDone()
+{
+    writeFile("export.txt", document("A") + "\x1A");
+    start();
+    BoxRecorder recorder;
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
+    CHECK(recorder.boxes.empty());
+    CHECK_EQ(readFile(finalName(2, "A")), document("A"));
+
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return); // done -> ready
+    std::filesystem::remove(".txt");
+    std::filesystem::remove(finalName(2, "A"));
+    const std::string rest = document("B") + document("C");
+    writeFile("export.txt", document("A") + "\x1A" + rest);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
+    CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+    const ShownBox& box = recorder.boxes.front();
+    CHECK_EQ(box.caption, std::string("Внимание!"));
+    CHECK(box.icon == forms::BoxIcon::warning);
+    CHECK_EQ(box.buttons, std::vector<std::string> { "OK" });
+    CHECK_EQ(box.formCaption, readyCaption);
+    const splitter::UnreadTail tail { document("A").size(), rest.size(), true };
+    CHECK_EQ(box.text, UnreadTailText("export.txt", 1, tail));
+    CHECK(box.text.find("export.txt") != std::string::npos);
+    CHECK(box.text.find(std::to_string(document("A").size())) != std::string::npos);
+    CHECK(box.text.find("ни в один фрагмент") != std::string::npos);
+    CHECK(box.text.find("есть ещё документы") != std::string::npos);
+    CHECK(speaksRussian(box.text));
+    CHECK_EQ(readFile(finalName(2, "A")), document("A"));
+    CHECK(!std::filesystem::exists(finalName(3, "B")));
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
+    CHECK_EQ(Form1->Caption(), "Готово: 1\u00A0документ — " + readyCaption);
+    CHECK(UnreadTailText("export.txt", 1, { 5, 3, false }).find("документы") == std::string::npos);
+}
+
+// A file without documents whose text an end-of-text character cut short: both warnings, and the
+// second does not say that all of its text is in the first fragment.
+inline void aFileWithoutDocumentsCutShortIsNotSaidToBeWhole()
+{
+    writeFile("notes.txt", "shopping list\r\n\x1A" "milk\r\n");
+    start();
+    BoxRecorder recorder;
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
+    CHECK_EQ(textsOf(recorder.boxes),
+        (std::vector<std::string> { UnreadTailText("notes.txt", 0, { 15, 6, false }),
+            NoDocumentText("notes.txt", ".txt", 15) }));
+    CHECK(recorder.boxes[1].text.find("Весь") == std::string::npos);
+    CHECK(recorder.boxes[1].text.find("до позиции 15") != std::string::npos);
+    CHECK_EQ(readFile(".txt"), std::string("shopping list\r\n"));
+    CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
 }
 
 // A second window splitting in the same directory: the refusal, in Russian, and nothing written.
@@ -943,6 +1013,8 @@ inline void aLargeDirectoryIsListedWhole()
     X(aFileWithoutDocumentsShowsAWarning)                                                                      \
     X(aUtf16ExportSplitsAsItsWindows1251Twin)                                                                  \
     X(everyErrorBoxOfTheProgramSpeaksRussian)                                                                  \
+    X(textAfterAnEndOfTextCharacterIsToldBeforeDone)                                                           \
+    X(aFileWithoutDocumentsCutShortIsNotSaidToBeWhole)                                                         \
     X(aSplitWhileAnotherRunsInTheDirectoryIsRefusedInRussian)                                                  \
     X(anEmptyListShowsTheWarningAndEndsTheProgramWithCodeZero)                                                 \
     X(closingTheWindowEndsRunWithCodeZero)                                                                     \
