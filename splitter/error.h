@@ -63,6 +63,11 @@ public:
         // A working name whose file the run cannot remove leads to the source or has other names
         // too (hard links): emptying it would empty the file under those names as well.
         linkedFile,
+        // A working name whose file the run may not remove (another user's file in a sticky
+        // directory, one that another program holds without sharing its deletion): the run
+        // writes nothing into a file it could not take away again, so it stops. The explanation
+        // says why.
+        notRemovable,
         // Another file took a fragment's working name while the run was writing that fragment
         // (the target system refuses this for a file it holds open; POSIX does not). The
         // fragment's text has no name any more, so the run stops instead of renaming the other

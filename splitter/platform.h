@@ -134,8 +134,13 @@ void changeDirectory(const std::filesystem::path& name);
 // Creates the file, or empties an existing one. Refuses read-only files (code 5) whatever the
 // privileges of the process, and on Windows hidden and system files too. On POSIX systems it
 // never follows a symbolic link. Before anything is emptied it refuses (Refusal::Reason::linkedFile)
-// a regular file that has other names (hard links) and the file `keep`.
-NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep = std::nullopt);
+// a regular file that has other names (hard links) and the file `keep`, and
+// (Refusal::Reason::notRemovable) a file that the process could not remove: on POSIX another
+// user's file in a sticky directory. `notRemoved` is the code of the caller's failed attempt to
+// remove what stands under the name, or 0: then nothing there is written into, and the open
+// only tells why it cannot be used.
+NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep = std::nullopt,
+    int notRemoved = 0);
 
 // Creates the file only when no entry of that name exists yet; the result is then an empty
 // disk file, which needs none of createForWriting's preparations, opened for reading too (so

@@ -71,7 +71,7 @@ private:
     void createFragment(TextWriter& into);
     void createNamedFragment(TextWriter& into);
     bool isOlderWorkingName();
-    bool removeOlderWorkingName(const std::string& name);
+    bool removeOlderWorkingName(const std::string& name, int& notRemoved);
     void finishFragment(TextWriter& fragment, const std::string& workingName, std::int32_t number);
     struct DueName {
         const std::string& finalName;
@@ -481,8 +481,8 @@ void SplitRun::reportProgress(const TextReader& source, std::int32_t documents, 
 // Fresh creation: an older file under the working name is removed if it can be, and the name
 // is then created exclusively, so that nothing planted under it meanwhile is opened. Only a name
 // that cannot be removed (a read-only file, a directory, a link to nothing, another user's file
-// in a sticky directory) is opened as it stands, for the create to report why, or to empty it
-// where the system lets a file be emptied but not removed.
+// in a sticky directory) is opened as it stands, for the create to report why; nothing is
+// written into a file that the run could not take away again.
 void SplitRun::createFragment(TextWriter& into)
 {
     m_workingName = workingName(m_fragmentNumber);
@@ -521,8 +521,9 @@ bool SplitRun::isOlderWorkingName()
 }
 
 // An older file under the working name goes, unless it cannot be opened or removed (which
-// the caller then meets); the source under that name is refused.
-bool SplitRun::removeOlderWorkingName(const std::string& name)
+// the caller then meets, told in `notRemoved` the code of a removal that failed); the source
+// under that name is refused.
+bool SplitRun::removeOlderWorkingName(const std::string& name, int& notRemoved)
 {
     std::optional<platform::FileIdentity> existing;
     try {
@@ -540,7 +541,8 @@ bool SplitRun::removeOlderWorkingName(const std::string& name)
     }
     try {
         platform::erase(name);
-    } catch (const IoError&) {
+    } catch (const IoError& error) {
+        notRemoved = error.code();
         return false;
     }
     return true;
@@ -550,17 +552,18 @@ void SplitRun::createNamedFragment(TextWriter& into)
 {
     // Each lost race means that someone made the name again between the erase and the create.
     constexpr int attempts = 8;
+    int notRemoved = 0;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         // The name is almost always free, and then one step makes the file: looking the name
         // up first would cost a search of a directory that grows by a file per document.
         if (into.createNew(m_workingName)) {
             return;
         }
-        if (!removeOlderWorkingName(m_workingName)) {
+        if (!removeOlderWorkingName(m_workingName, notRemoved)) {
             break;
         }
     }
-    into.create(m_workingName, m_source);
+    into.create(m_workingName, m_source, notRemoved);
 }
 
 // The name as the system was asked for it, which differs from the final name where that was cut
@@ -764,7 +767,8 @@ void SplitRun::giveWorkingName(const platform::NativeFile& file, const std::stri
             if (error.code() != ioerror::alreadyExists) {
                 throw;
             }
-            if (!removeOlderWorkingName(workingName)) {
+            int notRemoved = 0;
+            if (!removeOlderWorkingName(workingName, notRemoved)) {
                 break;
             }
         }

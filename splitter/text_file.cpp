@@ -311,12 +311,13 @@ TextWriter::TextWriter(std::size_t bufferSize)
 {
 }
 
-void TextWriter::create(const std::filesystem::path& name, const std::optional<platform::FileIdentity>& keep)
+void TextWriter::create(
+    const std::filesystem::path& name, const std::optional<platform::FileIdentity>& keep, int notRemoved)
 {
     if (m_file.isOpen()) {
         throw IoError(ioerror::wrongMode);
     }
-    opened(platform::createForWriting(name, keep));
+    opened(platform::createForWriting(name, keep, notRemoved));
 }
 
 bool TextWriter::createNew(const std::filesystem::path& name)

@@ -152,9 +152,10 @@ class TextWriter {
 public:
     explicit TextWriter(std::size_t bufferSize = defaultBufferSize);
 
-    // Creates the file for writing, emptying an existing one unless it is `keep` or has other
-    // names (platform::createForWriting).
-    void create(const std::filesystem::path& name, const std::optional<platform::FileIdentity>& keep = std::nullopt);
+    // Creates the file for writing, emptying an existing one unless it is `keep`, has other
+    // names or could not be removed (platform::createForWriting).
+    void create(const std::filesystem::path& name, const std::optional<platform::FileIdentity>& keep = std::nullopt,
+        int notRemoved = 0);
 
     // Creates the file only when its name is free (platform::createNew); false when not.
     bool createNew(const std::filesystem::path& name);

@@ -291,7 +291,33 @@ NativeFile openForReading(const std::filesystem::path& name)
     return std::move(opened.file);
 }
 
-NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep)
+namespace {
+
+// Why the process could not remove the entry `file` of the current directory, in words that
+// follow its name; nothing where it could. A sticky directory lets only the owner of a file or
+// of the directory, or a privileged process, remove it.
+std::optional<std::string> whyNotRemovable(const struct stat& file)
+{
+    if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        return "cannot be removed: the directory does not let this user remove files";
+    }
+    const uid_t self = ::geteuid();
+    if (self == 0 || file.st_uid == self) {
+        return std::nullopt;
+    }
+    struct stat dir {};
+    if (::stat(".", &dir) != 0) {
+        return "cannot be removed: what the directory allows cannot be told (" + ioErrorMessage(targetCode(errno)) + ")";
+    }
+    if ((dir.st_mode & S_ISVTX) != 0 && dir.st_uid != self) {
+        return std::string("belongs to another user, and the directory lets only a file's owner remove it");
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep, int notRemoved)
 {
     // No O_TRUNC here: a read-only file must survive, and root may open one for writing; and
     // what the file is must be known before it is emptied.
@@ -299,8 +325,11 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     // to the next fragment); a file that grants writing only, and anything but a disk file,
     // which reading could change (a FIFO would never wait for its reader), are opened for
     // writing alone.
-    const auto openAs
-        = [&](int access) { return openNonBlocking(name, FileOperation::create, access | O_CREAT | O_NOFOLLOW, 0666); };
+    // Where the name could not be freed, nothing is made under it either.
+    const int creating = notRemoved == 0 ? O_CREAT : 0;
+    const auto openAs = [&](int access) {
+        return openNonBlocking(name, FileOperation::create, access | creating | O_NOFOLLOW, 0666);
+    };
     std::optional<OpenedFile> readable;
     try {
         readable.emplace(openAs(O_RDWR));
@@ -322,6 +351,16 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
         throw Refusal(Refusal::Reason::linkedFile, name, "has other names (hard links) and cannot be removed;"
             " it is not emptied, since that would empty it under its other names too: remove it first");
+    }
+    // A file that the run could not take away again would keep the fragment's bytes, or
+    // another user's would lose its own.
+    std::optional<std::string> why = whyNotRemovable(st);
+    if (!why && notRemoved != 0) {
+        why = "cannot be removed (" + ioErrorMessage(notRemoved) + ")";
+    }
+    if (why) {
+        throw Refusal(Refusal::Reason::notRemovable, name, *why + "; nothing is written into a file that the split"
+            " could not take away again, and it is left as it was: remove it, or split in another directory");
     }
     if (S_ISREG(st.st_mode)) {
         if (st.st_size != 0 && ::ftruncate(fd, 0) != 0) {

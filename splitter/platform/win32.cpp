@@ -201,7 +201,7 @@ bool opensForReading(const std::filesystem::path& name)
 
 // CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL refuses read-only, hidden and system files with
 // ERROR_ACCESS_DENIED, and empties any other file.
-NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep)
+NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep, int notRemoved)
 {
     // CREATE_ALWAYS empties the file in the same step that opens it, so what the name leads to
     // is looked at just before. The source needs no more: it is held without write sharing, so
@@ -228,6 +228,18 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
                     " it is not emptied, since that would empty it under its other names too: remove it first");
             }
         }
+    }
+    // What could not be removed is never emptied: it is opened as it stands only for the system
+    // to tell why it cannot be used (a read-only file, a holder that shares no writing).
+    if (notRemoved != 0) {
+        const HANDLE held = tryOpen(name, GENERIC_WRITE, OPEN_EXISTING);
+        if (held == INVALID_HANDLE_VALUE) {
+            raiseLastError(FileOperation::create, name);
+        }
+        ::CloseHandle(held);
+        throw Refusal(Refusal::Reason::notRemovable, name, "cannot be removed (" + ioErrorMessage(notRemoved)
+            + "); nothing is written into a file that the split could not take away again, and it is left as it"
+              " was: remove it, or split in another directory");
     }
     const HANDLE handle = tryOpenFragment(name, CREATE_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) {

@@ -41,10 +41,13 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // --- System calls that another process races ---------------------------------------------
@@ -779,11 +782,12 @@ public:
     Hooked& operator=(const Hooked&) = delete;
 };
 
-enum class Ends { finished, sourceRefused, linkRefused, accessDenied, fragmentReplaced };
+enum class Ends { finished, sourceRefused, linkRefused, accessDenied, fragmentReplaced, notRemovable };
 
 std::ostream& operator<<(std::ostream& out, Ends ends)
 {
-    constexpr const char* names[] = {"finished", "source refused", "link refused", "access denied", "fragment replaced"};
+    constexpr const char* names[]
+        = {"finished", "source refused", "link refused", "access denied", "fragment replaced", "not removable"};
     return out << names[static_cast<int>(ends)];
 }
 
@@ -800,6 +804,7 @@ Ends splitAndTell(const fs::path& source, RunRecord& record, std::optional<Split
         case Refusal::Reason::sourceIsWorkingFile: return Ends::sourceRefused;
         case Refusal::Reason::linkedFile: return Ends::linkRefused;
         case Refusal::Reason::fragmentReplaced: return Ends::fragmentReplaced;
+        case Refusal::Reason::notRemovable: return Ends::notRemovable;
         default: throw;
         }
     } catch (const IoError& error) {
@@ -907,11 +912,12 @@ TEST(PlantedAfterEveryErase, IsRefusedAfterAFewRounds)
 }
 
 // A working name that cannot be erased, as another user's file in a sticky directory such as
-// the temporary directory: only then is the name opened as it stands, and a file with other
-// names is refused before it is emptied. The erase is refused here as the sticky bit would.
+// the temporary directory: the name is opened as it stands only to tell why it cannot be used,
+// and nothing is written into it, since the run could not take it away again. The erase is
+// refused here as the sticky bit would.
 class CannotBeErased : public Planted {};
 
-TEST_P(CannotBeErased, IsEmptiedOnlyWhenNothingElseLeadsToIt)
+TEST_P(CannotBeErased, IsNeverWrittenInto)
 {
     GetParam().plant();
     const Snapshot before = testing::snapshot();
@@ -921,20 +927,14 @@ TEST_P(CannotBeErased, IsEmptiedOnlyWhenNothingElseLeadsToIt)
     std::optional<SplitSummary> summary;
     std::string message;
     EXPECT_EQ(splitAndTell("export.txt", record, summary, message), GetParam().ends) << message;
-    if (summary) {
-        // Nor can the fragment leave the name it could not erase; it keeps it, and says so.
-        EXPECT_EQ(record.notices.front(), ".txt");
-        EXPECT_EQ(readFile("output1.txt"), "pre\r\n");
-        EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "");
-    } else {
-        EXPECT_TRUE(record.fragments.empty());
-        EXPECT_EQ(testing::snapshot(), before);
-    }
+    EXPECT_FALSE(summary.has_value());
+    EXPECT_TRUE(record.fragments.empty());
+    EXPECT_EQ(testing::snapshot(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CannotBeErased,
     ::testing::Values(
-        PlantCase{"PlainFile", [] { writeFile("output1.txt", "older fragment"); }, Ends::finished},
+        PlantCase{"PlainFile", [] { writeFile("output1.txt", "older fragment"); }, Ends::notRemovable},
         PlantCase{"HardLinkToAFileOutside", [] { fs::create_hard_link("../outside/victim.txt", "output1.txt"); },
             Ends::linkRefused},
         PlantCase{"ReadOnlyFile", [] {
@@ -942,6 +942,132 @@ INSTANTIATE_TEST_SUITE_P(Names, CannotBeErased,
                       fs::permissions("output1.txt", fs::perms::owner_read);
                   },
             Ends::accessDenied}),
+    [](const auto& info) { return info.param.name; });
+
+// What a process running as another user tells of its run: how it ended, or nothing when it
+// could not become that user or did not end in time.
+std::optional<std::string> splitAsAnotherUser(uid_t user, const std::function<std::string()>& split)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        return std::nullopt;
+    }
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::string told = "cannot become the user";
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(user, user, user) == 0 && ::setresuid(user, user, user) == 0) {
+            told = "ran:" + split();
+        }
+        [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], told.data(), told.size());
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string told;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd from{pipeEnds[0], POLLIN, 0};
+        const int ready = ::poll(&from, 1, 200);
+        if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        if (ready <= 0) {
+            continue;
+        }
+        char buffer[512];
+        const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            break; // the child has told all
+        }
+        told.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipeEnds[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    if (!told.starts_with("ran:")) {
+        return std::nullopt;
+    }
+    return told.substr(4);
+}
+
+struct CoUserCase {
+    const char* name;
+    fs::perms mode; // of the other user's file
+};
+
+void PrintTo(const CoUserCase& coUserCase, std::ostream* out)
+{
+    *out << coUserCase.name;
+}
+
+class CoUser : public ::testing::TestWithParam<CoUserCase> {
+protected:
+    ScratchDir dir;
+};
+
+// In a directory shared with others and sticky, as the temporary directory is, another user's
+// file stands under a working name: the run may not remove it, so it stops before it writes
+// anything into it, saying why, and no fragment ends with two names. Making users needs root.
+TEST_P(CoUser, FileUnderAWorkingNameIsLeftAsItWasAndNoFragmentHasTwoNames)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a second user's file and a third user's run need root";
+    }
+    constexpr uid_t coUser = 65534; // nobody
+    constexpr uid_t runner = 54321;
+    fs::create_directory("shared");
+    fs::permissions("shared", fs::perms::all | fs::perms::sticky_bit);
+    const InDirectory inShared("shared");
+    const std::string source = crlf({"pre", dateLine, titleMarker, "T" + sourceMarker, dateLine, "third"});
+    writeFile("export.txt", source);
+    const std::string theirs = "the other user's own bytes\r\n";
+    writeFile("output2.txt", theirs);
+    ASSERT_EQ(::chown("output2.txt", coUser, coUser), 0);
+    fs::permissions("output2.txt", GetParam().mode);
+    const std::optional<std::string> told = splitAsAnotherUser(runner, [] {
+        RunRecord record;
+        try {
+            splitRun("export.txt", {.notice = record.notice(), .observer = record.observer()});
+            return std::string("finished");
+        } catch (const Refusal& refusal) {
+            return std::string(refusal.reason() == Refusal::Reason::notRemovable ? "not removable: " : "refused: ")
+                + refusal.what();
+        } catch (const Error& error) {
+            return std::string("error: ") + error.what();
+        }
+    });
+    if (!told) {
+        GTEST_SKIP() << "cannot run the split as another user here";
+    }
+    EXPECT_TRUE(told->starts_with("not removable: output2.txt belongs to another user")) << *told;
+    struct stat status {};
+    ASSERT_EQ(::stat("output2.txt", &status), 0);
+    EXPECT_EQ(status.st_uid, coUser);
+    EXPECT_EQ(status.st_nlink, 1U);
+    fs::permissions("output2.txt", fs::perms::owner_read, fs::perm_options::add);
+    EXPECT_EQ(readFile("output2.txt"), theirs);
+    // Fragment 1 was finished under its final name before; nothing else stands there.
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) {
+        names.insert(entry.path().filename().string());
+        ASSERT_EQ(::lstat(entry.path().c_str(), &status), 0);
+        EXPECT_EQ(status.st_nlink, 1U) << entry.path().filename() << " has more than one name";
+    }
+    EXPECT_EQ(names, (std::set<std::string>{".txt", "export.txt", "output2.txt"}));
+    EXPECT_EQ(readFile(".txt"), "pre\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CoUser,
+    ::testing::Values(CoUserCase{"WritableByAll", fs::perms::owner_read | fs::perms::owner_write
+                                     | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read
+                                     | fs::perms::others_write},
+        // Not even readable by the run, which once emptied it without asking whether it could go.
+        CoUserCase{"WritableOnly", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write}),
     [](const auto& info) { return info.param.name; });
 
 // Another file takes the working name of a finished fragment just before the fragment gets its
