@@ -9,6 +9,7 @@
 #include "splitter/split_run.h"
 #include "splitter/text_file.h"
 
+#include "another_user.h"
 #include "call_faults.h"
 #include "cp1251_literals.h"
 #include "host_system.h"
@@ -41,13 +42,10 @@
 #include <sstream>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <poll.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // --- System calls that another process races ---------------------------------------------
@@ -944,57 +942,6 @@ INSTANTIATE_TEST_SUITE_P(Names, CannotBeErased,
             Ends::accessDenied}),
     [](const auto& info) { return info.param.name; });
 
-// What a process running as another user tells of its run: how it ended, or nothing when it
-// could not become that user or did not end in time.
-std::optional<std::string> splitAsAnotherUser(uid_t user, const std::function<std::string()>& split)
-{
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-        return std::nullopt;
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(pipeEnds[0]);
-        ::close(pipeEnds[1]);
-        return std::nullopt;
-    }
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        std::string told = "cannot become the user";
-        if (::setgroups(0, nullptr) == 0 && ::setresgid(user, user, user) == 0 && ::setresuid(user, user, user) == 0) {
-            told = "ran:" + split();
-        }
-        [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], told.data(), told.size());
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    std::string told;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd from{pipeEnds[0], POLLIN, 0};
-        const int ready = ::poll(&from, 1, 200);
-        if (ready < 0 && errno != EINTR) {
-            break;
-        }
-        if (ready <= 0) {
-            continue;
-        }
-        char buffer[512];
-        const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
-        if (got <= 0) {
-            break; // the child has told all
-        }
-        told.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(pipeEnds[0]);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    if (!told.starts_with("ran:")) {
-        return std::nullopt;
-    }
-    return told.substr(4);
-}
-
 struct CoUserCase {
     const char* name;
     fs::perms mode; // of the other user's file
@@ -1029,7 +976,7 @@ TEST_P(CoUser, FileUnderAWorkingNameIsLeftAsItWasAndNoFragmentHasTwoNames)
     writeFile("output2.txt", theirs);
     ASSERT_EQ(::chown("output2.txt", coUser, coUser), 0);
     fs::permissions("output2.txt", GetParam().mode);
-    const std::optional<std::string> told = splitAsAnotherUser(runner, [] {
+    const std::optional<std::string> told = testing::runAsAnotherUser(runner, [] {
         RunRecord record;
         try {
             splitRun("export.txt", {.notice = record.notice(), .observer = record.observer()});
