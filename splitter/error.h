@@ -73,6 +73,9 @@ public:
         // fragment's text has no name any more, so the run stops instead of renaming the other
         // file after the document.
         fragmentReplaced,
+        // A line longer than the read buffer that begins the next fragment could be neither
+        // moved there nor cut back from the fragment before it, whose file holds it at its end.
+        lineLeftBehind,
         // Another run holds the directory; two runs would recreate and rename each other's
         // fragments. No file.
         directoryBusy,

@@ -98,6 +98,8 @@ private:
     LongLine copyLongLine(std::string_view piece, TextReader& source, const MarkerSet*& markers);
     bool copyLongTitleLine(std::string_view piece, TextReader& source, const MarkerSet& markers);
     void moveLineToNextFragment(std::uint64_t lineStart);
+    void cutBackLine(
+        TextWriter& writer, std::uint64_t lineStart, const std::string& workingName, std::int32_t number, int cause);
     TextWriter& fragment() noexcept { return *m_active; }
     void startProgress();
     // Tells the caller how far the run has got, unless it did so less than an interval ago.
@@ -109,7 +111,10 @@ private:
     {
         if (m_options.stop != nullptr && m_options.stop->load(std::memory_order_relaxed)) {
             // Written out first, then named, so that a fragment made without a name is not
-            // lost with its close.
+            // lost with its close; a long line still being read is no part of it yet.
+            if (m_lineStart) {
+                fragment().cutBack(*m_lineStart);
+            }
             fragment().flush();
             nameStoppedFragments();
             fragment().close();
@@ -126,6 +131,7 @@ private:
     // fragment: both files are open while the line moves.
     std::optional<TextWriter> m_spare;
     TextWriter* m_active = &m_fragment; // the one that writes the current fragment
+    std::optional<std::uint64_t> m_lineStart; // where a long line being read began in it
     const ExportKind* m_kind = nullptr;
     std::string m_workingName;
     // Where the system has them, fragments are written without a name and linked once complete:
@@ -346,22 +352,43 @@ SplitRun::LongLine SplitRun::copyLongLine(std::string_view piece, TextReader& so
     Seam seam;
     MarksFound windows1251;
     MarksFound utf8;
-    for (;;) {
-        if (markers != &utf8Markers) {
-            windows1251.lookIn(windows1251Markers, seam, piece);
+    // Until its end is read, the line may be the next fragment's: a run stopped meanwhile takes
+    // it back from this one.
+    m_lineStart = lineStart;
+    try {
+        for (;;) {
+            if (markers != &utf8Markers) {
+                windows1251.lookIn(windows1251Markers, seam, piece);
+            }
+            if (markers != &windows1251Markers) {
+                utf8.lookIn(utf8Markers, seam, piece);
+            }
+            if (!source.lineContinues()) {
+                fragment().writeLine(piece);
+                break;
+            }
+            fragment().writeText(piece);
+            // The piece dies at the next read.
+            seam.after(piece);
+            piece = source.readPiece();
         }
-        if (markers != &windows1251Markers) {
-            utf8.lookIn(utf8Markers, seam, piece);
+    } catch (const Error&) {
+        // A line known to hold the date marker is the next fragment's, and is taken back; any
+        // other stays, as far as it got.
+        m_lineStart.reset();
+        const bool dateSeen = markers == &windows1251Markers ? windows1251.date
+            : markers == &utf8Markers                         ? utf8.date
+                                                              : windows1251.date || utf8.date;
+        if (dateSeen) {
+            try {
+                fragment().cutBack(lineStart);
+            } catch (const IoError&) {
+                // The line stays in the fragment that the error names.
+            }
         }
-        if (!source.lineContinues()) {
-            fragment().writeLine(piece);
-            break;
-        }
-        fragment().writeText(piece);
-        // The piece dies at the next read.
-        seam.after(piece);
-        piece = source.readPiece();
+        throw;
     }
+    m_lineStart.reset();
     if (markers == nullptr) {
         markers = windows1251.any() ? &windows1251Markers : utf8.any() ? &utf8Markers : nullptr;
         if (markers == nullptr) {
@@ -403,7 +430,9 @@ bool SplitRun::copyLongTitleLine(std::string_view piece, TextReader& source, con
 
 // The current fragment is finished without the line that begins the next one: the next is
 // created first (so its working name is recreated a moment earlier than usual), the line's
-// bytes move there, and then the current one is cut and renamed.
+// bytes are copied there, and then the current one is cut and renamed. Whatever stops the
+// move, the line is cut back from the fragment before it, so that each file holds only the
+// leading bytes of its own fragment.
 void SplitRun::moveLineToNextFragment(std::uint64_t lineStart)
 {
     if (!m_spare) {
@@ -414,13 +443,25 @@ void SplitRun::moveLineToNextFragment(std::uint64_t lineStart)
     TextWriter& next = &finishing == &m_fragment ? *m_spare : m_fragment;
     const std::string finishingName = m_workingName;
     const std::int32_t finishingNumber = m_fragmentNumber;
-    advanceFragmentNumber();
-    createFragment(next);
+    bool nextNamed = false; // the error names the next fragment, which then stays for it to name
     try {
-        finishing.moveTailTo(lineStart, next);
+        try {
+            advanceFragmentNumber();
+            createFragment(next);
+            finishing.copyTailTo(lineStart, next);
+        } catch (const Error& error) {
+            nextNamed = next.isOpen() && error.fileName() == next.name();
+            const auto* ioError = dynamic_cast<const IoError*>(&error);
+            cutBackLine(finishing, lineStart, finishingName, finishingNumber, ioError != nullptr ? ioError->code() : 0);
+            throw;
+        }
+        cutBackLine(finishing, lineStart, finishingName, finishingNumber, 0);
         m_active = &next;
         finishFragment(finishing, finishingName, finishingNumber);
     } catch (const Error&) {
+        if (nextNamed) {
+            throw; // what of the line reached it stands under its working name, once given one
+        }
         // The run stops with the fragment it was finishing; the next one, made early for the
         // line, is of no use and goes again.
         const std::optional<platform::FileIdentity> made = next.identity();
@@ -433,6 +474,23 @@ void SplitRun::moveLineToNextFragment(std::uint64_t lineStart)
             // It stays, incomplete, under its working name.
         }
         throw;
+    }
+}
+
+// Takes the long line that begins the next fragment back from the one before it. Where that
+// fails, the line stays at the fragment's end, and the run stops saying so; `cause` is the code
+// of what kept the line from moving, or 0.
+void SplitRun::cutBackLine(
+    TextWriter& writer, std::uint64_t lineStart, const std::string& workingName, std::int32_t number, int cause)
+{
+    try {
+        writer.cutBack(lineStart);
+    } catch (const IoError& error) {
+        const int code = cause != 0 ? cause : error.code();
+        throw Refusal(Refusal::Reason::lineLeftBehind, workingName, "holds at its end, after fragment "
+            + std::to_string(number) + ", the first line of fragment " + std::to_string(number + 1)
+            + ", longer than the read buffer, which could be neither moved there nor cut back ("
+            + ioErrorMessage(code) + "); the split stopped: split again once the cause is mended");
     }
 }
 

@@ -497,10 +497,11 @@ std::uint64_t TextWriter::flushedSize()
     return m_fileSize;
 }
 
-void TextWriter::moveTailTo(std::uint64_t from, TextWriter& next)
+void TextWriter::copyTailTo(std::uint64_t from, TextWriter& next)
 {
-    flush();
-    next.flush();
+    // Written out without flush(), which lets go of a file whose write fails.
+    writeOutAll();
+    next.writeOutAll();
     // The bytes are the fragment's already, so they bypass the encoder; `next` holds nothing
     // in its buffer now, which serves to carry them.
     for (std::uint64_t at = from; at < m_fileSize;) {
@@ -514,8 +515,16 @@ void TextWriter::moveTailTo(std::uint64_t from, TextWriter& next)
         next.m_fileSize += read;
         at += read;
     }
-    m_file.truncate(from);
-    m_fileSize = from;
+}
+
+void TextWriter::cutBack(std::uint64_t size)
+{
+    m_size = 0;
+    m_borrowedSize = 0;
+    // Even where the count says the file ends there: a write that failed midway may have left
+    // some of its bytes.
+    m_file.truncate(size);
+    m_fileSize = size;
 }
 
 void TextWriter::abandon() noexcept

@@ -181,11 +181,15 @@ public:
     // bytes the file holds then.
     std::uint64_t flushedSize();
 
-    // Moves what the file holds from the place `from` on to the end of the file that `next`
-    // writes, and cuts this file there: a line that turned out to begin the next fragment goes
-    // there, read back from disk, whatever its length. Both must be open, `next` in the same
-    // kind of export; the bytes move as they are.
-    void moveTailTo(std::uint64_t from, TextWriter& next);
+    // Copies what the file holds from the place `from` on to the end of the file that `next`
+    // writes: a line that turned out to begin the next fragment goes there, read back from
+    // disk, whatever its length. Both must be open, `next` in the same kind of export; the bytes
+    // go as they are. Both files stay open when it fails, so that the tail can still be cut back.
+    void copyTailTo(std::uint64_t from, TextWriter& next);
+
+    // Takes back everything written from the place `size` on, buffered or passed to the system,
+    // so that the file ends there.
+    void cutBack(std::uint64_t size);
 
     // Bytes that already end in CR LF, written as they are after everything written before,
     // from where they stand: the caller keeps them there unchanged until returnBorrowed(),

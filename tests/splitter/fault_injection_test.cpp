@@ -1260,6 +1260,7 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
                         RunRecord record;
                         std::optional<SplitSummary> summary;
                         std::optional<std::string> message;
+                        std::int32_t lineLeftIn = 0;
                         {
                             const Hooked hooked(namingBy(naming));
                             const Armed armed(under.call, nth, takesEffect);
@@ -1267,6 +1268,18 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
                                 summary = split(record);
                             } catch (const Error& error) {
                                 message = error.what();
+                                const auto* refusal = dynamic_cast<const Refusal*>(&error);
+                                if (refusal != nullptr && refusal->reason() == Refusal::Reason::lineLeftBehind) {
+                                    lineLeftIn = workingNumberOf(refusal->fileName().string()).value_or(-1);
+                                }
+                                // A file that a message names is there to be looked at.
+                                const auto* ioError = dynamic_cast<const IoError*>(&error);
+                                if (ioError != nullptr
+                                    && (ioError->operation() == FileOperation::write
+                                        || ioError->operation() == FileOperation::read
+                                        || ioError->operation() == FileOperation::close)) {
+                                    EXPECT_TRUE(fs::exists(error.fileName())) << *message << " names no file";
+                                }
                             }
                         }
                         const std::string where = std::string(under.name) + (takesEffect ? " after its work" : "")
@@ -1276,7 +1289,7 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
                             EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "") << where;
                             ++(summary->failedRenames > 1 ? reported : finished);
                         } else {
-                            EXPECT_EQ(testing::checkStoppedRun(source, before, record, bufferSize == 0 ? 0 : 1), "")
+                            EXPECT_EQ(testing::checkStoppedRun(source, before, record, bufferSize == 0 ? 0 : 1, lineLeftIn), "")
                                 << where << ": " << *message;
                             ++stopped;
                             messages.insert(*message);
@@ -1297,6 +1310,61 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
         }
     }
     std::cout << table.str();
+}
+
+// A full disk at each write of a run whose date-marker line is longer than the read buffer, so
+// that the line moves on from the fragment before it, read back from disk: whichever write
+// fails, every file left under a working name holds the leading bytes of its own fragment, and
+// a message that names a file names one that is there. At the write that copies the line into
+// its own fragment, the line is cut back from the one before, which holds its document whole.
+TEST(DiskFullDuringTheMove, LeavesEachFileItsOwnLeadingBytesAndNamesAFileThatIsThere)
+{
+    const std::string longDateLine = dateLine + std::string(3000, 'x');
+    const std::string source = crlf({"pre", dateLine, titleMarker, "A" + sourceMarker, "body", longDateLine,
+        titleMarker, "B" + sourceMarker, "last"});
+    constexpr std::size_t bufferSize = 256;
+    const auto split = [&](RunRecord& record) {
+        return splitRun("export.txt",
+            SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
+    };
+    int writes = 0;
+    {
+        ScratchDir dir;
+        writeFile("export.txt", source);
+        const Armed counting(Call::write, 0, false);
+        RunRecord record;
+        split(record);
+        writes = counting.count(Call::write);
+    }
+    ASSERT_GT(writes, 0);
+    bool metTheMove = false;
+    for (int nth = 1; nth <= writes; ++nth) {
+        ScratchDir dir;
+        writeFile("export.txt", source);
+        const Snapshot before = testing::snapshot();
+        RunRecord record;
+        std::optional<IoError> error;
+        {
+            const Armed armed(Call::write, nth, false);
+            faultPlan.error = ENOSPC;
+            try {
+                split(record);
+            } catch (const IoError& caught) {
+                error = caught;
+            }
+        }
+        const std::string where = "write " + std::to_string(nth) + " of " + std::to_string(writes);
+        ASSERT_TRUE(error.has_value()) << where;
+        EXPECT_STREQ(error->what(), "I/O error 112") << where;
+        EXPECT_TRUE(fs::exists(error->fileName())) << where << ": " << error->fileName() << " is not there";
+        EXPECT_EQ(testing::checkStoppedRun(source, before, record, 1), "") << where;
+        // Stopped before fragment 2 was renamed, at a write into fragment 3: the move.
+        if (error->fileName() == "output3.txt" && fs::exists("output2.txt")) {
+            metTheMove = true;
+            EXPECT_EQ(readFile("output2.txt"), crlf({dateLine, titleMarker, "A" + sourceMarker, "body"})) << where;
+        }
+    }
+    EXPECT_TRUE(metTheMove) << "no write of the line into its own fragment failed";
 }
 
 // Under a umask that takes write permission away, a new working name is read-only from the
