@@ -221,10 +221,13 @@ private:
 std::optional<FileIdentity> identityOf(const std::filesystem::path& name);
 
 // The file name that a final name, in the encoding the run works in, becomes on this system: a
-// name in the current directory, never a path. Raises IoError (code 123) for a name that Windows
-// cannot hold at all: one with a control character (0x00-0x1F), so that no name with an escape
-// sequence or a line feed ever lands in a user's directory; and one with a slash, or on Windows
-// a backslash, which would name a path through another directory.
+// name in the current directory, never a path, cut at a character to what the file system
+// holds (255 bytes on Linux, 255 UTF-16 units on Windows, ".txt" kept). Raises IoError (code
+// 123) for a name with a slash, which would name a path through another directory, and on POSIX
+// systems for one with a control character (0x00-0x1F), so that no name with an escape sequence
+// or a line feed ever lands in a user's directory. On Windows each character that a name there
+// cannot hold (a control character, * | \ < > : " ?) becomes a space instead, and a run of
+// spaces one space, so that such a title still names its fragment.
 std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding encoding = TextEncoding::windows1251);
 
 // The entries of the current directory that the pattern "*.txt" matches, as the target
