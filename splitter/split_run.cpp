@@ -111,7 +111,7 @@ private:
     {
         if (m_options.stop != nullptr && m_options.stop->load(std::memory_order_relaxed)) {
             // Written out first, then named, so that a fragment made without a name is not
-            // lost with its close; a long line still being read is no part of it yet.
+            // lost with its close; a long date line still being read is the next fragment's.
             if (m_lineStart) {
                 fragment().cutBack(*m_lineStart);
             }
@@ -131,7 +131,7 @@ private:
     // fragment: both files are open while the line moves.
     std::optional<TextWriter> m_spare;
     TextWriter* m_active = &m_fragment; // the one that writes the current fragment
-    std::optional<std::uint64_t> m_lineStart; // where a long line being read began in it
+    std::optional<std::uint64_t> m_lineStart; // where a long date line being read began in it
     const ExportKind* m_kind = nullptr;
     std::string m_workingName;
     // Where the system has them, fragments are written without a name and linked once complete:
@@ -352,9 +352,13 @@ SplitRun::LongLine SplitRun::copyLongLine(std::string_view piece, TextReader& so
     Seam seam;
     MarksFound windows1251;
     MarksFound utf8;
-    // Until its end is read, the line may be the next fragment's: a run stopped meanwhile takes
-    // it back from this one.
-    m_lineStart = lineStart;
+    // A line known to hold the date marker is the next fragment's: a run stopped before its end
+    // takes it back from this one. Any other stays, as far as it got.
+    const auto dateSeen = [&] {
+        return markers == &windows1251Markers ? windows1251.date
+            : markers == &utf8Markers         ? utf8.date
+                                              : windows1251.date || utf8.date;
+    };
     try {
         for (;;) {
             if (markers != &utf8Markers) {
@@ -362,6 +366,9 @@ SplitRun::LongLine SplitRun::copyLongLine(std::string_view piece, TextReader& so
             }
             if (markers != &windows1251Markers) {
                 utf8.lookIn(utf8Markers, seam, piece);
+            }
+            if (dateSeen()) {
+                m_lineStart = lineStart;
             }
             if (!source.lineContinues()) {
                 fragment().writeLine(piece);
@@ -373,13 +380,8 @@ SplitRun::LongLine SplitRun::copyLongLine(std::string_view piece, TextReader& so
             piece = source.readPiece();
         }
     } catch (const Error&) {
-        // A line known to hold the date marker is the next fragment's, and is taken back; any
-        // other stays, as far as it got.
-        m_lineStart.reset();
-        const bool dateSeen = markers == &windows1251Markers ? windows1251.date
-            : markers == &utf8Markers                         ? utf8.date
-                                                              : windows1251.date || utf8.date;
-        if (dateSeen) {
+        if (m_lineStart) {
+            m_lineStart.reset();
             try {
                 fragment().cutBack(lineStart);
             } catch (const IoError&) {

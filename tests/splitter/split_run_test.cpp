@@ -482,6 +482,31 @@ TEST(SplitRun, AStopEndsTheRunBeforeItsNextLine)
     }
 }
 
+// A stop that comes while a date-marker line longer than the buffer is read takes the line back
+// from the fragment before it, which then holds its own lines only.
+TEST(SplitRun, AStopInsideALongDateLineLeavesItOutOfTheFragmentBefore)
+{
+    ScratchDir dir;
+    const std::string source = crlf({"pre", dateLine + std::string(5000, 'z'), "after"});
+    writeFile(sourceName, source);
+    std::atomic<bool> stop{false};
+    SplitOptions options;
+    options.progress = [&](const ReadProgress& read) {
+        if (read.bytesConsumed > 0) {
+            stop = true;
+        }
+    };
+    options.readBufferSize = 64;
+    options.stop = &stop;
+    const SplitSummary summary = splitRun(sourceName, options);
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(summary.fragments, 0);
+    Files files = filesIn();
+    EXPECT_EQ(files[sourceName], source);
+    files.erase(sourceName);
+    EXPECT_EQ(files, (Files{{"output1.txt", "pre\r\n"}}));
+}
+
 // Two runs into one directory would recreate and rename each other's fragments: while one
 // holds the directory, another stops at once, before it creates or opens anything.
 TEST(SplitRun, SecondRunIntoTheSameDirectoryStopsBeforeTouchingAnything)
