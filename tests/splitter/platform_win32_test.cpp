@@ -231,6 +231,23 @@ TEST(HeldWorkingName, ThatIsAHardLinkIsNotEmptied)
     EXPECT_EQ(readFile("outside/victim.txt"), "not to be touched");
 }
 
+// A holder that shares writing but not deleting keeps a working name from being removed: the
+// run writes nothing into a file it could not take away again, says why, and the file keeps its
+// bytes.
+TEST(HeldWorkingName, ThatCannotBeRemovedIsNeverWrittenInto)
+{
+    ScratchDir dir;
+    writeFile("export.txt", crlf({"pre", dateLine, "second"}));
+    writeFile("output2.txt", "another program's bytes");
+    {
+        const Holder reader("output2.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_EQ(reader.error(), 0U);
+        EXPECT_EQ(testing::refusalOf([] { splitExport(); }), Refusal::Reason::notRemovable);
+    }
+    EXPECT_EQ(readFile("output2.txt"), "another program's bytes");
+    EXPECT_EQ(readFile(".txt"), "pre\r\n");
+}
+
 TEST(Platform, OthersMayOnlyReadWhatTheRunHoldsOpen)
 {
     ScratchDir dir;
