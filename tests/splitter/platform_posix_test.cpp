@@ -238,9 +238,9 @@ TEST(NativeFileName, RefusesANulByte)
     EXPECT_NE(errorCodeOf([] { nativeFileName(std::string("a\0b.txt", 7)); }), 0);
 }
 
-// Windows refuses every control character in a name with code 123, and so does this side: a
-// name with an escape sequence or a line feed would garble any listing of the directory.
-TEST(NativeFileName, RefusesEveryControlCharacterAsWindowsDoes)
+// Every control character in a name is refused with code 123, the code Windows gives for them:
+// a name with an escape sequence or a line feed would garble any listing of the directory.
+TEST(NativeFileName, RefusesEveryControlCharacter)
 {
     for (int c = 1; c < 0x20; ++c) {
         const std::string name = "2a" + std::string(1, static_cast<char>(c)) + "b.txt";
