@@ -304,8 +304,10 @@ std::string describe(const splitter::Refusal& refusal, const Names& names)
     case Reason::sourceHasWorkingName:
     case Reason::sourceIsWorkingFile:
     case Reason::tooManyDocuments: return "cannot split " + name + ": " + explanation;
-    case Reason::linkedFile: return "cannot create " + name + ": " + explanation;
-    case Reason::fragmentReplaced: return name + " " + explanation;
+    case Reason::linkedFile:
+    case Reason::notRemovable: return "cannot create " + name + ": " + explanation;
+    case Reason::fragmentReplaced:
+    case Reason::lineLeftBehind: return name + " " + explanation;
     case Reason::directoryBusy:
     case Reason::directoryNotLockable: break;
     }

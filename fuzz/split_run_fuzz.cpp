@@ -192,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string problem;
     std::optional<splitter::SplitSummary> summary;
     std::optional<std::string> stopped;
+    std::int32_t lineLeftIn = 0; // the fragment whose file the run said holds the next one's first line
     {
         faultPlan = FaultPlan{};
         if (faultAt != 0) {
@@ -212,6 +213,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             summary = splitter::splitRun(sourceName, options);
         } catch (const splitter::Error& error) {
             stopped = error.what();
+            const auto* refusal = dynamic_cast<const splitter::Refusal*>(&error);
+            if (refusal != nullptr && refusal->reason() == splitter::Refusal::Reason::lineLeftBehind) {
+                lineLeftIn = splitter::workingNumberOf(refusal->fileName().string()).value_or(-1);
+            }
         }
         faultPlan.armed = false;
     }
@@ -222,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Only what the directory was given, or a fault, may stop a run.
         require(faulted || (setup & (readOnlyThird | directoryFourth | danglingSecond | sourceAsFifth)) != 0, *stopped);
         // A fault while a long date line moves on leaves the next fragment's name made early.
-        problem = splitter::testing::checkStoppedRun(source, before, record, faulted ? 1 : 0);
+        problem = splitter::testing::checkStoppedRun(source, before, record, faulted ? 1 : 0, lineLeftIn);
     }
     require(problem.empty(), problem);
     require(splitter::testing::snapshot(outside) == outsideBefore, "a file outside the directory changed");

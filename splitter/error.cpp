@@ -14,6 +14,8 @@ std::string refusalMessage(Refusal::Reason reason, const std::filesystem::path& 
     case Reason::sourceIsWorkingFile:
     case Reason::tooManyDocuments: return "Cannot split " + nameForMessage(file) + ": " + explanation;
     case Reason::linkedFile:
+    case Reason::notRemovable:
+    case Reason::lineLeftBehind:
     case Reason::fragmentReplaced: return nameForMessage(file) + " " + explanation;
     case Reason::directoryBusy: return "another split run is writing into this directory";
     case Reason::directoryNotLockable: return "cannot lock the directory for the split: " + explanation;

@@ -65,11 +65,19 @@ public:
         // A working name whose file the run cannot remove leads to the source or has other names
         // too (hard links): emptying it would empty the file under those names as well.
         linkedFile,
+        // A working name whose file the run may not remove (another user's file in a sticky
+        // directory, one that another program holds without sharing its deletion): the run
+        // writes nothing into a file it could not take away again, so it stops. The explanation
+        // says why.
+        notRemovable,
         // Another file took a fragment's working name while the run was writing that fragment
         // (the target system refuses this for a file it holds open; POSIX does not). The
         // fragment's text has no name any more, so the run stops instead of renaming the other
         // file after the document.
         fragmentReplaced,
+        // A line longer than the read buffer that begins the next fragment could be neither
+        // moved there nor cut back from the fragment before it, whose file holds it at its end.
+        lineLeftBehind,
         // Another run holds the directory; two runs would recreate and rename each other's
         // fragments. No file.
         directoryBusy,

@@ -134,8 +134,13 @@ void changeDirectory(const std::filesystem::path& name);
 // Creates the file, or empties an existing one. Refuses read-only files (code 5) whatever the
 // privileges of the process, and on Windows hidden and system files too. On POSIX systems it
 // never follows a symbolic link. Before anything is emptied it refuses (Refusal::Reason::linkedFile)
-// a regular file that has other names (hard links) and the file `keep`.
-NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep = std::nullopt);
+// a regular file that has other names (hard links) and the file `keep`, and
+// (Refusal::Reason::notRemovable) a file that the process could not remove: on POSIX another
+// user's file in a sticky directory. `notRemoved` is the code of the caller's failed attempt to
+// remove what stands under the name, or 0: then nothing there is written into, and the open
+// only tells why it cannot be used.
+NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep = std::nullopt,
+    int notRemoved = 0);
 
 // Creates the file only when no entry of that name exists yet; the result is then an empty
 // disk file, which needs none of createForWriting's preparations, opened for reading too (so
@@ -216,10 +221,13 @@ private:
 std::optional<FileIdentity> identityOf(const std::filesystem::path& name);
 
 // The file name that a final name, in the encoding the run works in, becomes on this system: a
-// name in the current directory, never a path. Raises IoError (code 123) for a name that Windows
-// cannot hold at all: one with a control character (0x00-0x1F), so that no name with an escape
-// sequence or a line feed ever lands in a user's directory; and one with a slash, or on Windows
-// a backslash, which would name a path through another directory.
+// name in the current directory, never a path, cut at a character to what the file system
+// holds (255 bytes on Linux, 255 UTF-16 units on Windows, ".txt" kept). Raises IoError (code
+// 123) for a name with a slash, which would name a path through another directory, and on POSIX
+// systems for one with a control character (0x00-0x1F), so that no name with an escape sequence
+// or a line feed ever lands in a user's directory. On Windows each character that a name there
+// cannot hold (a control character, * | \ < > : " ?) becomes a space instead, and a run of
+// spaces one space, so that such a title still names its fragment.
 std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding encoding = TextEncoding::windows1251);
 
 // The entries of the current directory that the pattern "*.txt" matches, as the target

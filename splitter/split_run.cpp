@@ -73,7 +73,7 @@ private:
     void createFragment(TextWriter& into);
     void createNamedFragment(TextWriter& into);
     bool isOlderWorkingName();
-    bool removeOlderWorkingName(const std::string& name);
+    bool removeOlderWorkingName(const std::string& name, int& notRemoved);
     void finishFragment(TextWriter& fragment, const std::string& workingName, std::int32_t number);
     void finishBeforeDocument(TextWriter& fragment, const std::string& workingName, std::int32_t number);
     void removeEmptyFirstFragment(TextWriter& fragment, const std::string& workingName);
@@ -103,6 +103,8 @@ private:
     LongLine copyLongLine(std::string_view piece, TextReader& source, const MarkerSet*& markers);
     bool copyLongTitleLine(std::string_view piece, TextReader& source, const MarkerSet& markers);
     void moveLineToNextFragment(std::uint64_t lineStart);
+    void cutBackLine(
+        TextWriter& writer, std::uint64_t lineStart, const std::string& workingName, std::int32_t number, int cause);
     TextWriter& fragment() noexcept { return *m_active; }
     void startProgress();
     // Tells the caller how far the run has got, unless it did so less than an interval ago.
@@ -114,7 +116,10 @@ private:
     {
         if (m_options.stop != nullptr && m_options.stop->load(std::memory_order_relaxed)) {
             // Written out first, then named, so that a fragment made without a name is not
-            // lost with its close.
+            // lost with its close; a long date line still being read is the next fragment's.
+            if (m_lineStart) {
+                fragment().cutBack(*m_lineStart);
+            }
             fragment().flush();
             nameStoppedFragments();
             fragment().close();
@@ -131,6 +136,7 @@ private:
     // fragment: both files are open while the line moves.
     std::optional<TextWriter> m_spare;
     TextWriter* m_active = &m_fragment; // the one that writes the current fragment
+    std::optional<std::uint64_t> m_lineStart; // where a long date line being read began in it
     const ExportKind* m_kind = nullptr;
     std::string m_workingName;
     // Where the system has them, fragments are written without a name and linked once complete:
@@ -367,22 +373,45 @@ SplitRun::LongLine SplitRun::copyLongLine(std::string_view piece, TextReader& so
     Seam seam;
     MarksFound windows1251;
     MarksFound utf8;
-    for (;;) {
-        if (markers != &utf8Markers) {
-            windows1251.lookIn(windows1251Markers, seam, piece);
+    // A line known to hold the date marker is the next fragment's: a run stopped before its end
+    // takes it back from this one. Any other stays, as far as it got.
+    const auto dateSeen = [&] {
+        return markers == &windows1251Markers ? windows1251.date
+            : markers == &utf8Markers         ? utf8.date
+                                              : windows1251.date || utf8.date;
+    };
+    try {
+        for (;;) {
+            if (markers != &utf8Markers) {
+                windows1251.lookIn(windows1251Markers, seam, piece);
+            }
+            if (markers != &windows1251Markers) {
+                utf8.lookIn(utf8Markers, seam, piece);
+            }
+            if (dateSeen()) {
+                m_lineStart = lineStart;
+            }
+            if (!source.lineContinues()) {
+                fragment().writeLine(piece);
+                break;
+            }
+            fragment().writeText(piece);
+            // The piece dies at the next read.
+            seam.after(piece);
+            piece = source.readPiece();
         }
-        if (markers != &windows1251Markers) {
-            utf8.lookIn(utf8Markers, seam, piece);
+    } catch (const Error&) {
+        if (m_lineStart) {
+            m_lineStart.reset();
+            try {
+                fragment().cutBack(lineStart);
+            } catch (const IoError&) {
+                // The line stays in the fragment that the error names.
+            }
         }
-        if (!source.lineContinues()) {
-            fragment().writeLine(piece);
-            break;
-        }
-        fragment().writeText(piece);
-        // The piece dies at the next read.
-        seam.after(piece);
-        piece = source.readPiece();
+        throw;
     }
+    m_lineStart.reset();
     if (markers == nullptr) {
         markers = windows1251.any() ? &windows1251Markers : utf8.any() ? &utf8Markers : nullptr;
         if (markers == nullptr) {
@@ -436,7 +465,9 @@ bool SplitRun::copyLongTitleLine(std::string_view piece, TextReader& source, con
 
 // The current fragment is finished without the line that begins the next one: the next is
 // created first (so its working name is recreated a moment earlier than usual), the line's
-// bytes move there, and then the current one is cut and renamed.
+// bytes are copied there, and then the current one is cut and renamed. Whatever stops the
+// move, the line is cut back from the fragment before it, so that each file holds only the
+// leading bytes of its own fragment.
 void SplitRun::moveLineToNextFragment(std::uint64_t lineStart)
 {
     if (!m_spare) {
@@ -447,13 +478,25 @@ void SplitRun::moveLineToNextFragment(std::uint64_t lineStart)
     TextWriter& next = &finishing == &m_fragment ? *m_spare : m_fragment;
     const std::string finishingName = m_workingName;
     const std::int32_t finishingNumber = m_fragmentNumber;
-    advanceFragmentNumber();
-    createFragment(next);
+    bool nextNamed = false; // the error names the next fragment, which then stays for it to name
     try {
-        finishing.moveTailTo(lineStart, next);
+        try {
+            advanceFragmentNumber();
+            createFragment(next);
+            finishing.copyTailTo(lineStart, next);
+        } catch (const Error& error) {
+            nextNamed = next.isOpen() && error.fileName() == next.name();
+            const auto* ioError = dynamic_cast<const IoError*>(&error);
+            cutBackLine(finishing, lineStart, finishingName, finishingNumber, ioError != nullptr ? ioError->code() : 0);
+            throw;
+        }
+        cutBackLine(finishing, lineStart, finishingName, finishingNumber, 0);
         m_active = &next;
         finishBeforeDocument(finishing, finishingName, finishingNumber);
     } catch (const Error&) {
+        if (nextNamed) {
+            throw; // what of the line reached it stands under its working name, once given one
+        }
         // The run stops with the fragment it was finishing; the next one, made early for the
         // line, is of no use and goes again.
         const std::optional<platform::FileIdentity> made = next.identity();
@@ -466,6 +509,23 @@ void SplitRun::moveLineToNextFragment(std::uint64_t lineStart)
             // It stays, incomplete, under its working name.
         }
         throw;
+    }
+}
+
+// Takes the long line that begins the next fragment back from the one before it. Where that
+// fails, the line stays at the fragment's end, and the run stops saying so; `cause` is the code
+// of what kept the line from moving, or 0.
+void SplitRun::cutBackLine(
+    TextWriter& writer, std::uint64_t lineStart, const std::string& workingName, std::int32_t number, int cause)
+{
+    try {
+        writer.cutBack(lineStart);
+    } catch (const IoError& error) {
+        const int code = cause != 0 ? cause : error.code();
+        throw Refusal(Refusal::Reason::lineLeftBehind, workingName, "holds at its end, after fragment "
+            + std::to_string(number) + ", the first line of fragment " + std::to_string(number + 1)
+            + ", longer than the read buffer, which could be neither moved there nor cut back ("
+            + ioErrorMessage(code) + "); the split stopped: split again once the cause is mended");
     }
 }
 
@@ -514,8 +574,8 @@ void SplitRun::reportProgress(const TextReader& source, std::int32_t documents, 
 // Fresh creation: an older file under the working name is removed if it can be, and the name
 // is then created exclusively, so that nothing planted under it meanwhile is opened. Only a name
 // that cannot be removed (a read-only file, a directory, a link to nothing, another user's file
-// in a sticky directory) is opened as it stands, for the create to report why, or to empty it
-// where the system lets a file be emptied but not removed.
+// in a sticky directory) is opened as it stands, for the create to report why; nothing is
+// written into a file that the run could not take away again.
 void SplitRun::createFragment(TextWriter& into)
 {
     m_workingName = workingName(m_fragmentNumber);
@@ -554,8 +614,9 @@ bool SplitRun::isOlderWorkingName()
 }
 
 // An older file under the working name goes, unless it cannot be opened or removed (which
-// the caller then meets); the source under that name is refused.
-bool SplitRun::removeOlderWorkingName(const std::string& name)
+// the caller then meets, told in `notRemoved` the code of a removal that failed); the source
+// under that name is refused.
+bool SplitRun::removeOlderWorkingName(const std::string& name, int& notRemoved)
 {
     std::optional<platform::FileIdentity> existing;
     try {
@@ -573,7 +634,8 @@ bool SplitRun::removeOlderWorkingName(const std::string& name)
     }
     try {
         platform::erase(name);
-    } catch (const IoError&) {
+    } catch (const IoError& error) {
+        notRemoved = error.code();
         return false;
     }
     return true;
@@ -583,17 +645,18 @@ void SplitRun::createNamedFragment(TextWriter& into)
 {
     // Each lost race means that someone made the name again between the erase and the create.
     constexpr int attempts = 8;
+    int notRemoved = 0;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         // The name is almost always free, and then one step makes the file: looking the name
         // up first would cost a search of a directory that grows by a file per document.
         if (into.createNew(m_workingName)) {
             return;
         }
-        if (!removeOlderWorkingName(m_workingName)) {
+        if (!removeOlderWorkingName(m_workingName, notRemoved)) {
             break;
         }
     }
-    into.create(m_workingName, m_source);
+    into.create(m_workingName, m_source, notRemoved);
 }
 
 // The name as the system was asked for it, which differs from the final name where that was cut
@@ -839,7 +902,8 @@ void SplitRun::giveWorkingName(const platform::NativeFile& file, const std::stri
             if (error.code() != ioerror::alreadyExists) {
                 throw;
             }
-            if (!removeOlderWorkingName(workingName)) {
+            int notRemoved = 0;
+            if (!removeOlderWorkingName(workingName, notRemoved)) {
                 break;
             }
         }

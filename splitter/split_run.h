@@ -18,7 +18,8 @@ struct RenameFailure {
     std::string_view workingName;
     std::string_view finalName; // in the encoding the run works in for this export, ".txt" included
     // What people are shown, in UTF-8: the name the system was asked for, which may be the
-    // final name cut to what a file name on this system can hold.
+    // final name cut to what a file name on this system can hold, and on Windows with spaces
+    // for the characters a name there cannot hold.
     std::string_view shownName;
     int code; // the IoError's code: 183 when the final name exists already, 123 for a name the system refuses
 };

@@ -363,12 +363,13 @@ TextWriter::TextWriter(std::size_t bufferSize)
 {
 }
 
-void TextWriter::create(const std::filesystem::path& name, const std::optional<platform::FileIdentity>& keep)
+void TextWriter::create(
+    const std::filesystem::path& name, const std::optional<platform::FileIdentity>& keep, int notRemoved)
 {
     if (m_file.isOpen()) {
         throw IoError(ioerror::wrongMode);
     }
-    opened(platform::createForWriting(name, keep));
+    opened(platform::createForWriting(name, keep, notRemoved));
 }
 
 bool TextWriter::createNew(const std::filesystem::path& name)
@@ -563,10 +564,11 @@ bool TextWriter::holdsNoText() const noexcept
         && ((m_fileSize == 0 && m_size == markText) || (m_size == 0 && m_fileSize == m_markSize));
 }
 
-void TextWriter::moveTailTo(std::uint64_t from, TextWriter& next)
+void TextWriter::copyTailTo(std::uint64_t from, TextWriter& next)
 {
-    flush();
-    next.flush();
+    // Written out without flush(), which lets go of a file whose write fails.
+    writeOutAll();
+    next.writeOutAll();
     // The bytes are the fragment's already, so they bypass the encoder; `next` holds nothing
     // in its buffer now, which serves to carry them.
     for (std::uint64_t at = from; at < m_fileSize;) {
@@ -580,8 +582,16 @@ void TextWriter::moveTailTo(std::uint64_t from, TextWriter& next)
         next.m_fileSize += read;
         at += read;
     }
-    m_file.truncate(from);
-    m_fileSize = from;
+}
+
+void TextWriter::cutBack(std::uint64_t size)
+{
+    m_size = 0;
+    m_borrowedSize = 0;
+    // Even where the count says the file ends there: a write that failed midway may have left
+    // some of its bytes.
+    m_file.truncate(size);
+    m_fileSize = size;
 }
 
 void TextWriter::abandon() noexcept

@@ -168,9 +168,10 @@ class TextWriter {
 public:
     explicit TextWriter(std::size_t bufferSize = defaultBufferSize);
 
-    // Creates the file for writing, emptying an existing one unless it is `keep` or has other
-    // names (platform::createForWriting).
-    void create(const std::filesystem::path& name, const std::optional<platform::FileIdentity>& keep = std::nullopt);
+    // Creates the file for writing, emptying an existing one unless it is `keep`, has other
+    // names or could not be removed (platform::createForWriting).
+    void create(const std::filesystem::path& name, const std::optional<platform::FileIdentity>& keep = std::nullopt,
+        int notRemoved = 0);
 
     // Creates the file only when its name is free (platform::createNew); false when not.
     bool createNew(const std::filesystem::path& name);
@@ -200,11 +201,15 @@ public:
     // mark, has been written to the file.
     bool holdsNoText() const noexcept;
 
-    // Moves what the file holds from the place `from` on to the end of the file that `next`
-    // writes, and cuts this file there: a line that turned out to begin the next fragment goes
-    // there, read back from disk, whatever its length. Both must be open, `next` in the same
-    // kind of export; the bytes move as they are.
-    void moveTailTo(std::uint64_t from, TextWriter& next);
+    // Copies what the file holds from the place `from` on to the end of the file that `next`
+    // writes: a line that turned out to begin the next fragment goes there, read back from
+    // disk, whatever its length. Both must be open, `next` in the same kind of export; the bytes
+    // go as they are. Both files stay open when it fails, so that the tail can still be cut back.
+    void copyTailTo(std::uint64_t from, TextWriter& next);
+
+    // Takes back everything written from the place `size` on, buffered or passed to the system,
+    // so that the file ends there.
+    void cutBack(std::uint64_t size);
 
     // Bytes that already end in CR LF, written as they are after everything written before,
     // from where they stand: the caller keeps them there unchanged until returnBorrowed(),

@@ -98,6 +98,35 @@ bool isReadOnlyFile(const struct stat& st) noexcept
     return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+// Why the process could not remove the entry `file` of the current directory, in words that
+// follow its name; nothing where it could. A sticky directory lets only the owner of a file or
+// of the directory, or a privileged process, remove it.
+std::optional<std::string> whyNotRemovable(const struct stat& file)
+{
+    if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        return "cannot be removed: the directory does not let this user remove files";
+    }
+    const uid_t self = ::geteuid();
+    if (self == 0 || file.st_uid == self) {
+        return std::nullopt;
+    }
+    struct stat dir {};
+    if (::stat(".", &dir) != 0) {
+        return "cannot be removed: what the directory allows cannot be told (" + ioErrorMessage(targetCode(errno)) + ")";
+    }
+    if ((dir.st_mode & S_ISVTX) != 0 && dir.st_uid != self) {
+        return std::string("belongs to another user, and the directory lets only a file's owner remove it");
+    }
+    return std::nullopt;
+}
+
+// Whether a second name may be given to the file: only where its first one can be taken away
+// again, or the file would end with both. A file of the process's own always qualifies.
+bool firstNameRemovable(const struct stat& file)
+{
+    return file.st_uid == ::geteuid() || !whyNotRemovable(file);
+}
+
 int handleOf(NativeFile::Handle handle) noexcept
 {
     return static_cast<int>(handle);
@@ -291,7 +320,7 @@ NativeFile openForReading(const std::filesystem::path& name)
     return std::move(opened.file);
 }
 
-NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep)
+NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep, int notRemoved)
 {
     // No O_TRUNC here: a read-only file must survive, and root may open one for writing; and
     // what the file is must be known before it is emptied.
@@ -299,8 +328,11 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     // to the next fragment); a file that grants writing only, and anything but a disk file,
     // which reading could change (a FIFO would never wait for its reader), are opened for
     // writing alone.
-    const auto openAs
-        = [&](int access) { return openNonBlocking(name, FileOperation::create, access | O_CREAT | O_NOFOLLOW, 0666); };
+    // Where the name could not be freed, nothing is made under it either.
+    const int creating = notRemoved == 0 ? O_CREAT : 0;
+    const auto openAs = [&](int access) {
+        return openNonBlocking(name, FileOperation::create, access | creating | O_NOFOLLOW, 0666);
+    };
     std::optional<OpenedFile> readable;
     try {
         readable.emplace(openAs(O_RDWR));
@@ -322,6 +354,16 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
         throw Refusal(Refusal::Reason::linkedFile, name, "has other names (hard links) and cannot be removed;"
             " it is not emptied, since that would empty it under its other names too: remove it first");
+    }
+    // A file that the run could not take away again would keep the fragment's bytes, or
+    // another user's would lose its own.
+    std::optional<std::string> why = whyNotRemovable(st);
+    if (!why && notRemoved != 0) {
+        why = "cannot be removed (" + ioErrorMessage(notRemoved) + ")";
+    }
+    if (why) {
+        throw Refusal(Refusal::Reason::notRemovable, name, *why + "; nothing is written into a file that the split"
+            " could not take away again, and it is left as it was: remove it, or split in another directory");
     }
     if (S_ISREG(st.st_mode)) {
         if (st.st_size != 0 && ::ftruncate(fd, 0) != 0) {
@@ -407,10 +449,11 @@ bool opensForReading(const std::filesystem::path& name)
 // remove a file that somebody else put under either name.
 void renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    const std::optional<FileIdentity> file = entryIdentity(from);
-    if (!file) {
-        raise(ENOENT);
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) {
+        raiseErrno();
     }
+    const FileIdentity file = identityFromStatus(st);
 #if DOCSPLITTER_LINUX_CALLS
 #ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
@@ -425,14 +468,18 @@ void renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
     }
 #endif
 #endif
-    // Without RENAME_NOREPLACE, link() refuses an existing target just as well.
+    // Without RENAME_NOREPLACE, link() refuses an existing target just as well; but it would
+    // leave two names where the first cannot be taken away again.
+    if (!firstNameRemovable(st)) {
+        raise(EPERM);
+    }
     if (::link(from.c_str(), to.c_str()) != 0) {
         const int error = errno;
         if (entryIdentity(to) != file) {
             raise(error);
         }
     }
-    completeRename(*file, from, to);
+    completeRename(file, from, to);
 }
 
 #if DOCSPLITTER_LINUX_CALLS
@@ -465,10 +512,14 @@ bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to)
     if (!file.isOpen()) {
         throw IoError(ioerror::fileNotOpen);
     }
-    const std::optional<FileIdentity> held = file.identity();
-    if (!held) {
+    struct stat st {};
+    if (::fstat(handleOf(file.nativeHandle()), &st) != 0) {
         return false; // nothing to check the new name against: the caller renames by name
     }
+    if (!firstNameRemovable(st)) {
+        return false; // renamed by name, which never leaves it two names
+    }
+    const std::optional<FileIdentity> held = identityFromStatus(st);
     const int error = linkDescriptor(handleOf(file.nativeHandle()), to);
     if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
         return false; // no /proc mounted: nothing was changed

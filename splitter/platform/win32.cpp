@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef NOMINMAX
@@ -87,6 +89,50 @@ std::optional<FileIdentity> identityOfHandle(HANDLE handle)
         return std::nullopt;
     }
     return identityFromInformation(info);
+}
+
+// The path the system gives for what the handle leads to, or nothing where it cannot tell.
+std::optional<std::wstring> finalPathOf(HANDLE handle)
+{
+    const DWORD needed = ::GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (needed == 0) {
+        return std::nullopt;
+    }
+    std::wstring path(needed, L'\0');
+    const DWORD length
+        = ::GetFinalPathNameByHandleW(handle, path.data(), needed, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= needed) {
+        return std::nullopt;
+    }
+    path.resize(length);
+    return path;
+}
+
+// Whether the handle, opened on `name` as the entry itself, leads to that entry of the current
+// directory. Wine shows a link of the host system as the file it points to, whatever the flags,
+// so that removing or emptying through the handle would reach that file; the path the system
+// gives for the handle then lies elsewhere. Where the system cannot tell, the entry is taken
+// for itself.
+bool leadsToTheEntry(HANDLE handle, const std::filesystem::path& name)
+{
+    const HANDLE directory = ::CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (directory == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    const NativeFile held(handleValue(directory));
+    const std::optional<std::wstring> entryPath = finalPathOf(handle);
+    std::optional<std::wstring> expected = finalPathOf(directory);
+    if (!entryPath || !expected) {
+        return true;
+    }
+    if (!expected->ends_with(L'\\')) {
+        *expected += L'\\';
+    }
+    *expected += name.filename().native();
+    return ::CompareStringOrdinal(entryPath->c_str(), static_cast<int>(entryPath->size()), expected->c_str(),
+               static_cast<int>(expected->size()), TRUE)
+        == CSTR_EQUAL;
 }
 
 // One ReadFile or WriteFile moves at most a DWORD's worth of bytes.
@@ -204,7 +250,7 @@ bool opensForReading(const std::filesystem::path& name)
 
 // CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL refuses read-only, hidden and system files with
 // ERROR_ACCESS_DENIED, and empties any other file.
-NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep)
+NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep, int notRemoved)
 {
     // CREATE_ALWAYS empties the file in the same step that opens it, so what the name leads to
     // is looked at just before. The source needs no more: it is held without write sharing, so
@@ -220,7 +266,7 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
             }
             // A link would be followed by the create, which could then make or empty a file
             // outside the directory.
-            if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !leadsToTheEntry(query, name)) {
                 throw IoError(ERROR_CANT_RESOLVE_FILENAME, FileOperation::create, name);
             }
             // A read-only, hidden or system file is refused by the create itself, as everywhere.
@@ -231,6 +277,21 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
                     " it is not emptied, since that would empty it under its other names too: remove it first");
             }
         }
+    }
+    // What could not be removed is never emptied: it is opened as it stands only for the system
+    // to tell why it cannot be used (a read-only file, a holder that shares no writing).
+    if (notRemoved == ERROR_CANT_RESOLVE_FILENAME) {
+        throw IoError(ERROR_CANT_RESOLVE_FILENAME, FileOperation::create, name); // a link, as above
+    }
+    if (notRemoved != 0) {
+        const HANDLE held = tryOpen(name, GENERIC_WRITE, OPEN_EXISTING);
+        if (held == INVALID_HANDLE_VALUE) {
+            raiseLastError(FileOperation::create, name);
+        }
+        ::CloseHandle(held);
+        throw Refusal(Refusal::Reason::notRemovable, name, "cannot be removed (" + ioErrorMessage(notRemoved)
+            + "); nothing is written into a file that the split could not take away again, and it is left as it"
+              " was: remove it, or split in another directory");
     }
     const HANDLE handle = tryOpenFragment(name, CREATE_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -279,9 +340,23 @@ std::optional<NativeFile> createNew(const std::filesystem::path& name)
     return NativeFile(handleValue(handle), name);
 }
 
+// The entry itself goes, never what a link points to: it is opened as the link it is and
+// marked for deletion through that handle, which the system carries out at the close. A
+// directory cannot be opened so, and is refused as DeleteFileW refuses it; a link that the
+// system shows as its target (the host's links under Wine) is refused as a link (code 1921).
 void erase(const std::filesystem::path& name)
 {
-    if (!::DeleteFileW(name.c_str())) {
+    const HANDLE handle = ::CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        raiseLastError();
+    }
+    const NativeFile entry(handleValue(handle));
+    if (!leadsToTheEntry(handle, name)) {
+        throw IoError(ERROR_CANT_RESOLVE_FILENAME);
+    }
+    FILE_DISPOSITION_INFO disposition {TRUE};
+    if (!::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) {
         raiseLastError();
     }
 }
@@ -491,24 +566,52 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& name)
 // own decoder, which gives an unpaired surrogate of a UTF-16 export back as it was.
 std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding encoding)
 {
-    // The system refuses control characters in a name as well; refused here, the reason is
-    // the same whatever the file system. A separator would make the name a path: a title would
-    // choose the directory the fragment goes to, through whatever links stand in this one.
-    if (std::any_of(finalName.begin(), finalName.end(),
-            [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\\' || c == '/'; })) {
+    // A slash would make the name a path through whatever links stand in this directory; the
+    // name rules turn every slash of a title into a space, so one here is no title's.
+    if (finalName.find('/') != std::string_view::npos) {
         throw IoError(ioerror::invalidName);
     }
+    // NTFS holds at most 255 UTF-16 units in a name: the part before ".txt" is cut at a
+    // character to fit, as on Linux.
+    constexpr std::size_t nameMax = 255;
+    constexpr std::string_view suffix = ".txt";
+    std::string_view base = finalName;
+    std::wstring_view tail;
+    if (base.ends_with(suffix)) {
+        base.remove_suffix(suffix.size());
+        tail = L".txt";
+    }
+    const std::size_t room = nameMax - tail.size();
     std::wstring wide;
-    wide.reserve(finalName.size());
+    wide.reserve(std::min(base.size(), room) + tail.size());
+    bool full = false;
+    // What a Windows name cannot hold (control characters, and the * | \ that titles pass
+    // through) becomes a space, and a run of spaces one space, as the name rules make them.
+    const auto put = [&](char32_t c) {
+        constexpr std::u32string_view refused = U"*|\\<>:\"?";
+        if (c < 0x20 || refused.find(c) != std::u32string_view::npos) {
+            c = U' ';
+        }
+        if (c == U' ' && !wide.empty() && wide.back() == L' ') {
+            return;
+        }
+        const std::size_t units = c < 0x10000 ? 1 : 2;
+        if (wide.size() + units > room) {
+            full = true;
+            return;
+        }
+        forEachUtf16Unit(c, [&](char16_t unit) { wide += static_cast<wchar_t>(unit); });
+    };
     if (encoding == TextEncoding::utf8) {
-        for (std::size_t at = 0; at < finalName.size();) {
-            forEachUtf16Unit(nextCodePoint(finalName, at), [&](char16_t unit) { wide += static_cast<wchar_t>(unit); });
+        for (std::size_t at = 0; at < base.size() && !full;) {
+            put(nextCodePoint(base, at));
         }
     } else {
-        for (const char c : finalName) {
-            wide += static_cast<wchar_t>(cp1251CodePoint(static_cast<unsigned char>(c)));
+        for (std::size_t at = 0; at < base.size() && !full; ++at) {
+            put(cp1251CodePoint(static_cast<unsigned char>(base[at])));
         }
     }
+    wide += tail;
     return std::filesystem::path(std::move(wide));
 }
 

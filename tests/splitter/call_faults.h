@@ -4,9 +4,10 @@
 // injection test, the split_run fuzz target). The program's own definitions of the file calls
 // below come before the C library's; while a plan is armed, the calls of each kind are
 // counted, and the one numbered `nth` of the kind `call` fails with EIO, as a disk or a network
-// file system fails. With `takesEffect`, it does its work first and reports the error all the
-// same, as a network file system does that retried a call whose first answer got lost. Unarmed,
-// every call is the plain system call. Defines those calls: include it in one file of a program.
+// file system fails, or with the plan's own error (ENOSPC for a full disk). With `takesEffect`,
+// it does its work first and reports the error all the same, as a network file system does that
+// retried a call whose first answer got lost. Unarmed, every call is the plain system call.
+// Defines those calls: include it in one file of a program.
 // unlink, link, linkat and renameat2 are for the program to define, with faultDue() and
 // withFault(), beside what else it does at those calls.
 
@@ -29,6 +30,7 @@ struct FaultPlan {
     Call call = Call::open;
     int nth = 0;
     bool takesEffect = false;
+    int error = EIO; // what the failing call reports
     int counts[callKinds] = {};
     // The descriptor whose close fails, besides the plan: a test's own choice.
     std::function<bool(int fd)> failClose;
@@ -54,12 +56,12 @@ Fault faultDue(Call call)
 long withFault(Fault fault, const std::function<long()>& call)
 {
     if (fault == Fault::fails) {
-        errno = EIO;
+        errno = faultPlan.error;
         return -1;
     }
     const long result = call();
     if (fault == Fault::failsAfterItsWork) {
-        errno = EIO;
+        errno = faultPlan.error;
         return -1;
     }
     return result;

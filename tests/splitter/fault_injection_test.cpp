@@ -9,6 +9,7 @@
 #include "splitter/split_run.h"
 #include "splitter/text_file.h"
 
+#include "another_user.h"
 #include "call_faults.h"
 #include "cp1251_literals.h"
 #include "host_system.h"
@@ -788,11 +789,12 @@ public:
     Hooked& operator=(const Hooked&) = delete;
 };
 
-enum class Ends { finished, sourceRefused, linkRefused, accessDenied, fragmentReplaced };
+enum class Ends { finished, sourceRefused, linkRefused, accessDenied, fragmentReplaced, notRemovable };
 
 std::ostream& operator<<(std::ostream& out, Ends ends)
 {
-    constexpr const char* names[] = {"finished", "source refused", "link refused", "access denied", "fragment replaced"};
+    constexpr const char* names[]
+        = {"finished", "source refused", "link refused", "access denied", "fragment replaced", "not removable"};
     return out << names[static_cast<int>(ends)];
 }
 
@@ -809,6 +811,7 @@ Ends splitAndTell(const fs::path& source, RunRecord& record, std::optional<Split
         case Refusal::Reason::sourceIsWorkingFile: return Ends::sourceRefused;
         case Refusal::Reason::linkedFile: return Ends::linkRefused;
         case Refusal::Reason::fragmentReplaced: return Ends::fragmentReplaced;
+        case Refusal::Reason::notRemovable: return Ends::notRemovable;
         default: throw;
         }
     } catch (const IoError& error) {
@@ -916,11 +919,12 @@ TEST(PlantedAfterEveryErase, IsRefusedAfterAFewRounds)
 }
 
 // A working name that cannot be erased, as another user's file in a sticky directory such as
-// the temporary directory: only then is the name opened as it stands, and a file with other
-// names is refused before it is emptied. The erase is refused here as the sticky bit would.
+// the temporary directory: the name is opened as it stands only to tell why it cannot be used,
+// and nothing is written into it, since the run could not take it away again. The erase is
+// refused here as the sticky bit would.
 class CannotBeErased : public Planted {};
 
-TEST_P(CannotBeErased, IsEmptiedOnlyWhenNothingElseLeadsToIt)
+TEST_P(CannotBeErased, IsNeverWrittenInto)
 {
     GetParam().plant();
     const Snapshot before = testing::snapshot();
@@ -930,20 +934,14 @@ TEST_P(CannotBeErased, IsEmptiedOnlyWhenNothingElseLeadsToIt)
     std::optional<SplitSummary> summary;
     std::string message;
     EXPECT_EQ(splitAndTell("export.txt", record, summary, message), GetParam().ends) << message;
-    if (summary) {
-        // Nor can the fragment leave the name it could not erase; it keeps it, and says so.
-        EXPECT_EQ(record.notices.front(), ".txt");
-        EXPECT_EQ(readFile("output1.txt"), "pre\r\n");
-        EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "");
-    } else {
-        EXPECT_TRUE(record.fragments.empty());
-        EXPECT_EQ(testing::snapshot(), before);
-    }
+    EXPECT_FALSE(summary.has_value());
+    EXPECT_TRUE(record.fragments.empty());
+    EXPECT_EQ(testing::snapshot(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, CannotBeErased,
     ::testing::Values(
-        PlantCase{"PlainFile", [] { writeFile("output1.txt", "older fragment"); }, Ends::finished},
+        PlantCase{"PlainFile", [] { writeFile("output1.txt", "older fragment"); }, Ends::notRemovable},
         PlantCase{"HardLinkToAFileOutside", [] { fs::create_hard_link("../outside/victim.txt", "output1.txt"); },
             Ends::linkRefused},
         PlantCase{"ReadOnlyFile", [] {
@@ -951,6 +949,81 @@ INSTANTIATE_TEST_SUITE_P(Names, CannotBeErased,
                       fs::permissions("output1.txt", fs::perms::owner_read);
                   },
             Ends::accessDenied}),
+    [](const auto& info) { return info.param.name; });
+
+struct CoUserCase {
+    const char* name;
+    fs::perms mode; // of the other user's file
+};
+
+void PrintTo(const CoUserCase& coUserCase, std::ostream* out)
+{
+    *out << coUserCase.name;
+}
+
+class CoUser : public ::testing::TestWithParam<CoUserCase> {
+protected:
+    ScratchDir dir;
+};
+
+// In a directory shared with others and sticky, as the temporary directory is, another user's
+// file stands under a working name: the run may not remove it, so it stops before it writes
+// anything into it, saying why, and no fragment ends with two names. Making users needs root.
+TEST_P(CoUser, FileUnderAWorkingNameIsLeftAsItWasAndNoFragmentHasTwoNames)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a second user's file and a third user's run need root";
+    }
+    constexpr uid_t coUser = 65534; // nobody
+    constexpr uid_t runner = 54321;
+    fs::create_directory("shared");
+    fs::permissions("shared", fs::perms::all | fs::perms::sticky_bit);
+    const InDirectory inShared("shared");
+    const std::string source = crlf({"pre", dateLine, titleMarker, "T" + sourceMarker, dateLine, "third"});
+    writeFile("export.txt", source);
+    const std::string theirs = "the other user's own bytes\r\n";
+    writeFile("output2.txt", theirs);
+    ASSERT_EQ(::chown("output2.txt", coUser, coUser), 0);
+    fs::permissions("output2.txt", GetParam().mode);
+    const std::optional<std::string> told = testing::runAsAnotherUser(runner, [] {
+        RunRecord record;
+        try {
+            splitRun("export.txt", {.notice = record.notice(), .observer = record.observer()});
+            return std::string("finished");
+        } catch (const Refusal& refusal) {
+            return std::string(refusal.reason() == Refusal::Reason::notRemovable ? "not removable: " : "refused: ")
+                + refusal.what();
+        } catch (const Error& error) {
+            return std::string("error: ") + error.what();
+        }
+    });
+    if (!told) {
+        GTEST_SKIP() << "cannot run the split as another user here";
+    }
+    EXPECT_TRUE(told->starts_with("not removable: output2.txt belongs to another user")) << *told;
+    struct stat status {};
+    ASSERT_EQ(::stat("output2.txt", &status), 0);
+    EXPECT_EQ(status.st_uid, coUser);
+    EXPECT_EQ(status.st_nlink, 1U);
+    fs::permissions("output2.txt", fs::perms::owner_read, fs::perm_options::add);
+    EXPECT_EQ(readFile("output2.txt"), theirs);
+    // Fragment 1 was finished under its final name before; nothing else stands there.
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) {
+        names.insert(entry.path().filename().string());
+        ASSERT_EQ(::lstat(entry.path().c_str(), &status), 0);
+        EXPECT_EQ(status.st_nlink, 1U) << entry.path().filename() << " has more than one name";
+    }
+    EXPECT_EQ(names, (std::set<std::string>{".txt", "export.txt", "output2.txt"}));
+    EXPECT_EQ(readFile(".txt"), "pre\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CoUser,
+    ::testing::Values(CoUserCase{"WritableByAll", fs::perms::owner_read | fs::perms::owner_write
+                                     | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read
+                                     | fs::perms::others_write},
+        // Not even readable by the run, which once emptied it without asking whether it could go.
+        CoUserCase{"WritableOnly", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write}),
     [](const auto& info) { return info.param.name; });
 
 // Another file takes the working name of a finished fragment just before the fragment gets its
@@ -1199,6 +1272,7 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
                         RunRecord record;
                         std::optional<SplitSummary> summary;
                         std::optional<std::string> message;
+                        std::int32_t lineLeftIn = 0;
                         {
                             const Hooked hooked(namingBy(naming));
                             const Armed armed(under.call, nth, takesEffect);
@@ -1206,6 +1280,18 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
                                 summary = split(record);
                             } catch (const Error& error) {
                                 message = error.what();
+                                const auto* refusal = dynamic_cast<const Refusal*>(&error);
+                                if (refusal != nullptr && refusal->reason() == Refusal::Reason::lineLeftBehind) {
+                                    lineLeftIn = workingNumberOf(refusal->fileName().string()).value_or(-1);
+                                }
+                                // A file that a message names is there to be looked at.
+                                const auto* ioError = dynamic_cast<const IoError*>(&error);
+                                if (ioError != nullptr
+                                    && (ioError->operation() == FileOperation::write
+                                        || ioError->operation() == FileOperation::read
+                                        || ioError->operation() == FileOperation::close)) {
+                                    EXPECT_TRUE(fs::exists(error.fileName())) << *message << " names no file";
+                                }
                             }
                         }
                         const std::string where = std::string(under.name) + (takesEffect ? " after its work" : "")
@@ -1215,7 +1301,7 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
                             EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "") << where;
                             ++(summary->failedRenames > 1 ? reported : finished);
                         } else {
-                            EXPECT_EQ(testing::checkStoppedRun(source, before, record, bufferSize == 0 ? 0 : 1), "")
+                            EXPECT_EQ(testing::checkStoppedRun(source, before, record, bufferSize == 0 ? 0 : 1, lineLeftIn), "")
                                 << where << ": " << *message;
                             ++stopped;
                             messages.insert(*message);
@@ -1237,6 +1323,61 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
     }
     }
     std::cout << table.str();
+}
+
+// A full disk at each write of a run whose date-marker line is longer than the read buffer, so
+// that the line moves on from the fragment before it, read back from disk: whichever write
+// fails, every file left under a working name holds the leading bytes of its own fragment, and
+// a message that names a file names one that is there. At the write that copies the line into
+// its own fragment, the line is cut back from the one before, which holds its document whole.
+TEST(DiskFullDuringTheMove, LeavesEachFileItsOwnLeadingBytesAndNamesAFileThatIsThere)
+{
+    const std::string longDateLine = dateLine + std::string(3000, 'x');
+    const std::string source = crlf({"pre", dateLine, titleMarker, "A" + sourceMarker, "body", longDateLine,
+        titleMarker, "B" + sourceMarker, "last"});
+    constexpr std::size_t bufferSize = 256;
+    const auto split = [&](RunRecord& record) {
+        return splitRun("export.txt",
+            SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
+    };
+    int writes = 0;
+    {
+        ScratchDir dir;
+        writeFile("export.txt", source);
+        const Armed counting(Call::write, 0, false);
+        RunRecord record;
+        split(record);
+        writes = counting.count(Call::write);
+    }
+    ASSERT_GT(writes, 0);
+    bool metTheMove = false;
+    for (int nth = 1; nth <= writes; ++nth) {
+        ScratchDir dir;
+        writeFile("export.txt", source);
+        const Snapshot before = testing::snapshot();
+        RunRecord record;
+        std::optional<IoError> error;
+        {
+            const Armed armed(Call::write, nth, false);
+            faultPlan.error = ENOSPC;
+            try {
+                split(record);
+            } catch (const IoError& caught) {
+                error = caught;
+            }
+        }
+        const std::string where = "write " + std::to_string(nth) + " of " + std::to_string(writes);
+        ASSERT_TRUE(error.has_value()) << where;
+        EXPECT_STREQ(error->what(), "I/O error 112") << where;
+        EXPECT_TRUE(fs::exists(error->fileName())) << where << ": " << error->fileName() << " is not there";
+        EXPECT_EQ(testing::checkStoppedRun(source, before, record, 1), "") << where;
+        // Stopped before fragment 2 was renamed, at a write into fragment 3: the move.
+        if (error->fileName() == "output3.txt" && fs::exists("output2.txt")) {
+            metTheMove = true;
+            EXPECT_EQ(readFile("output2.txt"), crlf({dateLine, titleMarker, "A" + sourceMarker, "body"})) << where;
+        }
+    }
+    EXPECT_TRUE(metTheMove) << "no write of the line into its own fragment failed";
 }
 
 // Under a umask that takes write permission away, a new working name is read-only from the

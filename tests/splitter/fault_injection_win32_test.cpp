@@ -163,8 +163,9 @@ BOOL WINAPI setInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID i
         ::SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
-    return withFault(
-        faultDue(Call::rename), FALSE, [&] { return real.setInformation(file, kind, info, size); });
+    // A working name is removed by marking it for deletion through a handle.
+    const Call call = kind == FileDispositionInfo ? Call::erase : Call::rename;
+    return withFault(faultDue(call), FALSE, [&] { return real.setInformation(file, kind, info, size); });
 }
 
 BOOL WINAPI moveFile(LPCWSTR from, LPCWSTR to)
@@ -232,7 +233,7 @@ const CallUnderFault callsUnderFault[] = {
     { Call::information, "GetFileInformationByHandle", false },
     { Call::rename, "SetFileInformationByHandle (rename)", true },
     { Call::move, "MoveFileW", true },
-    { Call::erase, "DeleteFileW", true },
+    { Call::erase, "DeleteFileW, SetFileInformationByHandle (delete)", true },
 };
 
 const std::string dateLine = "01.02.2003 " + dateMarker + cp1251("нистерства");

@@ -683,8 +683,10 @@ inline std::string checkFinishedRun(std::string_view source, const Snapshot& bef
 // `createdAhead` working names after the one in progress may have been recreated too: a line
 // longer than the read buffer that turns out to begin the next document makes the next
 // fragment before the one in progress is finished.
-inline std::string checkStoppedRun(
-    std::string_view source, const Snapshot& before, const RunRecord& record, std::int32_t createdAhead = 0)
+// `lineLeftIn` names the fragment whose file the run said holds the next one's first line at
+// its end, which could be neither moved nor cut back; 0 for none.
+inline std::string checkStoppedRun(std::string_view source, const Snapshot& before, const RunRecord& record,
+    std::int32_t createdAhead = 0, std::int32_t lineLeftIn = 0)
 {
     std::string joined;
     ReferenceKind kind;
@@ -695,6 +697,29 @@ inline std::string checkStoppedRun(
     const auto inProgress = static_cast<std::int32_t>(record.fragments.size() + 1) + skipped + createdAhead;
     if (std::string problem = detail::checkCommon(reference, kind, before, record, inProgress, joined); !problem.empty()) {
         return problem;
+    }
+    // Whatever stopped the run, a file it left under a working name holds the leading bytes of
+    // that fragment and nothing of another's.
+    const Snapshot after = snapshot();
+    for (std::int32_t n = static_cast<std::int32_t>(record.fragments.size()) + 1; n <= inProgress; ++n) {
+        const std::string name = workingName(n);
+        const auto left = after.find(name);
+        const auto older = before.find(name);
+        if (left == after.end() || left->second.type != std::filesystem::file_type::regular
+            || (older != before.end() && older->second == left->second)) {
+            continue; // not there, another program's, or an older file the run never reached
+        }
+        const auto index = static_cast<std::size_t>(n - 1);
+        std::string_view due = index < reference.size() ? std::string_view(reference[index].text) : std::string_view();
+        std::string_view held = left->second.content;
+        if (n == lineLeftIn && held.starts_with(due) && index + 1 < reference.size()) {
+            held.remove_prefix(due.size());
+            const std::string& following = reference[index + 1].text;
+            due = std::string_view(following).substr(0, following.find("\r\n") + 2);
+        }
+        if (!due.starts_with(held)) {
+            return name + " holds more than the leading bytes of fragment " + std::to_string(n);
+        }
     }
     if (record.fragments.empty()) {
         return {};

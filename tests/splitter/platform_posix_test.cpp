@@ -5,6 +5,7 @@
 #include "splitter/text.h"
 #include "splitter/error.h"
 
+#include "another_user.h"
 #include "cp1251_literals.h"
 #include "scratch_dir.h"
 
@@ -17,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +145,47 @@ TEST(Platform, ErrorsNameTheFileAndTheOperationWhereTheCallFailed)
     }
 }
 
+// In a sticky directory another user's file cannot lose a name that this process gives it, so
+// it is given none, neither by what is held open nor by name: it would end with two.
+TEST(Platform, NeverGivesASecondNameToAFileWhoseFirstCannotGo)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "another user's file and a third user's process need root";
+    }
+    ScratchDir dir;
+    std::filesystem::create_directory("shared");
+    std::filesystem::permissions("shared", std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    std::filesystem::current_path("shared");
+    writeFile("theirs.txt", "their bytes");
+    ASSERT_EQ(::chown("theirs.txt", 65534, 65534), 0);
+    std::filesystem::permissions("theirs.txt", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+            | std::filesystem::perms::others_read | std::filesystem::perms::others_write);
+    const std::optional<std::string> told = testing::runAsAnotherUser(54321, [] {
+        const int fd = ::open("theirs.txt", O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            return std::string("cannot open it");
+        }
+        const NativeFile file(fd, "theirs.txt");
+        std::string result;
+        try {
+            result = nameOpenFile(file, "final.txt") ? "named" : "not named";
+        } catch (const IoError& error) {
+            result = std::string("naming failed: ") + error.what();
+        }
+        return result + (errorCodeOf([] { renameNoReplace("theirs.txt", "moved.txt"); }) != 0 ? ", not renamed" : ", renamed");
+    });
+    if (!told) {
+        GTEST_SKIP() << "cannot run as another user here";
+    }
+    EXPECT_EQ(*told, "not named, not renamed");
+    struct stat status {};
+    ASSERT_EQ(::stat("theirs.txt", &status), 0);
+    EXPECT_EQ(status.st_nlink, 1U);
+    EXPECT_FALSE(std::filesystem::exists("final.txt"));
+    EXPECT_FALSE(std::filesystem::exists("moved.txt"));
+    EXPECT_EQ(readFile("theirs.txt"), "their bytes");
+}
+
 TEST(Platform, RenameMovesTheFile)
 {
     ScratchDir dir;
@@ -194,9 +238,9 @@ TEST(NativeFileName, RefusesANulByte)
     EXPECT_NE(errorCodeOf([] { nativeFileName(std::string("a\0b.txt", 7)); }), 0);
 }
 
-// Windows refuses every control character in a name with code 123, and so does this side: a
-// name with an escape sequence or a line feed would garble any listing of the directory.
-TEST(NativeFileName, RefusesEveryControlCharacterAsWindowsDoes)
+// Every control character in a name is refused with code 123, the code Windows gives for them:
+// a name with an escape sequence or a line feed would garble any listing of the directory.
+TEST(NativeFileName, RefusesEveryControlCharacter)
 {
     for (int c = 1; c < 0x20; ++c) {
         const std::string name = "2a" + std::string(1, static_cast<char>(c)) + "b.txt";

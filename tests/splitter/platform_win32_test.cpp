@@ -4,6 +4,7 @@
 #include "splitter/platform.h"
 
 #include "splitter/error.h"
+#include "splitter/fragment_name.h"
 #include "splitter/split_run.h"
 
 #include "cp1251_literals.h"
@@ -230,6 +231,23 @@ TEST(HeldWorkingName, ThatIsAHardLinkIsNotEmptied)
     EXPECT_EQ(readFile("outside/victim.txt"), "not to be touched");
 }
 
+// A holder that shares writing but not deleting keeps a working name from being removed: the
+// run writes nothing into a file it could not take away again, says why, and the file keeps its
+// bytes.
+TEST(HeldWorkingName, ThatCannotBeRemovedIsNeverWrittenInto)
+{
+    ScratchDir dir;
+    writeFile("export.txt", crlf({"pre", dateLine, "second"}));
+    writeFile("output2.txt", "another program's bytes");
+    {
+        const Holder reader("output2.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_EQ(reader.error(), 0U);
+        EXPECT_EQ(testing::refusalOf([] { splitExport(); }), Refusal::Reason::notRemovable);
+    }
+    EXPECT_EQ(readFile("output2.txt"), "another program's bytes");
+    EXPECT_EQ(readFile(".txt"), "pre\r\n");
+}
+
 TEST(Platform, OthersMayOnlyReadWhatTheRunHoldsOpen)
 {
     ScratchDir dir;
@@ -366,14 +384,57 @@ TEST(NativeFileName, DecodesWindows1251ToUtf16)
 {
     EXPECT_EQ(nativeFileName(cp1251("2Закон «О связи» №5 €.txt")).native(), L"2Закон «О связи» №5 €.txt");
     // A name in the directory, never a path: a title chooses no directory.
-    EXPECT_EQ(failureOf([] { nativeFileName("2sub\\name.txt"); }).code, 123);
     EXPECT_EQ(failureOf([] { nativeFileName("2sub/name.txt"); }).code, 123);
-    EXPECT_EQ(failureOf([] { nativeFileName(std::string("a\0b.txt", 7)); }).code, 123);
+}
+
+// What a Windows name cannot hold becomes a space, and a run of spaces one space, so that a
+// title with such a character still names its fragment; a backslash names no directory then.
+TEST(NativeFileName, TurnsWhatAWindowsNameCannotHoldIntoSpaces)
+{
+    struct Case {
+        std::string finalName;
+        std::wstring native;
+    };
+    const Case cases[] = {
+        {cp1251("7Закон № 5 | ред .txt"), L"7Закон № 5 ред .txt"},
+        {"2sub\\name.txt", L"2sub name.txt"},
+        {"2a*b\\c|d.txt", L"2a b c d.txt"},
+        {std::string("2a\0b.txt", 8), L"2a b.txt"},
+        {"2tab\there \x1b[31m.txt", L"2tab here [31m.txt"},
+        {"2 * | .txt", L"2 .txt"},
+    };
+    for (const Case& nameCase : cases) {
+        EXPECT_EQ(nativeFileName(nameCase.finalName).native(), nameCase.native) << nameCase.finalName;
+    }
+    EXPECT_EQ(nativeFileName("2a|b.txt", TextEncoding::utf8).native(), L"2a b.txt");
+}
+
+// NTFS holds at most 255 UTF-16 units in a name: a title outside the Basic Multilingual Plane,
+// two units a character, is cut before ".txt" at a character, never inside a surrogate pair.
+TEST(NativeFileName, CutsToTwoHundredFiftyFiveUnitsAtACharacter)
+{
+    const std::string face = "\xF0\x9F\x98\x80"; // U+1F600, two units
+    for (const std::string& number : {std::string("7"), std::string("78")}) {
+        std::string finalName = number;
+        for (int i = 0; i < 149; ++i) {
+            finalName += face;
+        }
+        const std::wstring native = nativeFileName(finalName + ".txt", TextEncoding::utf8).native();
+        // 1 + 125 pairs, or 2 + 124 pairs: the next pair would pass 251 units.
+        EXPECT_EQ(native.size(), number.size() == 1 ? 255U : 254U) << number;
+        EXPECT_TRUE(native.ends_with(L"\xD83D\xDE00.txt")) << number;
+    }
+    // Windows-1251 names, 150 characters at most, are never cut.
+    std::string longest = "7";
+    for (int i = 0; i < 149; ++i) {
+        longest += cp1251("я");
+    }
+    EXPECT_EQ(nativeFileName(longest + ".txt").native().size(), 154U);
 }
 
 // A title is outside input: its backslash would name a directory, and a link planted under that
-// directory's name would send the fragment anywhere. The rename fails like any name the system
-// refuses, and the fragment keeps its working name, whatever stands in the directory.
+// directory's name would send the fragment anywhere. It becomes a space, as in the name rules,
+// and the fragment takes that name in this directory, whatever stands there.
 TEST(SplitRun, BackslashInTitleNeverMovesTheFragmentOutOfTheDirectory)
 {
     enum class Planted { nothing, directory, directoryLink };
@@ -394,9 +455,10 @@ TEST(SplitRun, BackslashInTitleNeverMovesTheFragmentOutOfTheDirectory)
         }
         const Outcome run = splitExport();
         EXPECT_EQ(run.failure, Failure{});
-        const std::string finalName = "2" + title + ".txt";
-        EXPECT_EQ(run.notices, std::vector<std::string>{finalName});
-        EXPECT_EQ(readFile("output2.txt"), crlf({dateLine, titleLine, title}));
+        EXPECT_EQ(run.notices, std::vector<std::string>{});
+        EXPECT_EQ(readFile(nativeFileName("2" + title + ".txt")), crlf({dateLine, titleLine, title}));
+        EXPECT_EQ(nativeFileName("2" + title + ".txt").native(), utf8Path("2Том глава").native()
+            + nativeFileName(sourceMarker + ".txt").native());
         std::error_code none;
         EXPECT_TRUE(std::filesystem::is_empty("../outside", none));
         if (planted == Planted::directory) {
@@ -404,6 +466,113 @@ TEST(SplitRun, BackslashInTitleNeverMovesTheFragmentOutOfTheDirectory)
         }
         std::filesystem::current_path("..");
     }
+}
+
+// "Закон № 5 | ред." names its fragment "2Закон № 5 ред ...", and where that name is taken the
+// notice shows it as the system was asked for it.
+TEST(SplitRun, TitleWithCharactersAWindowsNameCannotHoldNamesItsFragment)
+{
+    for (const bool taken : {false, true}) {
+        ScratchDir dir;
+        const std::string title = cp1251("Закон № 5 | ред.*") + sourceMarker;
+        writeFile("export.txt", crlf({"pre", dateLine, titleLine, title}));
+        std::string finalName = "2" + title;
+        deriveFinalName(finalName);
+        const std::filesystem::path native = nativeFileName(finalName);
+        EXPECT_EQ(native, utf8Path("2Закон № 5 ред Источник публикации.txt"));
+        if (taken) {
+            writeFile(native, "someone else's file");
+        }
+        std::vector<std::string> shown;
+        splitRun("export.txt", {.notice = [&](const RenameFailure& failure) {
+            if (failure.workingName == "output2.txt") {
+                shown.emplace_back(failure.shownName);
+            }
+        }});
+        if (taken) {
+            EXPECT_EQ(shown, std::vector<std::string>{nameForMessage(native)});
+            EXPECT_EQ(readFile("output2.txt"), crlf({dateLine, titleLine, title}));
+        } else {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(readFile(native), crlf({dateLine, titleLine, title}));
+        }
+    }
+}
+
+// The host's name of a file under Wine, which gives it; empty elsewhere.
+std::string hostName(const std::filesystem::path& name)
+{
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr) {
+        return {};
+    }
+    char* const given = unixName(std::filesystem::absolute(name).c_str());
+    if (given == nullptr) {
+        return {};
+    }
+    std::string result = given;
+    ::HeapFree(::GetProcessHeap(), 0, given);
+    return result;
+}
+
+// A link made by the host system under Wine, which runs the host's own programs: `ln -s`.
+bool makeHostLink(const std::filesystem::path& target, const std::filesystem::path& link)
+{
+    const std::string from = hostName(target);
+    const std::string to = hostName(link);
+    if (from.empty() || to.empty()) {
+        return false;
+    }
+    std::wstring command = L"ln -s " + std::filesystem::path(from).native() + L" " + std::filesystem::path(to).native();
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process {};
+    if (!::CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+            &process)) {
+        return false;
+    }
+    // Wine cannot wait for a host program, so the link is waited for, a bounded while.
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    for (int wait = 0; wait < 200; ++wait) {
+        if (::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            return true;
+        }
+        ::Sleep(50);
+    }
+    return false;
+}
+
+// An older working name that is a link goes as the link it is, never the file it points to.
+// Wine shows a link of the host as that file whatever the flags, so there the run cannot remove
+// it and stops as for any link it cannot open as a link.
+TEST(SplitRun, OlderWorkingNameThatIsALinkNeverTakesItsTargetWithIt)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory("outside");
+    writeFile("outside/victim.txt", "not to be touched");
+    std::filesystem::create_directory("work");
+    std::filesystem::current_path("work");
+    const bool systemLink
+        = ::CreateSymbolicLinkW(L"output2.txt", L"..\\outside\\victim.txt", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
+        && ::GetFileAttributesW(L"output2.txt") != INVALID_FILE_ATTRIBUTES;
+    const bool hostLink = !systemLink && testing::runningUnderWine() && makeHostLink("../outside/victim.txt", "output2.txt");
+    if (!systemLink && !hostLink) {
+        std::filesystem::current_path("..");
+        GTEST_SKIP() << "no symbolic links here";
+    }
+    writeFile("export.txt", crlf({"pre", dateLine, "second"}));
+    const Outcome run = splitExport();
+    EXPECT_EQ(readFile("../outside/victim.txt"), "not to be touched");
+    if (hostLink) {
+        EXPECT_EQ(run.failure.code, 1921) << run.failure.message;
+    } else {
+        EXPECT_EQ(run.failure, Failure{});
+        EXPECT_EQ(readFile(" txt.txt"), crlf({dateLine, "second"}));
+    }
+    std::filesystem::current_path("..");
 }
 
 TEST(SplitRun, ListedDirectoryAsSourceIsAccessDenied)

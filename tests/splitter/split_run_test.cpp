@@ -103,6 +103,34 @@ TEST_P(SplitFixture, WritesEachDocumentToItsFragmentUnderItsFinalName)
 const std::string law = cp1251("О связи (закон).");
 const std::string lawName = cp1251("О связи закон ");
 
+// A title with a control character, and the base name it has on Windows.
+SplitCase controlInTitle(const char* name, const std::string& title, const std::string& windowsBase)
+{
+    const std::string source = crlf({dateLine, titleLine, title + sourceMarker});
+#ifdef _WIN32
+    return {name, source, {{"2" + windowsBase + sourceMarker + ".txt", source}}};
+#else
+    (void)windowsBase;
+    return {name, source, {{"output2.txt", source}}, {"2" + title + sourceMarker + ".txt"}};
+#endif
+}
+
+// Two documents, the second named after the first's name: both names hold the characters.
+SplitCase tabAndUnitSeparatorInTitle()
+{
+    const std::string title = "a\tb\x1F" + sourceMarker;
+    const std::string second = crlf({dateLine, titleLine, title});
+    const std::string third = crlf({dateLine, "c"});
+#ifdef _WIN32
+    return {"TabAndUnitSeparatorInTitle", second + third,
+        {{"2a b " + sourceMarker + ".txt", second}, {"2a b " + sourceMarker + " txt.txt", third}}};
+#else
+    return {"TabAndUnitSeparatorInTitle", second + third,
+        {{"output2.txt", second}, {"output3.txt", third}},
+        {"2" + title + ".txt", "2" + title + " txt.txt"}};
+#endif
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, SplitFixture,
     ::testing::Values(
         SplitCase{"EmptySource", "", {{".txt", ""}}},
@@ -162,22 +190,13 @@ INSTANTIATE_TEST_SUITE_P(Sources, SplitFixture,
                                crlf({dateLine, titleLine, std::string(200, 'x') + sourceMarker})},
                 {"output3.txt", crlf({dateLine, "second"})}},
             {"2" + std::string(149, 'x') + ".txt"}},
-        // A NUL byte cannot stand in a file name.
-        SplitCase{"NulInTitle", crlf({dateLine, titleLine, std::string("a\0b", 3) + sourceMarker}),
-            {{"output2.txt", crlf({dateLine, titleLine, std::string("a\0b", 3) + sourceMarker})}},
-            {"2" + std::string("a\0b", 3) + sourceMarker + ".txt"}},
-        // Nor, on Windows, any other control character; the same names are refused everywhere,
-        // so no escape sequence or line feed reaches a directory listing.
-        SplitCase{"EscapeInTitle", crlf({dateLine, titleLine, "a\x1B[2Jb" + sourceMarker}),
-            {{"output2.txt", crlf({dateLine, titleLine, "a\x1B[2Jb" + sourceMarker})}},
-            {"2a\x1B[2Jb" + sourceMarker + ".txt"}},
-        SplitCase{"LineFeedInTitle", crlf({dateLine, titleLine, "a\nb" + sourceMarker}),
-            {{"output2.txt", crlf({dateLine, titleLine, "a\nb" + sourceMarker})}},
-            {"2a\nb" + sourceMarker + ".txt"}},
-        SplitCase{"TabAndUnitSeparatorInTitle", crlf({dateLine, titleLine, "a\tb\x1F" + sourceMarker, dateLine, "c"}),
-            {{"output2.txt", crlf({dateLine, titleLine, "a\tb\x1F" + sourceMarker})},
-                {"output3.txt", crlf({dateLine, "c"})}},
-            {"2a\tb\x1F" + sourceMarker + ".txt", "2a\tb\x1F" + sourceMarker + " txt.txt"}},
+        // A NUL byte cannot stand in a file name, nor any other control character: on Linux
+        // the name is refused, so that no escape sequence or line feed reaches a directory
+        // listing; on Windows each becomes a space, as what a name there cannot hold does.
+        controlInTitle("NulInTitle", std::string("a\0b", 3), "a b"),
+        controlInTitle("EscapeInTitle", "a\x1B[2Jb", "a [2Jb"),
+        controlInTitle("LineFeedInTitle", "a\nb", "a b"),
+        tabAndUnitSeparatorInTitle(),
         // The bytes just past the control characters name files as usual.
         SplitCase{"SpaceAndDeleteInTitle", crlf({dateLine, titleLine, "a \x7F" + sourceMarker}),
             {{"2a \x7F" + sourceMarker + ".txt", crlf({dateLine, titleLine, "a \x7F" + sourceMarker})}}}),
@@ -627,6 +646,31 @@ TEST(SplitRun, AStopEndsTheRunBeforeItsNextLine)
         std::filesystem::remove(".txt");
         EXPECT_FALSE(splitRun(sourceName, SplitOptions{}).stopped);
     }
+}
+
+// A stop that comes while a date-marker line longer than the buffer is read takes the line back
+// from the fragment before it, which then holds its own lines only.
+TEST(SplitRun, AStopInsideALongDateLineLeavesItOutOfTheFragmentBefore)
+{
+    ScratchDir dir;
+    const std::string source = crlf({"pre", dateLine + std::string(5000, 'z'), "after"});
+    writeFile(sourceName, source);
+    std::atomic<bool> stop{false};
+    SplitOptions options;
+    options.progress = [&](const ReadProgress& read) {
+        if (read.bytesConsumed > 0) {
+            stop = true;
+        }
+    };
+    options.readBufferSize = 64;
+    options.stop = &stop;
+    const SplitSummary summary = splitRun(sourceName, options);
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(summary.fragments, 0);
+    Files files = filesIn();
+    EXPECT_EQ(files[sourceName], source);
+    files.erase(sourceName);
+    EXPECT_EQ(files, (Files{{"output1.txt", "pre\r\n"}}));
 }
 
 // Two runs into one directory would recreate and rename each other's fragments: while one
