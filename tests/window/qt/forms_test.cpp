@@ -19,7 +19,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QWheelEvent>
 
 #include <memory>
 #include <stdexcept>
@@ -44,14 +43,6 @@ QString gridText(const forms::TStringGrid& grid, int col, int row)
         return view(&grid)->model()->headerData(col, Qt::Horizontal).toString();
     }
     return view(&grid)->model()->index(row - 1, col).data().toString();
-}
-
-void turnWheel(QWidget* widget, int angle)
-{
-    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
-        Qt::NoScrollPhase, false);
-    QApplication::sendEvent(widget, &wheel);
 }
 
 // Counts the events of one type that reach the watched objects.
@@ -150,19 +141,6 @@ private slots:
         QTest::keyClick(view(m_grid), Qt::Key_Down);
         QCOMPARE(m_grid->Row(), 3);
         QTest::keyClick(view(m_grid), Qt::Key_PageUp);
-        QCOMPARE(m_grid->Row(), 1);
-    }
-
-    void gridWheelMovesTheCurrentRow()
-    {
-        m_grid->SetRowCount(4);
-        m_form->Show();
-        QVERIFY(QTest::qWaitForWindowExposed(forms::qt::widgetOf(*m_form)));
-        turnWheel(view(m_grid)->viewport(), -120);
-        QCOMPARE(m_grid->Row(), 2);
-        turnWheel(view(m_grid)->viewport(), -240);
-        QCOMPARE(m_grid->Row(), 3);
-        turnWheel(view(m_grid)->viewport(), 480);
         QCOMPARE(m_grid->Row(), 1);
     }
 

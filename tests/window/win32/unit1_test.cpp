@@ -8,6 +8,7 @@
 
 #include "case_scope.h"
 #include "unit1_cases.h"
+#include "tools_cases.h"
 
 #include "window/forms/win32/Native.h"
 
@@ -38,6 +39,10 @@ private:
     TEST_F(Unit1, name) { unit1cases::name(); }
 UNIT1_CASES(UNIT1_TEST)
 #undef UNIT1_TEST
+#define TOOLS_TEST(name)                                                                                       \
+    TEST_F(Unit1, name) { toolscases::name(); }
+TOOLS_CASES(TOOLS_TEST)
+#undef TOOLS_TEST
 
 // While a run works: a timer runs and the window is painted, but a key is dropped and a close is
 // refused, noted for the question whether to stop.

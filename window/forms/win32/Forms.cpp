@@ -7,11 +7,14 @@
 
 #include "window/forms/Buttons.h"
 #include "window/forms/Grids.h"
+#include "window/forms/Menus.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <filesystem>
 #include <map>
+#include <vector>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -89,6 +92,46 @@ void placeForm(TForm& form)
     SetWindowPos(impl.hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The controls follow the edges they are anchored to, by as much as the window differs from
+// its design size.
+void layOutControls(TForm& form)
+{
+    const FormImpl& impl = formImpl(form);
+    if (!impl.hasDesign) {
+        return;
+    }
+    RECT outer {};
+    GetWindowRect(impl.hwnd, &outer);
+    const int dx = (outer.right - outer.left) - scaledPixels(impl.design.right);
+    const int dy = (outer.bottom - outer.top) - scaledPixels(impl.design.bottom);
+    for (TControl* control : form.Controls()) {
+        const TBounds& design = control->DesignBounds();
+        if (control->Anchors() == (akLeft | akTop) || design.width == 0) {
+            continue;
+        }
+        const TBounds placed { scaledPixels(design.left), scaledPixels(design.top), scaledPixels(design.width),
+            scaledPixels(design.height) };
+        const TBounds at = anchoredBounds(placed, control->Anchors(), dx, dy);
+        SetWindowPos(win32::handleOf(*control), nullptr, at.left, at.top, at.width, at.height,
+            SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+// The files of a drop, in the order the system hands them over; the drop is released.
+std::vector<std::filesystem::path> droppedFiles(HDROP drop)
+{
+    std::vector<std::filesystem::path> files;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring name(static_cast<std::size_t>(DragQueryFileW(drop, i, nullptr, 0)) + 1, L'\0');
+        const UINT length = DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size()));
+        name.resize(length);
+        files.emplace_back(name);
+    }
+    DragFinish(drop);
+    return files;
+}
+
 LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
@@ -137,6 +180,27 @@ LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         FillRect(reinterpret_cast<HDC>(wParam), &client,
             impl.brush != nullptr ? impl.brush : GetSysColorBrush(COLOR_BTNFACE));
         return TRUE;
+    }
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) {
+            layOutControls(*form);
+        }
+        return 0;
+    case WM_GETMINMAXINFO: {
+        const TBounds& least = form->MinSize();
+        if (least.width > 0 && least.height > 0) {
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+            limits->ptMinTrackSize.x = scaledPixels(least.width);
+            limits->ptMinTrackSize.y = scaledPixels(least.height);
+        }
+        return 0;
+    }
+    case WM_DROPFILES: {
+        const std::vector<std::filesystem::path> files = droppedFiles(reinterpret_cast<HDROP>(wParam));
+        if (!files.empty() && form->OnDropFiles && Application != nullptr) {
+            Application->HandleEvent([form, &files] { form->OnDropFiles(files); });
+        }
+        return 0;
     }
     case WM_SETFONT:
         formImpl(*form).font = reinterpret_cast<HFONT>(wParam);
@@ -254,6 +318,23 @@ TControl* controlOf(HWND window)
     return window == nullptr ? nullptr : static_cast<TControl*>(GetPropW(window, win32::controlProperty));
 }
 
+// A key pressed on a form that a shortcut of its menus names runs the item instead.
+bool isShortCut(const MSG& message, HWND root)
+{
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) {
+        return false;
+    }
+    auto* form = dynamic_cast<TForm*>(controlOf(root));
+    if (form == nullptr) {
+        return false;
+    }
+    TShortCut key = static_cast<TShortCut>(message.wParam & 0xFF);
+    key |= GetKeyState(VK_SHIFT) < 0 ? scShift : 0;
+    key |= GetKeyState(VK_CONTROL) < 0 ? scCtrl : 0;
+    key |= GetKeyState(VK_MENU) < 0 ? scAlt : 0;
+    return form->IsShortCut(key);
+}
+
 void dispatch(MSG& message)
 {
     const bool enter = (message.message == WM_KEYDOWN || message.message == WM_KEYUP || message.message == WM_CHAR)
@@ -262,6 +343,9 @@ void dispatch(MSG& message)
         return; // Enter with a modifier clicks nothing
     }
     HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (root != nullptr && isShortCut(message, root)) {
+        return;
+    }
     if (root != nullptr && dynamic_cast<TForm*>(controlOf(root)) != nullptr && IsDialogMessageW(root, &message)) {
         return;
     }
@@ -321,6 +405,7 @@ void TControl::setImpl(std::unique_ptr<Impl> impl)
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
+    m_designBounds = TBounds { left, top, width, height };
     if (m_owner == nullptr) {
         FormImpl& impl = formImpl(static_cast<TForm&>(*this));
         impl.design = RECT { left, top, width, height };
@@ -374,6 +459,8 @@ TForm::TForm()
     if (impl->hwnd == nullptr) {
         throw std::runtime_error("cannot create the form's window");
     }
+    // Files dropped from Explorer, onto the form or any of its controls.
+    DragAcceptFiles(impl->hwnd, TRUE);
     setImpl(std::move(impl));
 }
 
@@ -485,6 +572,10 @@ void dropInput()
         for (int round = 0; round < 1024 && PeekMessageW(&message, nullptr, first, last, PM_REMOVE); ++round) {
             noteDroppedInput(message);
         }
+    }
+    // A drop is a click too.
+    for (int round = 0; round < 64 && PeekMessageW(&message, nullptr, WM_DROPFILES, WM_DROPFILES, PM_REMOVE); ++round) {
+        DragFinish(reinterpret_cast<HDROP>(message.wParam));
     }
 }
 

@@ -6,11 +6,13 @@
 
 #include "window/forms/Grids.h"
 
+#include "window/forms/Menus.h"
 #include "window/forms/win32/Native.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -28,7 +30,8 @@ public:
     int headerHeight = 24; // the rows' height in the screen's pixels, which the header takes
     int shownRows = 0;
     int shownCols = 0;
-    int wheelAngle = 0; // what the wheel turned short of a notch
+    std::map<int, int> colWidths; // as set, in design pixels
+    bool stretchLastCol = false;
 
     ~GridImpl() override
     {
@@ -90,6 +93,68 @@ int rowAfterKey(HWND list, WPARAM key, int count)
     return std::clamp(target, 0, count - 1);
 }
 
+// The last column takes the width the others leave inside the list, never less than its own.
+void fitLastColumn(HWND list, const GridImpl& impl, const TControl& grid)
+{
+    if (!impl.stretchLastCol || impl.shownCols == 0) {
+        return;
+    }
+    const int last = impl.shownCols - 1;
+    RECT client {};
+    GetClientRect(list, &client);
+    int others = 0;
+    for (int col = 0; col < last; ++col) {
+        others += static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(col), 0));
+    }
+    const auto own = impl.colWidths.find(last);
+    const int least = grid.Scaled(own != impl.colWidths.end() ? own->second : 64);
+    const int width = std::max(least, static_cast<int>(client.right) - others);
+    if (width != static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(last), 0))) {
+        SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(last), MAKELPARAM(width, 0));
+    }
+}
+
+// Opens the grid's menu at a point of the screen; from the keyboard (-1, -1), below the start of
+// the current row, or at the list's top left when that row is out of view.
+void openMenu(HWND list, LPARAM at)
+{
+    auto* grid = dynamic_cast<TStringGrid*>(win32::controlOf(list));
+    if (grid == nullptr || grid->PopupMenu() == nullptr) {
+        return;
+    }
+    POINT point { static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at)) };
+    if (at == -1) {
+        RECT row {};
+        row.left = LVIR_LABEL;
+        RECT client {};
+        GetClientRect(list, &client);
+        const int item = currentItem(list);
+        RECT overlap {};
+        if (item >= 0 && SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&row))
+            && IntersectRect(&overlap, &row, &client)) {
+            point = POINT { row.left, row.bottom };
+        } else {
+            point = POINT { 0, 0 };
+        }
+        ClientToScreen(list, &point);
+    }
+    grid->PopupMenu()->Popup(*grid, point.x, point.y);
+}
+
+// The keyboard's menu key and Shift+F10; their key-up is the list's too, so that the system
+// makes no second menu of it.
+bool isMenuKey(UINT message, WPARAM key)
+{
+    const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    const bool up = message == WM_KEYUP || message == WM_SYSKEYUP;
+    if (!down && !up) {
+        return false;
+    }
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool others = GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0;
+    return !others && ((key == VK_APPS && !shift) || (key == VK_F10 && shift));
+}
+
 // The header row has the rows' height.
 LRESULT CALLBACK headerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
 {
@@ -105,12 +170,34 @@ LRESULT CALLBACK headerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 // The list's own ways with the mouse, where they differ from the original grid's: a click picks
-// a row and never takes the selection away (a click below the rows only gives the focus), the
-// wheel moves the current row instead of scrolling.
+// a row and never takes the selection away (a click below the rows only gives the focus), a
+// double click on a row acts as Enter does there, a right click opens the grid's menu.
 LRESULT CALLBACK listProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
 {
     auto* impl = reinterpret_cast<GridImpl*>(data);
+    if (isMenuKey(message, wParam)) {
+        if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
+            openMenu(window, -1);
+        }
+        return 0;
+    }
     switch (message) {
+    case WM_CONTEXTMENU:
+        openMenu(window, lParam);
+        return 0;
+    case WM_RBUTTONUP: {
+        POINT at { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
+        ClientToScreen(window, &at);
+        openMenu(window, MAKELPARAM(at.x, at.y));
+        return 0;
+    }
+    case WM_SIZE: {
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        if (auto* grid = win32::controlOf(window)) {
+            fitLastColumn(window, *impl, *grid);
+        }
+        return result;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         LVHITTESTINFO hit {};
@@ -119,6 +206,10 @@ LRESULT CALLBACK listProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         SetFocus(window);
         if (item >= 0) {
             selectItem(window, item);
+        }
+        auto* grid = dynamic_cast<TStringGrid*>(win32::controlOf(window));
+        if (message == WM_LBUTTONDBLCLK && item >= 0 && grid != nullptr && grid->OnDblClick && Application != nullptr) {
+            Application->HandleEvent(grid->OnDblClick);
         }
         return 0;
     }
@@ -150,16 +241,6 @@ LRESULT CALLBACK listProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             return TRUE; // the column widths are the form's
         }
         break;
-    }
-    case WM_MOUSEWHEEL: {
-        impl->wheelAngle += GET_WHEEL_DELTA_WPARAM(wParam);
-        const int notches = impl->wheelAngle / WHEEL_DELTA;
-        impl->wheelAngle -= notches * WHEEL_DELTA;
-        const int count = impl->shownRows;
-        if (notches != 0 && count > 0) {
-            selectItem(window, std::clamp(currentItem(window) - notches, 0, count - 1));
-        }
-        return 0;
     }
     default: break;
     }
@@ -256,6 +337,23 @@ bool gridNotify(TStringGrid& grid, NMHDR& header, LRESULT& result)
         }
         return true;
     }
+    case LVN_GETINFOTIPW: {
+        // A name cut at the column's edge shows whole in a tooltip; one that fits shows none.
+        auto& tip = reinterpret_cast<NMLVGETINFOTIPW&>(header);
+        if (tip.pszText == nullptr || tip.cchTextMax <= 0) {
+            return true;
+        }
+        const std::wstring& name = grid.CellAt(tip.iSubItem, tip.iItem + fixedRows).native();
+        const int needed = static_cast<int>(SendMessageW(impl.hwnd, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(name.c_str())));
+        const int room = static_cast<int>(SendMessageW(impl.hwnd, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(tip.iSubItem), 0));
+        // The list-view draws a label inside about 6 pixels of margin on each side.
+        const bool cut = needed + grid.Scaled(12) > room;
+        const std::size_t length = cut ? std::min(name.size(), static_cast<std::size_t>(tip.cchTextMax) - 1) : 0;
+        std::copy_n(name.data(), length, tip.pszText);
+        tip.pszText[length] = L'\0';
+        result = 0;
+        return true;
+    }
     case LVN_BEGINLABELEDITW:
         result = TRUE; // no editing
         return true;
@@ -277,7 +375,8 @@ TStringGrid::TStringGrid(TForm* owner)
         throw std::runtime_error("cannot create the grid's window");
     }
     GridImpl* raw = impl.get();
-    SendMessageW(raw->hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    SendMessageW(raw->hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+        LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_INFOTIP | LVS_EX_LABELTIP);
     SetWindowSubclass(raw->hwnd, listProc, subclassId, reinterpret_cast<DWORD_PTR>(raw));
     SetWindowSubclass(headerOf(raw->hwnd), headerProc, subclassId, reinterpret_cast<DWORD_PTR>(&raw->headerHeight));
     // The window's font, as the original grid took its form's.
@@ -324,7 +423,17 @@ void TStringGrid::SetRow(int row)
 
 void TStringGrid::SetColWidth(int col, int width)
 {
-    SendMessageW(gridImpl(*this).hwnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(col), MAKELPARAM(Scaled(width), 0));
+    GridImpl& impl = gridImpl(*this);
+    impl.colWidths[col] = width;
+    SendMessageW(impl.hwnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(col), MAKELPARAM(Scaled(width), 0));
+    fitLastColumn(impl.hwnd, impl, *this);
+}
+
+void TStringGrid::SetStretchLastCol(bool stretch)
+{
+    GridImpl& impl = gridImpl(*this);
+    impl.stretchLastCol = stretch;
+    fitLastColumn(impl.hwnd, impl, *this);
 }
 
 void TStringGrid::SetDefaultRowHeight(int height)
@@ -376,6 +485,8 @@ void TStringGrid::sizeChanged()
         // The current row stays; when the rows below it went away, the last row becomes current.
         selectItem(impl.hwnd, current < 0 ? 0 : std::min(current, rows - 1));
     }
+    // A scroll bar that came or went changed the room of the last column.
+    fitLastColumn(impl.hwnd, impl, *this);
 }
 
 } // namespace forms

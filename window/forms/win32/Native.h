@@ -8,7 +8,9 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace forms {
@@ -86,6 +88,18 @@ std::wstring className(HWND window);
 // that a test needs neither a person nor a sleep; empty, boxes wait for the user.
 using BoxShown = std::function<void(HWND box, HWND owner)>;
 void setBoxShownHook(BoxShown hook);
+
+// The same for the pop-up menus: the hook gets the menu and the window that owns it once the
+// menu's own loop runs.
+using MenuShown = std::function<void(HMENU menu, HWND owner)>;
+void setMenuShownHook(MenuShown hook);
+
+// When set, these stand in for the user at the system's folder dialog and for Explorer
+// (Shell.h): the first answers with the folder the user would choose, or none for a cancel.
+using FolderChosen = std::function<std::optional<std::filesystem::path>(const std::filesystem::path& start)>;
+void setFolderDialogHook(FolderChosen hook);
+using FolderShown = std::function<bool(const std::filesystem::path& directory)>;
+void setShowFolderHook(FolderShown hook);
 
 // A font of the layer in pixels of this screen; the family the system maps the name to where it
 // lacks it. The handle lives as long as the program.
