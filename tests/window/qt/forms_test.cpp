@@ -175,6 +175,22 @@ private slots:
         QVERIFY(!(view(m_grid)->model()->flags(view(m_grid)->model()->index(0, 0)) & Qt::ItemIsEditable));
     }
 
+    // The focus shows on the button whatever the style and however the focus came: by a click on
+    // the list and a Tab, or given by the program.
+    void theFocusedButtonShowsAFocusRectangle()
+    {
+        m_form->Show();
+        QVERIFY(QTest::qWaitForWindowActive(forms::qt::widgetOf(*m_form)));
+        view(m_grid)->setFocus();
+        const int withoutFocus = windowtest::pixelsOf(*m_button, 0x000000);
+        QTest::keyClick(view(m_grid), Qt::Key_Tab);
+        QVERIFY(pushButton(m_button)->hasFocus());
+        QVERIFY(windowtest::pixelsOf(*m_button, 0x000000) > withoutFocus + 50);
+        view(m_grid)->setFocus();
+        pushButton(m_button)->setFocus(Qt::OtherFocusReason);
+        QVERIFY(windowtest::pixelsOf(*m_button, 0x000000) > withoutFocus + 50);
+    }
+
     void okButtonIsTheDefaultWithTheStandardGlyph()
     {
         QVERIFY(pushButton(m_button)->isDefault());
