@@ -75,7 +75,11 @@ inline void theListAndTheButtonFollowTheWindowsSize()
         return Rect { Form1->Scaled(left), Form1->Scaled(top), Form1->Scaled(width), Form1->Scaled(height) };
     };
     const Rect opened = outerBounds(*Form1);
-    for (const auto& [dx, dy] : std::vector<std::pair<int, int>> { { 200, 150 }, { 600, 0 }, { 0, 300 } }) {
+    // As far as the screen, as a maximised window is.
+    const int wider = desktop().width - opened.width;
+    const int higher = desktop().height - opened.height;
+    for (const auto& [dx, dy] :
+        std::vector<std::pair<int, int>> { { wider / 2, higher / 2 }, { wider, 0 }, { 0, higher }, { wider, higher } }) {
         resizeForm(*Form1, opened.width + dx, opened.height + dy);
         CHECK_EQ(outerBounds(*Form1).width, opened.width + dx);
         CHECK_EQ(outerBounds(*Form1).height, opened.height + dy);

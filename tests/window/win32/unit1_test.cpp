@@ -118,6 +118,44 @@ TEST_F(Unit1, aClickSentFromAnotherThreadDuringARunStartsNothing)
     EXPECT_EQ(windowtest::entries(), unit1cases::afterAWholeRun);
 }
 
+// Moved to a screen of another scale, as the system tells it in WM_DPICHANGED: the window, its
+// fonts, the rows and the layout follow at that scale, and back.
+TEST_F(Unit1, aScreenOfAnotherScaleRescalesTheWindow)
+{
+    unit1cases::start();
+    HWND form = forms::win32::handleOf(*Form1);
+    HWND list = forms::win32::handleOf(*Form1->StringGrid1);
+    HWND button = forms::win32::handleOf(*Form1->BitBtn1);
+    const auto fontHeight = [](HWND window) {
+        LOGFONTW font {};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font);
+        return static_cast<int>(font.lfHeight);
+    };
+    const int opened = Form1->Scaled(96);
+    for (const int dpi : { 192, 144, 96, opened }) {
+        const auto at = [dpi](int left, int top, int width, int height) {
+            return windowtest::Rect { MulDiv(left, dpi, 96), MulDiv(top, dpi, 96), MulDiv(width, dpi, 96),
+                MulDiv(height, dpi, 96) };
+        };
+        RECT outer {};
+        GetWindowRect(form, &outer);
+        RECT suggested { outer.left, outer.top, outer.left + MulDiv(337, dpi, 96), outer.top + MulDiv(268, dpi, 96) };
+        SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        windowtest::processEvents();
+        EXPECT_EQ(Form1->Scaled(96), dpi);
+        EXPECT_EQ(windowtest::outerBounds(*Form1).width, MulDiv(337, dpi, 96)) << dpi;
+        EXPECT_EQ(windowtest::outerBounds(*Form1).height, MulDiv(268, dpi, 96)) << dpi;
+        EXPECT_EQ(windowtest::bounds(*Form1->StringGrid1), at(12, 8, 305, 161)) << dpi;
+        EXPECT_EQ(windowtest::bounds(*Form1->BitBtn1), at(12, 192, 305, 25)) << dpi;
+        EXPECT_EQ(windowtest::bounds(*Form1->Label1), at(12, 171, 305, 19)) << dpi;
+        EXPECT_EQ(windowtest::rowHeight(*Form1->StringGrid1, 0), MulDiv(24, dpi, 96)) << dpi;
+        EXPECT_EQ(windowtest::columnWidth(*Form1->StringGrid1, 0), windowtest::innerWidth(*Form1->StringGrid1)) << dpi;
+        EXPECT_EQ(fontHeight(form), -MulDiv(11, dpi, 96)) << dpi;
+        EXPECT_EQ(fontHeight(list), -MulDiv(11, dpi, 96)) << dpi;
+        EXPECT_EQ(fontHeight(button), -MulDiv(11, dpi, 96)) << dpi;
+    }
+}
+
 TEST_F(Unit1, theApplicationTitleIsTheProgramsName)
 {
     EXPECT_EQ(forms::Application->Title(), "unit1_win32_test");

@@ -14,6 +14,8 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <tuple>
 #include <vector>
 #include <memory>
 #include <stdexcept>
@@ -44,9 +46,20 @@ int screenDpi()
     return dpi;
 }
 
-int scaledPixels(int designPixels)
+// The scale of the screen the window is on, for a program that scales itself per screen; the
+// system's scale where the system cannot tell one window's.
+int windowDpi(HWND window)
 {
-    return MulDiv(designPixels, screenDpi(), 96);
+    using GetDpi = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpi>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    const UINT dpi = getDpiForWindow != nullptr && window != nullptr ? getDpiForWindow(window) : 0;
+    return dpi > 0 ? static_cast<int>(dpi) : screenDpi();
+}
+
+int scaledPixels(int designPixels, int dpi)
+{
+    return MulDiv(designPixels, dpi, 96);
 }
 
 class FormImpl final : public TControl::Impl {
@@ -59,6 +72,8 @@ public:
     HWND focusLentBy = nullptr; // the disabled control whose focus the form holds
     HWND focusWhenLeft = nullptr; // the control that had the focus when the form was deactivated
     bool shownOnce = false;
+    int dpi = 96; // of the screen the form is on
+    std::optional<TFont> designFont; // the font the form was given, for another screen's scale
 
     ~FormImpl() override
     {
@@ -81,10 +96,10 @@ void placeForm(TForm& form)
     if (!impl.hasDesign) {
         return;
     }
-    const int width = scaledPixels(impl.design.right);
-    const int height = scaledPixels(impl.design.bottom);
-    int left = scaledPixels(impl.design.left);
-    int top = scaledPixels(impl.design.top);
+    const int width = scaledPixels(impl.design.right, impl.dpi);
+    const int height = scaledPixels(impl.design.bottom, impl.dpi);
+    int left = scaledPixels(impl.design.left, impl.dpi);
+    int top = scaledPixels(impl.design.top, impl.dpi);
     if (impl.position == poDesktopCenter) {
         left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
         top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
@@ -102,15 +117,15 @@ void layOutControls(TForm& form)
     }
     RECT outer {};
     GetWindowRect(impl.hwnd, &outer);
-    const int dx = (outer.right - outer.left) - scaledPixels(impl.design.right);
-    const int dy = (outer.bottom - outer.top) - scaledPixels(impl.design.bottom);
+    const int dx = (outer.right - outer.left) - scaledPixels(impl.design.right, impl.dpi);
+    const int dy = (outer.bottom - outer.top) - scaledPixels(impl.design.bottom, impl.dpi);
     for (TControl* control : form.Controls()) {
         const TBounds& design = control->DesignBounds();
-        if (control->Anchors() == (akLeft | akTop) || design.width == 0) {
+        if (design.width == 0) {
             continue;
         }
-        const TBounds placed { scaledPixels(design.left), scaledPixels(design.top), scaledPixels(design.width),
-            scaledPixels(design.height) };
+        const TBounds placed { scaledPixels(design.left, impl.dpi), scaledPixels(design.top, impl.dpi),
+            scaledPixels(design.width, impl.dpi), scaledPixels(design.height, impl.dpi) };
         const TBounds at = anchoredBounds(placed, control->Anchors(), dx, dy);
         SetWindowPos(win32::handleOf(*control), nullptr, at.left, at.top, at.width, at.height,
             SWP_NOZORDER | SWP_NOACTIVATE);
@@ -190,9 +205,27 @@ LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         const TBounds& least = form->MinSize();
         if (least.width > 0 && least.height > 0) {
             auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-            limits->ptMinTrackSize.x = scaledPixels(least.width);
-            limits->ptMinTrackSize.y = scaledPixels(least.height);
+            limits->ptMinTrackSize.x = scaledPixels(least.width, formImpl(*form).dpi);
+            limits->ptMinTrackSize.y = scaledPixels(least.height, formImpl(*form).dpi);
         }
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        // Moved to a screen of another scale: the fonts, the controls and the window at that scale,
+        // the window where the system suggests, so that the system stretches nothing.
+        FormImpl& impl = formImpl(*form);
+        impl.dpi = LOWORD(wParam) > 0 ? LOWORD(wParam) : impl.dpi;
+        if (impl.designFont) {
+            impl.font = win32::fontHandle(*impl.designFont, impl.dpi);
+        }
+        for (TControl* control : form->Controls()) {
+            control->impl().dpiChanged(*control, impl.font);
+        }
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+            suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        layOutControls(*form);
+        InvalidateRect(window, nullptr, TRUE);
         return 0;
     }
     case WM_DROPFILES: {
@@ -374,16 +407,16 @@ COLORREF colorRef(TColor color)
     }
 }
 
-HFONT fontHandle(const TFont& font)
+HFONT fontHandle(const TFont& font, int dpi)
 {
-    static std::map<std::pair<std::string, int>, HFONT> fonts;
-    const auto key = std::make_pair(font.name, font.height);
+    static std::map<std::tuple<std::string, int, int>, HFONT> fonts;
+    const auto key = std::make_tuple(font.name, font.height, dpi);
     const auto found = fonts.find(key);
     if (found != fonts.end()) {
         return found->second;
     }
     const std::wstring face = wide(font.name);
-    HFONT handle = CreateFontW(-scaledPixels(std::abs(font.height)), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+    HFONT handle = CreateFontW(-scaledPixels(std::abs(font.height), dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
         DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
         face.c_str());
     fonts.emplace(key, handle);
@@ -413,13 +446,15 @@ void TControl::SetBounds(int left, int top, int width, int height)
         placeForm(static_cast<TForm&>(*this));
         return;
     }
-    SetWindowPos(m_impl->hwnd, nullptr, scaledPixels(left), scaledPixels(top), scaledPixels(width),
-        scaledPixels(height), SWP_NOZORDER | SWP_NOACTIVATE);
+    const int dpi = formImpl(*m_owner).dpi;
+    SetWindowPos(m_impl->hwnd, nullptr, scaledPixels(left, dpi), scaledPixels(top, dpi), scaledPixels(width, dpi),
+        scaledPixels(height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int TControl::Scaled(int designPixels) const
 {
-    return scaledPixels(designPixels);
+    const TForm& form = m_owner != nullptr ? *m_owner : static_cast<const TForm&>(*this);
+    return scaledPixels(designPixels, formImpl(form).dpi);
 }
 
 bool TControl::Enabled() const
@@ -459,6 +494,7 @@ TForm::TForm()
     if (impl->hwnd == nullptr) {
         throw std::runtime_error("cannot create the form's window");
     }
+    impl->dpi = windowDpi(impl->hwnd);
     // Files dropped from Explorer, onto the form or any of its controls.
     DragAcceptFiles(impl->hwnd, TRUE);
     setImpl(std::move(impl));
@@ -495,7 +531,9 @@ void TForm::SetColor(TColor color)
 
 void TForm::SetFont(const TFont& font, TColor /*color: the controls draw their own text*/)
 {
-    SendMessageW(win32::handleOf(*this), WM_SETFONT, reinterpret_cast<WPARAM>(win32::fontHandle(font)), TRUE);
+    formImpl(*this).designFont = font;
+    SendMessageW(win32::handleOf(*this), WM_SETFONT,
+        reinterpret_cast<WPARAM>(win32::fontHandle(font, formImpl(*this).dpi)), TRUE);
 }
 
 void TForm::Show()

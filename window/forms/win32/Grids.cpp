@@ -33,6 +33,8 @@ public:
     std::map<int, int> colWidths; // as set, in design pixels
     bool stretchLastCol = false;
 
+    void dpiChanged(TControl& control, HFONT formFont) override;
+
     ~GridImpl() override
     {
         destroyWindow(); // before the image list that sets its rows' height
@@ -265,6 +267,18 @@ void applyRowHeight(TStringGrid& grid)
         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The rows, the header and the columns at the new scale, in the form's font.
+void GridImpl::dpiChanged(TControl& control, HFONT formFont)
+{
+    Impl::dpiChanged(control, formFont);
+    auto& grid = static_cast<TStringGrid&>(control);
+    applyRowHeight(grid);
+    for (const auto& [col, width] : colWidths) {
+        SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(col), MAKELPARAM(grid.Scaled(width), 0));
+    }
+    fitLastColumn(hwnd, *this, grid);
+}
+
 void setHeaderText(const TStringGrid& grid, int col)
 {
     std::wstring text = grid.CellAt(col, 0).wstring();
@@ -384,7 +398,7 @@ TStringGrid::TStringGrid(TForm* owner)
     if (font != 0) {
         SendMessageW(raw->hwnd, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
     } else {
-        SendMessageW(raw->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(win32::fontHandle(classicFont())), TRUE);
+        SendMessageW(raw->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(win32::fontHandle(classicFont(), Scaled(96))), TRUE);
     }
     setImpl(std::move(impl));
     sizeChanged();

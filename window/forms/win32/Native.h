@@ -30,6 +30,13 @@ public:
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
+    // The form moved to a screen of another scale (control.Scaled() is at the new one) and now
+    // has this font; a control that draws in a font of its own or sizes its parts overrides it.
+    virtual void dpiChanged(TControl& /*control*/, HFONT formFont)
+    {
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(formFont), TRUE);
+    }
+
     // The window leads to no control any more while it is destroyed, so that the messages of
     // its end find none that is half gone.
     void destroyWindow()
@@ -101,9 +108,9 @@ void setFolderDialogHook(FolderChosen hook);
 using FolderShown = std::function<bool(const std::filesystem::path& directory)>;
 void setShowFolderHook(FolderShown hook);
 
-// A font of the layer in pixels of this screen; the family the system maps the name to where it
-// lacks it. The handle lives as long as the program.
-HFONT fontHandle(const TFont& font);
+// A font of the layer in pixels of a screen of this scale; the family the system maps the name
+// to where it lacks it. The handle lives as long as the program.
+HFONT fontHandle(const TFont& font, int dpi);
 
 } // namespace win32
 
