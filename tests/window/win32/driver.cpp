@@ -402,20 +402,18 @@ int innerWidth(forms::TStringGrid& grid)
     return client.right;
 }
 
-// What the list would show, asked as the list-view asks its owner when the pointer rests on a row.
+// The pointer moved onto the row, and the text the list gives its tooltip then, as the tooltip
+// asks for it once the pointer rests there.
 std::string toolTipAt(forms::TStringGrid& grid, int row)
 {
     HWND list = handle(grid);
-    wchar_t text[1024] = {};
-    NMLVGETINFOTIPW tip {};
-    tip.hdr.hwndFrom = list;
-    tip.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(list));
-    tip.hdr.code = LVN_GETINFOTIPW;
-    tip.pszText = text;
-    tip.cchTextMax = 1024;
-    tip.iItem = row - 1;
-    SendMessageW(GetParent(list), WM_NOTIFY, tip.hdr.idFrom, reinterpret_cast<LPARAM>(&tip));
-    return forms::win32::utf8(std::wstring(text));
+    const POINT at = rowCentre(list, row);
+    SendMessageW(list, WM_MOUSEMOVE, 0, point(at.x, at.y));
+    NMTTDISPINFOW info {};
+    info.hdr.hwndFrom = nullptr;
+    info.hdr.code = TTN_GETDISPINFOW;
+    SendMessageW(list, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    return info.lpszText != nullptr ? forms::win32::utf8(std::wstring(info.lpszText)) : std::string();
 }
 
 void setModalHook(ModalHook hook)

@@ -651,7 +651,7 @@ TApplication::TApplication()
     if (Application != nullptr) {
         throw std::logic_error("one application object at a time");
     }
-    INITCOMMONCONTROLSEX controls { sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES };
+    INITCOMMONCONTROLSEX controls { sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES };
     InitCommonControlsEx(&controls);
     // An end asked for by an earlier application object of this thread is no end of this one.
     discardQuit();

@@ -32,11 +32,17 @@ public:
     int shownCols = 0;
     std::map<int, int> colWidths; // as set, in design pixels
     bool stretchLastCol = false;
+    HWND tip = nullptr; // the tooltip that shows a name cut at the column's edge
+    int tipItem = -1; // the row under the mouse
+    std::wstring tipText;
 
     void dpiChanged(TControl& control, HFONT formFont) override;
 
     ~GridImpl() override
     {
+        if (tip != nullptr && IsWindow(tip)) {
+            DestroyWindow(tip);
+        }
         destroyWindow(); // before the image list that sets its rows' height
         if (rowSizer != nullptr) {
             ImageList_Destroy(rowSizer);
@@ -143,6 +149,37 @@ void openMenu(HWND list, LPARAM at)
     grid->PopupMenu()->Popup(*grid, point.x, point.y);
 }
 
+// The row's name if the first column cuts it, for the tooltip; empty when it fits. The list draws
+// a label within about 6 pixels of margin on each side.
+std::wstring cutName(HWND list, const TStringGrid& grid, int item)
+{
+    if (item < 0 || item + fixedRows >= grid.RowCount()) {
+        return {};
+    }
+    const std::wstring& name = grid.CellAt(0, item + fixedRows).native();
+    const int needed = static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(name.c_str())));
+    const int room = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0));
+    return needed + grid.Scaled(12) > room ? name : std::wstring();
+}
+
+// One tool over the whole list, whose text the list gives for the row under the mouse.
+HWND makeToolTip(HWND list)
+{
+    HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, list, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (tip == nullptr) {
+        return nullptr;
+    }
+    TOOLINFOW tool {};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = list;
+    tool.uId = reinterpret_cast<UINT_PTR>(list);
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    return tip;
+}
+
 // The keyboard's menu key and Shift+F10; their key-up is the list's too, so that the system
 // makes no second menu of it.
 bool isMenuKey(UINT message, WPARAM key)
@@ -193,6 +230,21 @@ LRESULT CALLBACK listProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         openMenu(window, MAKELPARAM(at.x, at.y));
         return 0;
     }
+    case WM_MOUSEMOVE: {
+        // Another row under the mouse: the tooltip of the last one goes, and waits to ask again.
+        LVHITTESTINFO hit {};
+        hit.pt = POINT { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
+        const int item = static_cast<int>(SendMessageW(window, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+        if (item != impl->tipItem) {
+            impl->tipItem = item;
+            if (impl->tip != nullptr) {
+                SendMessageW(impl->tip, TTM_POP, 0, 0);
+                MSG move { window, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()), {} };
+                SendMessageW(impl->tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
+            }
+        }
+        break;
+    }
     case WM_SIZE: {
         const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
         if (auto* grid = win32::controlOf(window)) {
@@ -239,6 +291,14 @@ LRESULT CALLBACK listProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
     case WM_NOTIFY: {
         const auto* notice = reinterpret_cast<const NMHDR*>(lParam);
+        if (notice->code == TTN_GETDISPINFOW) {
+            auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+            const auto* grid = dynamic_cast<const TStringGrid*>(win32::controlOf(window));
+            impl->tipText = grid != nullptr ? cutName(window, *grid, impl->tipItem) : std::wstring();
+            info->lpszText = impl->tipText.data();
+            info->hinst = nullptr;
+            return 0;
+        }
         if (notice->code == HDN_BEGINTRACKW || notice->code == HDN_BEGINTRACKA || notice->code == HDN_DIVIDERDBLCLICKW) {
             return TRUE; // the column widths are the form's
         }
@@ -351,23 +411,6 @@ bool gridNotify(TStringGrid& grid, NMHDR& header, LRESULT& result)
         }
         return true;
     }
-    case LVN_GETINFOTIPW: {
-        // A name cut at the column's edge shows whole in a tooltip; one that fits shows none.
-        auto& tip = reinterpret_cast<NMLVGETINFOTIPW&>(header);
-        if (tip.pszText == nullptr || tip.cchTextMax <= 0) {
-            return true;
-        }
-        const std::wstring& name = grid.CellAt(tip.iSubItem, tip.iItem + fixedRows).native();
-        const int needed = static_cast<int>(SendMessageW(impl.hwnd, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(name.c_str())));
-        const int room = static_cast<int>(SendMessageW(impl.hwnd, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(tip.iSubItem), 0));
-        // The list-view draws a label inside about 6 pixels of margin on each side.
-        const bool cut = needed + grid.Scaled(12) > room;
-        const std::size_t length = cut ? std::min(name.size(), static_cast<std::size_t>(tip.cchTextMax) - 1) : 0;
-        std::copy_n(name.data(), length, tip.pszText);
-        tip.pszText[length] = L'\0';
-        result = 0;
-        return true;
-    }
     case LVN_BEGINLABELEDITW:
         result = TRUE; // no editing
         return true;
@@ -390,8 +433,9 @@ TStringGrid::TStringGrid(TForm* owner)
     }
     GridImpl* raw = impl.get();
     SendMessageW(raw->hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-        LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_INFOTIP | LVS_EX_LABELTIP);
+        LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     SetWindowSubclass(raw->hwnd, listProc, subclassId, reinterpret_cast<DWORD_PTR>(raw));
+    raw->tip = makeToolTip(raw->hwnd);
     SetWindowSubclass(headerOf(raw->hwnd), headerProc, subclassId, reinterpret_cast<DWORD_PTR>(&raw->headerHeight));
     // The window's font, as the original grid took its form's.
     const auto font = SendMessageW(win32::handleOf(*owner), WM_GETFONT, 0, 0);

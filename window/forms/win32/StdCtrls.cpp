@@ -13,7 +13,7 @@ TLabel::TLabel(TForm* owner)
 {
     auto impl = std::make_unique<Impl>();
     impl->hwnd = CreateWindowExW(0, L"STATIC", L"",
-        WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE | SS_ENDELLIPSIS | SS_NOPREFIX, 0, 0, 0, 0,
+        WS_CHILD | SS_CENTER | SS_CENTERIMAGE | SS_ENDELLIPSIS | SS_NOPREFIX, 0, 0, 0, 0,
         win32::handleOf(*owner), nullptr, GetModuleHandleW(nullptr), nullptr);
     if (impl->hwnd == nullptr) {
         throw std::runtime_error("cannot create the label's window");
@@ -30,9 +30,14 @@ std::string TLabel::Caption() const
     return win32::windowText(win32::handleOf(*this));
 }
 
+// An empty label is hidden: a static control without text paints nothing, not even its
+// background, so what the list drew there while the window was resized would stay.
 void TLabel::SetCaption(const std::string& caption)
 {
-    SetWindowTextW(win32::handleOf(*this), win32::wide(caption).c_str());
+    HWND label = win32::handleOf(*this);
+    SetWindowTextW(label, win32::wide(caption).c_str());
+    ShowWindow(label, caption.empty() ? SW_HIDE : SW_SHOWNA);
+    InvalidateRect(label, nullptr, TRUE);
 }
 
 } // namespace forms
