@@ -8,10 +8,6 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QKeySequence>
-#include <QMimeData>
-#include <QShortcut>
-#include <QUrl>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -19,8 +15,12 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMargins>
+#include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
+#include <QUrl>
 #include <QWindow>
 
 #include <cmath>
