@@ -16,10 +16,13 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMargins>
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
+#include <QTranslator>
 #include <QUrl>
 #include <QWindow>
 
@@ -494,6 +497,14 @@ TApplication::TApplication()
             line.argc = &noArguments;
         }
         m_impl->ownQtApplication = std::make_unique<QApplication>(*line.argc, line.argv);
+    }
+    // Qt's own dialogs (the folder dialog, where the desktop has none of its own) speak Russian
+    // like the rest of the window, where Qt's translations are installed.
+    auto texts = std::make_unique<QTranslator>();
+    if (texts->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(texts.get());
+        m_impl->qtTexts = std::move(texts);
     }
     m_title = titleFromExecutable(qt::fromQString(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
     // The program's own icon in the title bar and the task bar, from the program itself, so that it

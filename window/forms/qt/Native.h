@@ -19,6 +19,7 @@
 #include <string>
 
 class QApplication;
+class QTranslator;
 
 namespace forms {
 
@@ -38,6 +39,7 @@ public:
 class TApplication::Impl {
 public:
     std::unique_ptr<QApplication> ownQtApplication;
+    std::unique_ptr<QTranslator> qtTexts; // gone before the application object
 };
 
 namespace qt {
