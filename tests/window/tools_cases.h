@@ -142,6 +142,17 @@ inline void aDroppedFileIsListedInItsFolderAndSelected()
     CHECK_EQ(Form1->BitBtn1->Caption(), unit1cases::readyCaption);
     CHECK_EQ(Form1->Caption(), unit1cases::readyCaption);
 
+    // While a run works a drop is refused, and nothing of it is done afterwards.
+    const std::set<std::string> listed = listedNames();
+    {
+        forms::BusyWindows busy;
+        dropFiles(*Form1, { folder.parent_path() / "z.txt" });
+        busy.ProcessPaintMessages();
+    }
+    processEvents();
+    CHECK_EQ(listedNames(), listed);
+    CHECK_EQ(selectedName(), std::string("c.txt"));
+
     // A dropped folder is listed; one that has gone meanwhile is an error, and the list stays.
     dropFiles(*Form1, { folder.parent_path() });
     CHECK_EQ(listedNames(), (std::set<std::string> { "z.txt" }));
