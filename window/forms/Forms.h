@@ -28,8 +28,8 @@ enum TPosition {
     poDesktopCenter, // centred on the desktop when shown
 };
 
-// The edges of its form that a control keeps its distance to when the form is resized, as the
-// original library's Anchors: left and right both, and the control grows with the form's width.
+// The edges of its form that a control keeps its distance to when the form is resized (its
+// Anchors): left and right both, and the control grows with the form's width.
 enum TAnchorKind : unsigned {
     akLeft = 1,
     akTop = 2,

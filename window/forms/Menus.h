@@ -1,7 +1,6 @@
 #pragma once
 
-// The pop-up menu, as the original library wrote one: items with a caption, a shortcut and a
-// click handler.
+// The pop-up menu: items with a caption, a shortcut and a click handler.
 
 #include "window/forms/Forms.h"
 
@@ -11,8 +10,8 @@
 
 namespace forms {
 
-// A key with its modifiers, as the original library's TShortCut: the Windows virtual-key code
-// in the low byte, and the modifiers' bits above it.
+// A key with its modifiers: the Windows virtual-key code in the low byte, and the modifiers'
+// bits above it.
 using TShortCut = unsigned;
 inline constexpr TShortCut scShift = 0x2000;
 inline constexpr TShortCut scCtrl = 0x4000;
