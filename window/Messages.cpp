@@ -48,8 +48,6 @@ std::string startText(const StartError& error)
     switch (error.kind()) {
     case StartError::Kind::option:
         return "Неизвестный ключ " + quoted(error.path()) + ". " + usage;
-    case StartError::Kind::secondPath:
-        return "Программе можно передать только один файл или каталог. " + usage;
     case StartError::Kind::emptyPath:
         return "Пустой путь не называет ни файла, ни каталога. " + usage;
     case StartError::Kind::missing:
@@ -130,6 +128,17 @@ std::string errorBoxText(std::exception_ptr error)
     } catch (...) {
         return "Непредвиденная ошибка программы";
     }
+}
+
+std::string oneFileAtATimeText(const StartPlace& place)
+{
+    const std::string given = "Файлов передано: " + std::to_string(place.others + 1) + ". ";
+    if (place.selected.empty()) {
+        return given + "Программа разбивает по одному файлу за раз; показана папка " + quoted(place.directory)
+            + ", первая из переданных.";
+    }
+    return given + "Программа разбивает по одному файлу за раз, поэтому выбран первый: " + quoted(place.selected)
+        + ".";
 }
 
 } // namespace window

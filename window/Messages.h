@@ -9,8 +9,13 @@
 
 namespace window {
 
+struct StartPlace;
+
 // The text of the default error box for an exception that left an event handler or the start,
 // without the closing period, which the box adds.
 std::string errorBoxText(std::exception_ptr error);
+
+// What the window says when it was given several files: it lists the first one's place.
+std::string oneFileAtATimeText(const StartPlace& place);
 
 } // namespace window

@@ -19,7 +19,6 @@ std::string message(StartError::Kind kind, const std::filesystem::path& path, co
     const std::string usage = "; usage: docsplitter [--] [PATH]";
     switch (kind) {
     case StartError::Kind::option: return "Unknown option " + shown(path) + usage;
-    case StartError::Kind::secondPath: return "One PATH only, a file or a directory" + usage;
     case StartError::Kind::emptyPath: return "An empty PATH names no file or directory";
     case StartError::Kind::missing: return shown(path) + ": no such file or directory";
     case StartError::Kind::unreadable:
@@ -60,9 +59,7 @@ StartPlace startPlace(const std::vector<std::filesystem::path>& arguments)
     if (operands.empty()) {
         return {};
     }
-    if (operands.size() > 1) {
-        throw StartError(StartError::Kind::secondPath, operands[1]);
-    }
+    const std::size_t others = operands.size() - 1;
     const std::filesystem::path& path = operands.front();
     if (path.empty()) {
         throw StartError(StartError::Kind::emptyPath, path);
@@ -76,10 +73,10 @@ StartPlace startPlace(const std::vector<std::filesystem::path>& arguments)
         throw StartError(StartError::Kind::unreadable, path, error);
     }
     if (std::filesystem::is_directory(status)) {
-        return { path, {} };
+        return { path, {}, others };
     }
     // A file anywhere else: its directory as written, so "exports/a.txt" lists "exports".
-    return { path.parent_path(), path.filename() };
+    return { path.parent_path(), path.filename(), others };
 }
 
 void enter(const StartPlace& place)

@@ -7,6 +7,7 @@
 #include "window/forms/Grids.h"
 
 #include <filesystem>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,7 +23,6 @@ class StartError : public std::runtime_error {
 public:
     enum class Kind {
         option,     // an option the window does not know
-        secondPath, // more than one PATH
         emptyPath,
         missing,    // PATH names nothing
         unreadable, // the system could not tell what PATH is
@@ -44,10 +44,14 @@ private:
 struct StartPlace {
     std::filesystem::path directory; // made current; empty: the current directory stays
     std::filesystem::path selected; // the name whose row is selected; empty: the first row
+    // How many PATHs came after the first, which the window leaves alone: it splits one file
+    // at a time, and says so.
+    std::size_t others = 0;
 };
 
-// The place the arguments (after the program's name) ask for. Throws StartError for more than
-// one PATH, an option, or a PATH that names nothing.
+// The place the arguments (after the program's name) ask for: that of the first PATH, as when
+// several files are dropped onto the program. Throws StartError for an option, or a first PATH
+// that names nothing.
 StartPlace startPlace(const std::vector<std::filesystem::path>& arguments);
 
 // Makes the place's directory the current one, which the list and every split run use.

@@ -1,6 +1,8 @@
 #include "window/Unit1.h"
 
 #include "window/Messages.h"
+#include "window/Start.h"
+#include "window/forms/Shell.h"
 
 #include "splitter/error.h"
 #include "splitter/fragment_name.h"
@@ -189,9 +191,14 @@ private:
 
 } // namespace
 
+std::string ResultText(std::int32_t documents)
+{
+    return "Готово: " + DocumentCount(documents);
+}
+
 std::string ResultCaption(std::int32_t documents, const std::string& caption)
 {
-    return "Готово: " + DocumentCount(documents) + " — " + caption;
+    return ResultText(documents) + " — " + caption;
 }
 
 std::string NoDocumentText(const std::string& source, const std::string& keptIn, std::optional<std::uint64_t> textEndsAt)
@@ -259,6 +266,8 @@ TForm1::TForm1()
     StringGrid1->SetRowCount(2);
     StringGrid1->SetColWidth(0, 196);
     StringGrid1->SetDefaultRowHeight(24);
+    StringGrid1->SetStretchLastCol(true);
+    StringGrid1->SetAnchors(forms::akLeft | forms::akTop | forms::akRight | forms::akBottom);
 
     BitBtn1 = new forms::TBitBtn(this);
     BitBtn1->SetBounds(12, 192, 305, 25);
@@ -266,11 +275,36 @@ TForm1::TForm1()
     BitBtn1->SetFont(forms::classicFont(), forms::clBlack);
     BitBtn1->SetKind(forms::bkOK);
     BitBtn1->OnClick = [this] { BitBtn1Click(); };
+    BitBtn1->SetAnchors(forms::akLeft | forms::akRight | forms::akBottom);
     // TabOrder: the grid 0, the button 1, the order in which they are made.
+
+    // The window grows with long names, never below the size it opens at.
+    SetMinSize(337, 268);
+    // The result in a line of its own, between the list and the button, where the caption
+    // of a window this narrow has no room for it.
+    Label1 = new forms::TLabel(this);
+    Label1->SetBounds(12, 171, 305, 19);
+    Label1->SetAnchors(forms::akLeft | forms::akRight | forms::akBottom);
+
+    PopupMenu1.Items = {
+        { "Обновить список (F5)", forms::vkF5, [this] { RefreshClick(); } },
+        { "Открыть другую папку… (Ctrl+O)", forms::ShortCut('O', forms::scCtrl), [this] { OpenFolderClick(); } },
+        { "Показать папку в Проводнике", 0, [this] { ShowFolderClick(); } },
+    };
+    StringGrid1->SetPopupMenu(&PopupMenu1);
+    StringGrid1->OnDblClick = [this] { BitBtn1->Click(); };
+    OnDropFiles = [this](const std::vector<std::filesystem::path>& files) { FormDropFiles(files); };
 }
 
 void TForm1::FormCreate()
 {
+    ListFiles();
+}
+
+void TForm1::ListFiles()
+{
+    const int rowsBefore = StringGrid1->RowCount();
+
     // 1. The directory search: every entry that "*.txt" matches, in the order Explorer shows.
     const std::vector<std::filesystem::path> found = splitter::platform::listTextFiles();
     auto entry = found.begin();
@@ -289,19 +323,77 @@ void TForm1::FormCreate()
         StringGrid1->Cells(0, i) = *entry; // the name exactly as the search returned it
     }
     StringGrid1->SetRowCount(std::max(i, StringGrid1->RowCount()));
+    // The names of a longer list before are no cells of this one.
+    for (; i < rowsBefore; ++i) {
+        StringGrid1->Cells(0, i) = "";
+    }
 
     // 5. Nothing to close: listTextFiles() closed the search before it returned.
+}
+
+void TForm1::MakeButtonReady()
+{
+    BitBtn1->SetEnabled(false);
+    BitBtn1->SetFontColor(forms::clBlack);
+    BitBtn1->SetCaption(readyCaption);
+    BitBtn1->SetEnabled(true);
+    SetCaption(formCaption);
+    Label1->SetCaption("");
+}
+
+void TForm1::ListPlace(const window::StartPlace& place)
+{
+    window::enter(place);
+    // What the button says of the last run is no word about this folder.
+    if (BitBtn1->Caption() == doneCaption) {
+        MakeButtonReady();
+    }
+    ListFiles();
+    StringGrid1->SetRow(forms::TStringGrid::fixedRows);
+    window::selectRowOf(*StringGrid1, place.selected);
+    if (place.others > 0) {
+        forms::ShowMessage(window::oneFileAtATimeText(place));
+    }
+}
+
+void TForm1::FormDropFiles(const std::vector<std::filesystem::path>& files)
+{
+    // A dropped name is never an option, whatever it begins with.
+    std::vector<std::filesystem::path> names { "--" };
+    names.insert(names.end(), files.begin(), files.end());
+    ListPlace(window::startPlace(names));
+}
+
+void TForm1::RefreshClick()
+{
+    const std::filesystem::path selected = StringGrid1->Cells(0, StringGrid1->Row());
+    ListFiles();
+    window::selectRowOf(*StringGrid1, selected);
+}
+
+void TForm1::OpenFolderClick()
+{
+    const std::optional<std::filesystem::path> chosen
+        = forms::SelectDirectory("Выберите папку с выгрузками", std::filesystem::current_path());
+    if (chosen) {
+        ListPlace(window::StartPlace { *chosen, {}, 0 });
+    }
+}
+
+void TForm1::ShowFolderClick()
+{
+    const std::filesystem::path folder = std::filesystem::current_path();
+    if (!forms::ShowFolder(folder)) {
+        forms::Application->ShowMessageBox(
+            "Не удаётся показать папку «" + splitter::nameForMessage(folder) + "»", "Внимание!", forms::BoxIcon::warning);
+    }
 }
 
 void TForm1::BitBtn1Click()
 {
     // 1.
     if (BitBtn1->Caption() == doneCaption) {
-        BitBtn1->SetEnabled(false);
-        BitBtn1->SetFontColor(forms::clBlack);
-        BitBtn1->SetCaption(readyCaption);
-        BitBtn1->SetEnabled(true);
-        SetCaption(formCaption);
+        MakeButtonReady();
         return;
     }
 
@@ -372,6 +464,7 @@ void TForm1::BitBtn1Click()
     BitBtn1->SetEnabled(true);
     // What the run did stays in the caption until the button is made ready again.
     SetCaption(ResultCaption(summary.fragments - 1, formCaption));
+    Label1->SetCaption(ResultText(summary.fragments - 1));
     notices.RunEnded();
     // The fragment before the first document is all there is: the file is no export, or one
     // in an encoding the markers were not found in.

@@ -5,12 +5,20 @@
 #include "window/forms/Buttons.h"
 #include "window/forms/Forms.h"
 #include "window/forms/Grids.h"
+#include "window/forms/Menus.h"
+#include "window/forms/StdCtrls.h"
 
 #include "splitter/split_run.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+namespace window {
+struct StartPlace;
+}
 
 class TForm1 : public forms::TForm {
 public: // the form's controls and handlers, as the original declared them
@@ -19,11 +27,28 @@ public: // the form's controls and handlers, as the original declared them
     void FormCreate();
     void BitBtn1Click();
 
+public: // what the window offers beside the button
+    forms::TLabel* Label1; // the result of the last run, under the list
+    forms::TPopupMenu PopupMenu1; // the list's menu
+    void FormDropFiles(const std::vector<std::filesystem::path>& files);
+    void RefreshClick();
+    void OpenFolderClick();
+    void ShowFolderClick();
+
 public:
     TForm1();
+
+private:
+    void ListFiles();
+    // Lists the place's directory, made current, with its file selected.
+    void ListPlace(const window::StartPlace& place);
+    void MakeButtonReady();
 };
 
 extern TForm1* Form1;
+
+// What a run found, as the result line shows it: "Готово: 3 документа".
+std::string ResultText(std::int32_t documents);
 
 // The window's caption after a run, until the button is made ready again.
 std::string ResultCaption(std::int32_t documents, const std::string& caption);

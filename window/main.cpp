@@ -28,5 +28,8 @@ int forms::ProgramMain()
     }
     Application->CreateForm(Form1);
     window::selectRowOf(*Form1->StringGrid1, place.selected);
+    if (place.others > 0) {
+        forms::ShowMessage(window::oneFileAtATimeText(place));
+    }
     return Application->Run();
 }

@@ -10,6 +10,7 @@
 #include "window/forms/Grids.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,10 @@ enum class Key {
     Home,
     End,
     F2,
+    F5,
+    F10,
+    Menu, // the keyboard's menu key
+    O, // the letter, for Ctrl+O
 };
 
 enum Modifiers : unsigned {
@@ -74,6 +79,25 @@ public:
 using ModalHook = std::function<void(ModalBox& box)>;
 void setModalHook(ModalHook hook);
 
+// A pop-up menu while its own loop runs, as the backend's hook hands it over.
+class ModalMenu {
+public:
+    virtual ~ModalMenu() = default;
+    virtual std::vector<std::string> Items() const = 0;
+    // Picks the item of this caption as the user would, with the keyboard.
+    virtual void Choose(const std::string& caption) = 0;
+};
+
+// When set, each pop-up menu is handed to the hook; a menu that the hook leaves open is closed
+// right after it, with nothing chosen.
+using MenuHook = std::function<void(ModalMenu& menu)>;
+void setMenuHook(MenuHook hook);
+
+// When set, these stand in for the user at the system's folder dialog (the folder chosen, or none
+// for a cancel) and for the file manager (whether it could show the folder).
+void setFolderDialogHook(std::function<std::optional<std::filesystem::path>(const std::filesystem::path& start)> hook);
+void setShowFolderHook(std::function<bool(const std::filesystem::path& directory)> hook);
+
 struct Rect {
     int left = 0;
     int top = 0;
@@ -89,6 +113,14 @@ void showForm(forms::TForm& form);
 // A left click on the middle of a grid row (row 0 is the header), with the modifiers held.
 void clickGridRow(forms::TStringGrid& grid, int row, unsigned modifiers = NoModifier);
 void clickButton(forms::TBitBtn& button);
+void doubleClickGridRow(forms::TStringGrid& grid, int row);
+void rightClickGridRow(forms::TStringGrid& grid, int row);
+// The mouse wheel over the list, turned by notches towards the user (positive) or away.
+void turnWheel(forms::TStringGrid& grid, int notches);
+// Files dropped onto the form from a file manager, as the system hands them over.
+void dropFiles(forms::TForm& form, const std::vector<std::filesystem::path>& files);
+// The form's outer size set as the user would drag its frame, or as a maximise sets it.
+void resizeForm(forms::TForm& form, int width, int height);
 // A key pressed and released on the control, as the keyboard delivers it.
 void pressKey(forms::TControl& control, Key key, unsigned modifiers = NoModifier);
 // The same key put into the queue for the control, where it waits until the thread reads it.
@@ -112,6 +144,11 @@ int shownRows(forms::TStringGrid& grid);
 int selectedRows(forms::TStringGrid& grid);
 int columnWidth(forms::TStringGrid& grid, int col);
 int rowHeight(forms::TStringGrid& grid, int row);
+// The first row in view, and the width inside the list's frame that the rows have.
+int topRow(forms::TStringGrid& grid);
+int innerWidth(forms::TStringGrid& grid);
+// What the pointer resting on the row shows in a tooltip; empty for none.
+std::string toolTipAt(forms::TStringGrid& grid, int row);
 
 // The form's outer bounds on the screen, a control's within the form's client area, the desktop.
 Rect outerBounds(forms::TForm& form);

@@ -6,7 +6,8 @@
 #     ends with exit code 0;
 #  3. a rerun over an export of 40 documents, whose final names are all taken by the first run,
 #     asks for three answers, not 41: OK on the first notice, the check box and OK on the second,
-#     OK on the one summary at the end.
+#     OK on the one summary at the end;
+#  4. F5 lists an export written after the start: Ctrl+End then selects it, and Enter splits it.
 # Usage: e2e_xvfb.sh PATH-TO-docsplitter. Exits 77 (skipped) when xvfb-run is missing; the
 # test command (scripts/setup.sh test) installs it.
 set -euo pipefail
@@ -81,3 +82,18 @@ done
 kill -0 "$pid" 2>/dev/null || fail "the program ended"
 stop_program
 echo "ok: a rerun over 40 documents took three presses"
+
+# 4. F5 lists a file added after the start.
+mkdir "$work/refresh"
+document First >"$work/refresh/a.txt"
+start "$work/refresh"
+wait_for has_other_window || fail "the window did not appear"
+main=$(other_window)
+document Later >"$work/refresh/z.txt"
+press "$main" F5
+press "$main" ctrl+End
+press "$main" Return
+wait_for test -f "$work/refresh/2LaterИсточник публикации.txt" || fail "F5 did not list the file added after the start"
+[ ! -e "$work/refresh/2FirstИсточник публикации.txt" ] || fail "the first file was split instead"
+stop_program
+echo "ok: F5 listed the file added after the start, and Enter split it"

@@ -73,7 +73,10 @@ inline void theArgumentsNameThePlaceOrAreRefused()
         { { "--" }, window::StartPlace {} },
         { { "-dash.txt" }, std::nullopt }, // an option, not a name, without "--" before it
         { { "--help" }, std::nullopt },
-        { { "a.txt", "exports" }, std::nullopt },
+        // Several PATHs, as several files dropped onto the program: the first one's place.
+        { { "a.txt", "exports" }, window::StartPlace { {}, "a.txt", 1 } },
+        { { "exports/b.txt", "a.txt", "missing.txt" }, window::StartPlace { "exports", "b.txt", 2 } },
+        { { "missing.txt", "a.txt" }, std::nullopt },
         { { "missing.txt" }, std::nullopt },
         { { "exports/missing/b.txt" }, std::nullopt },
         { { "a.txt/b.txt" }, std::nullopt }, // a file taken for a directory
@@ -89,6 +92,7 @@ inline void theArgumentsNameThePlaceOrAreRefused()
         if (place) {
             CHECK_EQ(utf8Of(place->directory), utf8Of(test.place->directory));
             CHECK_EQ(utf8Of(place->selected), utf8Of(test.place->selected));
+            CHECK_EQ(place->others, test.place->others);
         }
     }
     // Nothing was entered on the way.

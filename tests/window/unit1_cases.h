@@ -170,7 +170,9 @@ inline void theWindowHasItsSettings()
     CHECK_EQ(outer.height, Form1->Scaled(268));
     CHECK_EQ(bounds(*Form1->StringGrid1), at(12, 8, 305, 161));
     CHECK_EQ(bounds(*Form1->BitBtn1), at(12, 192, 305, 25));
-    CHECK_EQ(columnWidth(*Form1->StringGrid1, 0), Form1->Scaled(196));
+    // The name column fills the list.
+    CHECK(columnWidth(*Form1->StringGrid1, 0) >= Form1->Scaled(196));
+    CHECK_EQ(columnWidth(*Form1->StringGrid1, 0), innerWidth(*Form1->StringGrid1));
     CHECK_EQ(rowHeight(*Form1->StringGrid1, 0), Form1->Scaled(24));
     CHECK_EQ(Form1->StringGrid1->ColCount(), 1);
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
@@ -574,9 +576,11 @@ inline void theCaptionTellsWhatTheRunDidUntilTheButtonIsReadyAgain()
     BoxRecorder recorder;
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK_EQ(Form1->Caption(), "Готово: 2\u00A0документа — " + readyCaption);
+    CHECK_EQ(Form1->Label1->Caption(), "Готово: 2\u00A0документа"); // in a line of its own too
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK_EQ(Form1->Caption(), readyCaption);
+    CHECK_EQ(Form1->Label1->Caption(), std::string());
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
     CHECK(recorder.boxes.empty());
 }
@@ -704,9 +708,6 @@ inline void everyErrorBoxOfTheProgramSpeaksRussian()
         { [] { throw StartError(StartError::Kind::option, "--help"); },
             "Неизвестный ключ «--help». Запуск: «docsplitter [--] [ПУТЬ]», где ПУТЬ — файл выгрузки или "
             "каталог с выгрузками." },
-        { [] { throw StartError(StartError::Kind::secondPath, "b.txt"); },
-            "Программе можно передать только один файл или каталог. Запуск: «docsplitter [--] [ПУТЬ]», где "
-            "ПУТЬ — файл выгрузки или каталог с выгрузками." },
         { [] { throw StartError(StartError::Kind::emptyPath, ""); },
             "Пустой путь не называет ни файла, ни каталога. Запуск: «docsplitter [--] [ПУТЬ]», где ПУТЬ — "
             "файл выгрузки или каталог с выгрузками." },

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What a Windows program carries for the system to see: the icon, the version information of the
-# project version and, for the window, its manifest (common controls 6, DPI aware). Reads the
+# project version and, for the window, its manifest (common controls 6, per-monitor DPI aware). Reads the
 # resources back out of the built .exe with windres.
 #   resources_test.sh WINDRES PROGRAM.exe VERSION [manifest]
 set -euo pipefail
@@ -24,6 +24,7 @@ grep -q "VALUE \"OriginalFilename\", \"$(basename "$exe")\"" "$rc" || fail "no o
 if [ "$want_manifest" = manifest ]; then
   grep -q 'RT_MANIFEST' "$rc" || fail "no manifest"
   grep -q 'Microsoft.Windows.Common-Controls"" version=""6.0.0.0' "$rc" || fail "the manifest asks for no common controls 6"
-  grep -q '<dpiAware[^>]*>true</dpiAware>' "$rc" || fail "the manifest declares no DPI awareness"
+  grep -q '<dpiAware[^>]*>true/pm</dpiAware>' "$rc" || fail "the manifest declares no DPI awareness"
+  grep -q '<dpiAwareness[^>]*>PerMonitorV2' "$rc" || fail "the manifest declares no per-monitor DPI awareness"
 fi
 echo "ok: $(basename "$exe") carries its icon, version $version${want_manifest:+ and its manifest}"

@@ -6,6 +6,7 @@
 
 #include "splitter/text.h"
 #include "window/forms/Buttons.h"
+#include "window/forms/Menus.h"
 
 #include <algorithm>
 #include <exception>
@@ -52,6 +53,52 @@ TControl::~TControl()
         auto& controls = m_owner->m_controls;
         controls.erase(std::remove(controls.begin(), controls.end(), this), controls.end());
     }
+}
+
+TBounds anchoredBounds(const TBounds& placed, TAnchors anchors, int dx, int dy)
+{
+    TBounds bounds = placed;
+    const auto stretch = [](int& start, int& length, bool fromStart, bool toEnd, int delta) {
+        if (fromStart && toEnd) {
+            length = std::max(0, length + delta);
+        } else if (toEnd) {
+            start += delta;
+        } else if (!fromStart) {
+            start += delta / 2; // neither edge: the control keeps its place in the middle
+        }
+    };
+    stretch(bounds.left, bounds.width, (anchors & akLeft) != 0, (anchors & akRight) != 0, dx);
+    stretch(bounds.top, bounds.height, (anchors & akTop) != 0, (anchors & akBottom) != 0, dy);
+    return bounds;
+}
+
+void TControl::SetAnchors(TAnchors anchors)
+{
+    m_anchors = anchors;
+}
+
+void TForm::SetMinSize(int width, int height)
+{
+    m_minSize = TBounds { 0, 0, width, height };
+}
+
+bool TForm::IsShortCut(unsigned shortCut)
+{
+    for (TControl* control : m_controls) {
+        TPopupMenu* menu = control->PopupMenu();
+        if (menu == nullptr) {
+            continue;
+        }
+        for (const TMenuItem& item : menu->Items) {
+            if (item.ShortCut != 0 && item.ShortCut == shortCut) {
+                if (item.OnClick && Application != nullptr) {
+                    Application->HandleEvent(item.OnClick);
+                }
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 TForm::~TForm()

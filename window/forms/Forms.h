@@ -21,11 +21,35 @@ namespace forms {
 
 class TBitBtn;
 class TForm;
+class TPopupMenu;
 
 enum TPosition {
     poDesigned, // at the designed Left and Top
     poDesktopCenter, // centred on the desktop when shown
 };
+
+// The edges of its form that a control keeps its distance to when the form is resized (its
+// Anchors): left and right both, and the control grows with the form's width.
+enum TAnchorKind : unsigned {
+    akLeft = 1,
+    akTop = 2,
+    akRight = 4,
+    akBottom = 8,
+};
+using TAnchors = unsigned;
+
+// A place and size in pixels.
+struct TBounds {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const TBounds&, const TBounds&) = default;
+};
+
+// Where a control of these anchors goes once its form's client area is dx wider and dy higher
+// than at the size the form was designed for; placed is where the design puts it.
+TBounds anchoredBounds(const TBounds& placed, TAnchors anchors, int dx, int dy);
 
 // What the form's controls have in common. A control belongs to its owner form, which deletes
 // it; a form has no owner.
@@ -42,6 +66,17 @@ public:
     void SetBounds(int left, int top, int width, int height);
     // Design pixels at 96 pixels per inch in the screen's pixels.
     int Scaled(int designPixels) const;
+    // The bounds last given to SetBounds, in design pixels.
+    const TBounds& DesignBounds() const noexcept { return m_designBounds; }
+
+    // Set before the form is shown; akLeft | akTop unless set.
+    void SetAnchors(TAnchors anchors);
+    TAnchors Anchors() const noexcept { return m_anchors; }
+
+    // The menu that a right click or the keyboard's menu key opens on the control; it belongs to
+    // the form, which keeps it as long as the control. Its items' shortcuts act anywhere on the form.
+    void SetPopupMenu(TPopupMenu* menu) noexcept { m_popupMenu = menu; }
+    TPopupMenu* PopupMenu() const noexcept { return m_popupMenu; }
 
     bool Enabled() const;
     void SetEnabled(bool enabled);
@@ -61,6 +96,9 @@ private:
 
     TForm* m_owner;
     std::unique_ptr<Impl, ImplDeleter> m_impl;
+    TBounds m_designBounds;
+    TAnchors m_anchors = akLeft | akTop;
+    TPopupMenu* m_popupMenu = nullptr;
 };
 
 class TForm : public TControl {
@@ -70,6 +108,9 @@ public:
 
     // Called once by TApplication::CreateForm, before the form is shown.
     std::function<void()> OnCreate;
+    // Files or directories dropped onto the form from a file manager, in the order the system
+    // hands them over; run as an event handler.
+    std::function<void(const std::vector<std::filesystem::path>&)> OnDropFiles;
 
     std::string Caption() const;
     void SetCaption(const std::string& caption);
@@ -84,10 +125,21 @@ public:
     // The first button of the kind OK, which Enter clicks; none if the form has none.
     TBitBtn* DefaultButton() const;
 
+    // The form's least outer size, in design pixels; none unless set.
+    void SetMinSize(int width, int height);
+    const TBounds& MinSize() const noexcept { return m_minSize; }
+
+    // Runs the item of the controls' menus whose shortcut this is, as an event handler; false
+    // when no item has it. The backend asks for every key pressed on the form.
+    bool IsShortCut(unsigned shortCut);
+    // The controls in their tab order, for the backend's layout.
+    const std::vector<TControl*>& Controls() const noexcept { return m_controls; }
+
 private:
     friend class TControl;
     // The controls in the order they were made, which is their tab order.
     std::vector<TControl*> m_controls;
+    TBounds m_minSize;
 };
 
 // Shown while the window's thread is busy, so that a long run does not look like a hang. A box

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -41,6 +42,9 @@ public:
     explicit TStringGrid(TForm* owner);
     ~TStringGrid() override;
 
+    // A double click on a row, after the click has made it the current row.
+    std::function<void()> OnDblClick;
+
     // A write to a row at or beyond RowCount is kept and shows once RowCount includes the row;
     // a cell never written reads as empty.
     CellRef Cells(int col, int row) { return CellRef(*this, col, row); }
@@ -60,6 +64,8 @@ public:
     void SetRow(int row);
 
     void SetColWidth(int col, int width);
+    // The last column takes the width the others leave, never less than its own width.
+    void SetStretchLastCol(bool stretch);
     void SetDefaultRowHeight(int height);
     void SetColor(TColor color);
 

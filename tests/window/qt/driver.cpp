@@ -15,9 +15,16 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QToolTip>
+#include <QUrl>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QContextMenuEvent>
+#include <QFile>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -71,6 +78,10 @@ Qt::Key qtKey(Key key)
     case Key::Home: return Qt::Key_Home;
     case Key::End: return Qt::Key_End;
     case Key::F2: return Qt::Key_F2;
+    case Key::F5: return Qt::Key_F5;
+    case Key::F10: return Qt::Key_F10;
+    case Key::Menu: return Qt::Key_Menu;
+    case Key::O: return Qt::Key_O;
     }
     return Qt::Key_unknown;
 }
@@ -155,7 +166,142 @@ private:
     QDialog& m_box;
 };
 
+class QtModalMenu final : public ModalMenu {
+public:
+    explicit QtModalMenu(QMenu& menu)
+        : m_menu(menu)
+    {
+    }
+
+    std::vector<std::string> Items() const override
+    {
+        std::vector<std::string> items;
+        for (const QAction* action : m_menu.actions()) {
+            items.push_back(forms::qt::fromQString(action->text()));
+        }
+        return items;
+    }
+
+    void Choose(const std::string& caption) override
+    {
+        for (QAction* action : m_menu.actions()) {
+            if (forms::qt::fromQString(action->text()) == caption) {
+                m_menu.setActiveAction(action);
+                QTest::keyClick(&m_menu, Qt::Key_Return);
+                return;
+            }
+        }
+    }
+
+    bool Open() const { return m_menu.isVisible(); }
+    void Close() { m_menu.close(); }
+
+private:
+    QMenu& m_menu;
+};
+
+QPoint rowCentre(QTableView& table, int row)
+{
+    return table.visualRect(table.model()->index(row - 1, 0)).center();
+}
+
 } // namespace
+
+void setMenuHook(MenuHook hook)
+{
+    if (!hook) {
+        forms::qt::setMenuShownHook({});
+        return;
+    }
+    forms::qt::setMenuShownHook([hook = std::move(hook)](QMenu& menu) {
+        QtModalMenu seen(menu);
+        hook(seen);
+        if (seen.Open()) {
+            seen.Close();
+        }
+    });
+}
+
+void setFolderDialogHook(std::function<std::optional<std::filesystem::path>(const std::filesystem::path& start)> hook)
+{
+    forms::qt::setFolderDialogHook(std::move(hook));
+}
+
+void setShowFolderHook(std::function<bool(const std::filesystem::path& directory)> hook)
+{
+    forms::qt::setShowFolderHook(std::move(hook));
+}
+
+void doubleClickGridRow(forms::TStringGrid& grid, int row)
+{
+    QTableView& table = view(grid);
+    QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, rowCentre(table, row));
+}
+
+void rightClickGridRow(forms::TStringGrid& grid, int row)
+{
+    QTableView& table = view(grid);
+    const QPoint at = rowCentre(table, row);
+    // The event the window system makes of a right click.
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, table.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table.viewport(), &menu);
+}
+
+void turnWheel(forms::TStringGrid& grid, int notches)
+{
+    QWidget* viewport = view(grid).viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+}
+
+void dropFiles(forms::TForm& form, const std::vector<std::filesystem::path>& files)
+{
+    QWidget* target = forms::qt::widgetOf(form);
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::filesystem::path& file : files) {
+        const std::filesystem::path whole = std::filesystem::absolute(file);
+        urls.push_back(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(whole.string()))));
+    }
+    data.setUrls(urls);
+    const QPoint at(target->width() / 2, target->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) {
+        return;
+    }
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+}
+
+void resizeForm(forms::TForm& form, int width, int height)
+{
+    QWidget* window = forms::qt::widgetOf(form);
+    const QRect frame = window->frameGeometry();
+    window->resize(width - (frame.width() - window->width()), height - (frame.height() - window->height()));
+    processEvents();
+}
+
+int topRow(forms::TStringGrid& grid)
+{
+    return view(grid).rowAt(0) + 1;
+}
+
+int innerWidth(forms::TStringGrid& grid)
+{
+    return view(grid).viewport()->width();
+}
+
+std::string toolTipAt(forms::TStringGrid& grid, int row)
+{
+    QTableView& table = view(grid);
+    const QPoint at = rowCentre(table, row);
+    QHelpEvent help(QEvent::ToolTip, at, table.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table.viewport(), &help);
+    return QToolTip::isVisible() ? forms::qt::fromQString(QToolTip::text()) : std::string();
+}
 
 void setModalHook(ModalHook hook)
 {

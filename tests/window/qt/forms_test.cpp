@@ -19,7 +19,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QWheelEvent>
 
 #include <memory>
 #include <stdexcept>
@@ -44,14 +43,6 @@ QString gridText(const forms::TStringGrid& grid, int col, int row)
         return view(&grid)->model()->headerData(col, Qt::Horizontal).toString();
     }
     return view(&grid)->model()->index(row - 1, col).data().toString();
-}
-
-void turnWheel(QWidget* widget, int angle)
-{
-    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
-        Qt::NoScrollPhase, false);
-    QApplication::sendEvent(widget, &wheel);
 }
 
 // Counts the events of one type that reach the watched objects.
@@ -153,19 +144,6 @@ private slots:
         QCOMPARE(m_grid->Row(), 1);
     }
 
-    void gridWheelMovesTheCurrentRow()
-    {
-        m_grid->SetRowCount(4);
-        m_form->Show();
-        QVERIFY(QTest::qWaitForWindowExposed(forms::qt::widgetOf(*m_form)));
-        turnWheel(view(m_grid)->viewport(), -120);
-        QCOMPARE(m_grid->Row(), 2);
-        turnWheel(view(m_grid)->viewport(), -240);
-        QCOMPARE(m_grid->Row(), 3);
-        turnWheel(view(m_grid)->viewport(), 480);
-        QCOMPARE(m_grid->Row(), 1);
-    }
-
     void gridClicksOnTheHeaderOrBelowTheRowsSelectNothing()
     {
         m_grid->SetRowCount(3);
@@ -195,6 +173,22 @@ private slots:
         QVERIFY(view(m_grid)->viewport()->findChild<QLineEdit*>() == nullptr); // no editor opened
         QCOMPARE(gridText(*m_grid, 0, 1), QStringLiteral("a.txt"));
         QVERIFY(!(view(m_grid)->model()->flags(view(m_grid)->model()->index(0, 0)) & Qt::ItemIsEditable));
+    }
+
+    // The focus shows on the button whatever the style and however the focus came: by a click on
+    // the list and a Tab, or given by the program.
+    void theFocusedButtonShowsAFocusRectangle()
+    {
+        m_form->Show();
+        QVERIFY(QTest::qWaitForWindowActive(forms::qt::widgetOf(*m_form)));
+        view(m_grid)->setFocus();
+        const int withoutFocus = windowtest::pixelsOf(*m_button, 0x000000);
+        QTest::keyClick(view(m_grid), Qt::Key_Tab);
+        QVERIFY(pushButton(m_button)->hasFocus());
+        QVERIFY(windowtest::pixelsOf(*m_button, 0x000000) > withoutFocus + 50);
+        view(m_grid)->setFocus();
+        pushButton(m_button)->setFocus(Qt::OtherFocusReason);
+        QVERIFY(windowtest::pixelsOf(*m_button, 0x000000) > withoutFocus + 50);
     }
 
     void okButtonIsTheDefaultWithTheStandardGlyph()

@@ -11,6 +11,7 @@
 
 #include "case_scope.h"
 #include "unit1_cases.h"
+#include "tools_cases.h"
 
 #include "window/forms/qt/Native.h"
 
@@ -106,6 +107,10 @@ private slots:
     void name() { unit1cases::name(); }
     UNIT1_CASES(UNIT1_SLOT)
 #undef UNIT1_SLOT
+#define TOOLS_SLOT(name)                                                                                       \
+    void name() { toolscases::name(); }
+    TOOLS_CASES(TOOLS_SLOT)
+#undef TOOLS_SLOT
 
     void theApplicationTitleIsTheProgramsName() { QCOMPARE(m_scope->application().Title(), std::string("unit1_test")); }
 
@@ -151,17 +156,6 @@ private slots:
             QCOMPARE(image.size(), QSize(size, size));
             QVERIFY2(image.pixelColor(size / 2, size / 2).alpha() > 0, std::to_string(size).c_str());
         }
-    }
-
-    void theControlsStayPutWhenTheWindowIsResized()
-    {
-        start();
-        QWidget* form = forms::qt::widgetOf(*Form1);
-        const Rect grid = bounds(*Form1->StringGrid1);
-        const Rect button = bounds(*Form1->BitBtn1);
-        form->resize(form->width() + 200, form->height() + 100);
-        QCOMPARE(bounds(*Form1->StringGrid1), grid);
-        QCOMPARE(bounds(*Form1->BitBtn1), button);
     }
 
     void theRedCaptionIsTheButtonsTextColour()

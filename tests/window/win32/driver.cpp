@@ -8,6 +8,7 @@
 #include "window/forms/win32/Native.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,6 +41,10 @@ UINT virtualKey(Key key)
     case Key::Home: return VK_HOME;
     case Key::End: return VK_END;
     case Key::F2: return VK_F2;
+    case Key::F5: return VK_F5;
+    case Key::F10: return VK_F10;
+    case Key::Menu: return VK_APPS;
+    case Key::O: return 'O';
     }
     return 0;
 }
@@ -248,7 +253,168 @@ private:
     HWND m_owner;
 };
 
+class Win32ModalMenu final : public ModalMenu {
+public:
+    Win32ModalMenu(HMENU menu, HWND owner)
+        : m_menu(menu)
+        , m_owner(owner)
+    {
+    }
+
+    std::vector<std::string> Items() const override
+    {
+        std::vector<std::string> items;
+        for (int i = 0; i < GetMenuItemCount(m_menu); ++i) {
+            wchar_t text[256] = {};
+            GetMenuStringW(m_menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+            items.push_back(forms::win32::utf8(std::wstring(text)));
+        }
+        return items;
+    }
+
+    // Down to the item, then Enter, as the menu's own loop reads them from the queue.
+    void Choose(const std::string& caption) override
+    {
+        const std::vector<std::string> items = Items();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i] == caption) {
+                for (std::size_t step = 0; step <= i; ++step) {
+                    PostMessageW(m_owner, WM_KEYDOWN, VK_DOWN, 1);
+                }
+                PostMessageW(m_owner, WM_KEYDOWN, VK_RETURN, 1);
+                m_chosen = true;
+                return;
+            }
+        }
+    }
+
+    bool Chosen() const { return m_chosen; }
+
+private:
+    HMENU m_menu;
+    HWND m_owner;
+    bool m_chosen = false;
+};
+
+POINT rowCentre(HWND list, int row)
+{
+    RECT item {};
+    item.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row - 1), reinterpret_cast<LPARAM>(&item));
+    return POINT { (item.left + item.right) / 2, (item.top + item.bottom) / 2 };
+}
+
 } // namespace
+
+void setMenuHook(MenuHook hook)
+{
+    if (!hook) {
+        forms::win32::setMenuShownHook({});
+        return;
+    }
+    forms::win32::setMenuShownHook([hook = std::move(hook)](HMENU menu, HWND owner) {
+        Win32ModalMenu seen(menu, owner);
+        hook(seen);
+        if (!seen.Chosen()) {
+            EndMenu();
+        }
+    });
+}
+
+void setFolderDialogHook(std::function<std::optional<std::filesystem::path>(const std::filesystem::path& start)> hook)
+{
+    forms::win32::setFolderDialogHook(std::move(hook));
+}
+
+void setShowFolderHook(std::function<bool(const std::filesystem::path& directory)> hook)
+{
+    forms::win32::setShowFolderHook(std::move(hook));
+}
+
+void doubleClickGridRow(forms::TStringGrid& grid, int row)
+{
+    HWND list = handle(grid);
+    const POINT at = rowCentre(list, row);
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, point(at.x, at.y));
+    SendMessageW(list, WM_LBUTTONUP, 0, point(at.x, at.y));
+    SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, point(at.x, at.y));
+    SendMessageW(list, WM_LBUTTONUP, 0, point(at.x, at.y));
+    forms::win32::processPending();
+}
+
+void rightClickGridRow(forms::TStringGrid& grid, int row)
+{
+    HWND list = handle(grid);
+    const POINT at = rowCentre(list, row);
+    SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, point(at.x, at.y));
+    SendMessageW(list, WM_RBUTTONUP, 0, point(at.x, at.y));
+    forms::win32::processPending();
+}
+
+void turnWheel(forms::TStringGrid& grid, int notches)
+{
+    HWND list = handle(grid);
+    RECT client {};
+    GetClientRect(list, &client);
+    POINT at { client.right / 2, client.bottom / 2 };
+    ClientToScreen(list, &at);
+    SendMessageW(list, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(-WHEEL_DELTA * notches))),
+        point(at.x, at.y));
+    forms::win32::processPending();
+}
+
+// A drop as Explorer hands it over: the names after a DROPFILES header, each ended by a null and
+// the list by another, in memory that the program releases with DragFinish.
+void dropFiles(forms::TForm& form, const std::vector<std::filesystem::path>& files)
+{
+    std::wstring names;
+    for (const std::filesystem::path& file : files) {
+        names += std::filesystem::absolute(file).wstring();
+        names += L'\0';
+    }
+    names += L'\0';
+    const std::size_t size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = TRUE;
+    std::copy(names.begin(), names.end(), reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(header) + sizeof(DROPFILES)));
+    GlobalUnlock(memory);
+    PostMessageW(handle(form), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+    forms::win32::processPending();
+}
+
+void resizeForm(forms::TForm& form, int width, int height)
+{
+    SetWindowPos(handle(form), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    forms::win32::processPending();
+}
+
+int topRow(forms::TStringGrid& grid)
+{
+    return static_cast<int>(SendMessageW(handle(grid), LVM_GETTOPINDEX, 0, 0)) + 1;
+}
+
+int innerWidth(forms::TStringGrid& grid)
+{
+    RECT client {};
+    GetClientRect(handle(grid), &client);
+    return client.right;
+}
+
+// The pointer moved onto the row, and the text the list gives its tooltip then, as the tooltip
+// asks for it once the pointer rests there.
+std::string toolTipAt(forms::TStringGrid& grid, int row)
+{
+    HWND list = handle(grid);
+    const POINT at = rowCentre(list, row);
+    SendMessageW(list, WM_MOUSEMOVE, 0, point(at.x, at.y));
+    NMTTDISPINFOW info {};
+    info.hdr.hwndFrom = nullptr;
+    info.hdr.code = TTN_GETDISPINFOW;
+    SendMessageW(list, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    return info.lpszText != nullptr ? forms::win32::utf8(std::wstring(info.lpszText)) : std::string();
+}
 
 void setModalHook(ModalHook hook)
 {

@@ -8,7 +8,8 @@
 #     with exit code 0;
 #  3. Esc during a long run asks whether to stop it, and "Да" stops it: the finished fragments
 #     under their final names, the one under way under its working name, the source as it was;
-#     a box tells how far it got, and the button is ready for the next run.
+#     a box tells how far it got, and the button is ready for the next run;
+#  4. F5 lists an export written after the start: Ctrl+End then selects it, and Enter splits it.
 # With E2E_SHOTS set to a directory, pictures of the screen at each box are kept there.
 # Usage: e2e_xvfb.sh docsplitter.exe WINE-RUN-SCRIPT PREFIX
 # The prefix is one of its own, made for Wine's X11 driver (the other tests use the null one).
@@ -119,3 +120,21 @@ echo "ok: Esc and Да stopped the long run after $((n - 1)) fragments, $working
 press "$main" alt+F4
 wait_for stopped || fail "the program did not end when its window was closed"
 collect_status
+
+# 4. F5 lists a file added after the start.
+mkdir -p "$work/refresh"
+document First >"$work/refresh/a.txt"
+start "$work/refresh"
+wait_for has_window_named "$ready" || fail "the window did not appear"
+main=$(window_named "$ready")
+document Later >"$work/refresh/z.txt"
+press "$main" F5
+press "$main" ctrl+End
+press "$main" Return
+wait_for test -f "$work/refresh/2LaterИсточник публикации.txt" || fail "F5 did not list the file added after the start"
+[ ! -e "$work/refresh/2FirstИсточник публикации.txt" ] || fail "the first file was split instead"
+press "$main" alt+F4
+wait_for stopped || fail "the program did not end when its window was closed"
+collect_status
+[ "$status" -eq 0 ] || fail "exit code $status after the window was closed"
+echo "ok: F5 listed the file added after the start, and Enter split it"

@@ -139,7 +139,7 @@ TEST_F(Win32Forms, theWindowAndTheListHaveTheirSettings)
     EXPECT_EQ(GetNextDlgTabItem(forms::win32::handleOf(*form), nullptr, FALSE), list());
 }
 
-TEST_F(Win32Forms, controlAndTheWheelMoveTheSelectedRow)
+TEST_F(Win32Forms, controlMovesTheSelectedRowAndTheWheelLeavesIt)
 {
     ASSERT_EQ(grid->Row(), 1);
     windowtest::pressKey(*grid, windowtest::Key::Down, windowtest::Control);
@@ -154,10 +154,9 @@ TEST_F(Win32Forms, controlAndTheWheelMoveTheSelectedRow)
     const auto turn = [&](int delta) {
         SendMessageW(list(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(delta))), 0);
     };
-    turn(WHEEL_DELTA); // away from the user: up
-    EXPECT_EQ(grid->Row(), 2);
-    turn(3 * WHEEL_DELTA);
-    EXPECT_EQ(grid->Row(), 1);
+    // The wheel scrolls (tools_cases.h); the row stays.
+    turn(WHEEL_DELTA);
+    EXPECT_EQ(grid->Row(), 3);
     turn(-2 * WHEEL_DELTA);
     EXPECT_EQ(grid->Row(), 3);
     EXPECT_EQ(selectedItem(), 2);

@@ -8,6 +8,7 @@
 
 #include "case_scope.h"
 #include "unit1_cases.h"
+#include "tools_cases.h"
 
 #include "window/forms/win32/Native.h"
 
@@ -40,6 +41,10 @@ private:
     TEST_F(Unit1, name) { unit1cases::name(); }
 UNIT1_CASES(UNIT1_TEST)
 #undef UNIT1_TEST
+#define TOOLS_TEST(name)                                                                                       \
+    TEST_F(Unit1, name) { toolscases::name(); }
+TOOLS_CASES(TOOLS_TEST)
+#undef TOOLS_TEST
 
 // While a run works: a timer runs and the window is painted, but a key is dropped and a close is
 // refused, noted for the question whether to stop.
@@ -142,7 +147,46 @@ TEST_F(Unit1, aPostedSystemCloseDuringARunAsksAndClosesOnYes)
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].text, "Прервать разбивку?");
     EXPECT_FALSE(windowtest::isShown(*Form1));
-    EXPECT_EQ(windowtest::entries(), (std::set<std::string> { "export.txt", ".txt", "output2.txt" }));
+    EXPECT_EQ(windowtest::entries(),
+        (std::set<std::string> { "export.txt", windowtest::utf8Of(windowtest::finalName(2, "A")), "output3.txt" }));
+}
+
+// Moved to a screen of another scale, as the system tells it in WM_DPICHANGED: the window, its
+// fonts, the rows and the layout follow at that scale, and back.
+TEST_F(Unit1, aScreenOfAnotherScaleRescalesTheWindow)
+{
+    unit1cases::start();
+    HWND form = forms::win32::handleOf(*Form1);
+    HWND list = forms::win32::handleOf(*Form1->StringGrid1);
+    HWND button = forms::win32::handleOf(*Form1->BitBtn1);
+    const auto fontHeight = [](HWND window) {
+        LOGFONTW font {};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font);
+        return static_cast<int>(font.lfHeight);
+    };
+    const int opened = Form1->Scaled(96);
+    for (const int dpi : { 192, 144, 96, opened }) {
+        const auto at = [dpi](int left, int top, int width, int height) {
+            return windowtest::Rect { MulDiv(left, dpi, 96), MulDiv(top, dpi, 96), MulDiv(width, dpi, 96),
+                MulDiv(height, dpi, 96) };
+        };
+        RECT outer {};
+        GetWindowRect(form, &outer);
+        RECT suggested { outer.left, outer.top, outer.left + MulDiv(337, dpi, 96), outer.top + MulDiv(268, dpi, 96) };
+        SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        windowtest::processEvents();
+        EXPECT_EQ(Form1->Scaled(96), dpi);
+        EXPECT_EQ(windowtest::outerBounds(*Form1).width, MulDiv(337, dpi, 96)) << dpi;
+        EXPECT_EQ(windowtest::outerBounds(*Form1).height, MulDiv(268, dpi, 96)) << dpi;
+        EXPECT_EQ(windowtest::bounds(*Form1->StringGrid1), at(12, 8, 305, 161)) << dpi;
+        EXPECT_EQ(windowtest::bounds(*Form1->BitBtn1), at(12, 192, 305, 25)) << dpi;
+        EXPECT_EQ(windowtest::bounds(*Form1->Label1), at(12, 171, 305, 19)) << dpi;
+        EXPECT_EQ(windowtest::rowHeight(*Form1->StringGrid1, 0), MulDiv(24, dpi, 96)) << dpi;
+        EXPECT_EQ(windowtest::columnWidth(*Form1->StringGrid1, 0), windowtest::innerWidth(*Form1->StringGrid1)) << dpi;
+        EXPECT_EQ(fontHeight(form), -MulDiv(11, dpi, 96)) << dpi;
+        EXPECT_EQ(fontHeight(list), -MulDiv(11, dpi, 96)) << dpi;
+        EXPECT_EQ(fontHeight(button), -MulDiv(11, dpi, 96)) << dpi;
+    }
 }
 
 TEST_F(Unit1, theApplicationTitleIsTheProgramsName)

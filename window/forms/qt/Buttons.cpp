@@ -5,6 +5,8 @@
 #include "window/forms/qt/Native.h"
 
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPen>
 #include <QPushButton>
 #include <QStyle>
 
@@ -30,6 +32,22 @@ protected:
             return;
         }
         QPushButton::keyPressEvent(event);
+    }
+
+    // A dotted rectangle inside the focused button, as the Windows button draws it: styles such
+    // as Fusion mark the focus only after a key has moved it, and the default button's frame
+    // looks alike with the focus and without.
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!hasFocus()) {
+            return;
+        }
+        QPainter painter(this);
+        QPen dots(palette().color(QPalette::WindowText), 1, Qt::DotLine);
+        painter.setPen(dots);
+        const int inset = qt::scaled(*this, 4);
+        painter.drawRect(rect().adjusted(inset, inset, -inset - 1, -inset - 1));
     }
 };
 

@@ -3,8 +3,11 @@
 #include "window/forms/qt/Native.h"
 
 #include "window/forms/Buttons.h"
+#include "window/forms/Menus.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -12,8 +15,15 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMargins>
+#include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
+#include <QTranslator>
+#include <QUrl>
 #include <QWindow>
 
 #include <cmath>
@@ -33,6 +43,7 @@ public:
     explicit FormWidget(TForm& form)
         : m_form(form)
     {
+        setAcceptDrops(true);
     }
 
     void setDesignBounds(const QRect& bounds)
@@ -53,6 +64,7 @@ protected:
         QWidget::showEvent(event);
         if (!m_shownOnce) {
             m_shownOnce = true;
+            makeShortcuts();
             place();
             // The control first in the tab order holds the focus when the window opens.
             if (focusWidget() == nullptr) {
@@ -90,6 +102,36 @@ protected:
         }
     }
 
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        layOutControls();
+    }
+
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (m_form.OnDropFiles && !droppedFiles(*event->mimeData()).empty()) {
+            event->acceptProposedAction();
+        }
+    }
+
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        if (m_form.OnDropFiles) {
+            event->acceptProposedAction();
+        }
+    }
+
+    void dropEvent(QDropEvent* event) override
+    {
+        const std::vector<std::filesystem::path> files = droppedFiles(*event->mimeData());
+        if (files.empty() || !m_form.OnDropFiles || Application == nullptr) {
+            return;
+        }
+        event->acceptProposedAction();
+        Application->HandleEvent([this, &files] { m_form.OnDropFiles(files); });
+    }
+
     void closeEvent(QCloseEvent* event) override
     {
         QWidget::closeEvent(event);
@@ -99,6 +141,65 @@ protected:
     }
 
 private:
+    // The local files of a drop, as the system spells their names.
+    static std::vector<std::filesystem::path> droppedFiles(const QMimeData& data)
+    {
+        std::vector<std::filesystem::path> files;
+        for (const QUrl& url : data.urls()) {
+            if (!url.isLocalFile()) {
+                continue;
+            }
+            if constexpr (std::is_same_v<std::filesystem::path::value_type, char>) {
+                const QByteArray name = QFile::encodeName(url.toLocalFile());
+                files.emplace_back(std::string(name.constData(), static_cast<std::size_t>(name.size())));
+            } else {
+                files.emplace_back(url.toLocalFile().toStdWString());
+            }
+        }
+        return files;
+    }
+
+    // The shortcuts of the controls' menus act wherever the focus is on the form.
+    void makeShortcuts()
+    {
+        for (TControl* control : m_form.Controls()) {
+            if (control->PopupMenu() == nullptr) {
+                continue;
+            }
+            for (const TMenuItem& item : control->PopupMenu()->Items) {
+                if (item.ShortCut == 0) {
+                    continue;
+                }
+                const TShortCut key = item.ShortCut;
+                auto* shortcut = new QShortcut(qt::keySequence(key), this);
+                shortcut->setContext(Qt::WindowShortcut);
+                connect(shortcut, &QShortcut::activated, this, [this, key] { m_form.IsShortCut(key); });
+            }
+        }
+    }
+
+    // The controls follow the edges they are anchored to, by as much as the client area differs
+    // from the one the design size gives.
+    void layOutControls()
+    {
+        if (m_designBounds.isEmpty()) {
+            return;
+        }
+        const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+        const int dx = width() - (qt::scaled(*this, m_designBounds.width()) - frame.left() - frame.right());
+        const int dy = height() - (qt::scaled(*this, m_designBounds.height()) - frame.top() - frame.bottom());
+        for (TControl* control : m_form.Controls()) {
+            const TBounds& design = control->DesignBounds();
+            if (control->Anchors() == (akLeft | akTop) || design.width == 0) {
+                continue;
+            }
+            const TBounds placed { qt::scaled(*this, design.left), qt::scaled(*this, design.top),
+                qt::scaled(*this, design.width), qt::scaled(*this, design.height) };
+            const TBounds at = anchoredBounds(placed, control->Anchors(), dx, dy);
+            qt::widgetOf(*control)->setGeometry(at.left, at.top, at.width, at.height);
+        }
+    }
+
     void place()
     {
         if (m_designBounds.isEmpty()) {
@@ -106,6 +207,10 @@ private:
         }
         const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
         const QSize outer(qt::scaled(*this, m_designBounds.width()), qt::scaled(*this, m_designBounds.height()));
+        const TBounds& least = m_form.MinSize();
+        if (least.width > 0 && least.height > 0) {
+            setMinimumSize(QSize(qt::scaled(*this, least.width), qt::scaled(*this, least.height)).shrunkBy(frame));
+        }
         resize(outer.shrunkBy(frame));
         QPoint topLeft(qt::scaled(*this, m_designBounds.left()), qt::scaled(*this, m_designBounds.top()));
         if (m_position == poDesktopCenter && screen() != nullptr) {
@@ -182,6 +287,28 @@ int scaled(const QWidget& widget, int designPixels)
     return static_cast<int>(std::lround(designPixels * widget.logicalDpiY() / 96.0));
 }
 
+QKeySequence keySequence(unsigned shortCut)
+{
+    const unsigned key = shortCut & 0xFF;
+    int qtKey = 0;
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) {
+        qtKey = static_cast<int>(key); // Qt::Key_0.. and Qt::Key_A.. are the same codes
+    } else if (key >= 0x70 && key <= 0x87) {
+        qtKey = Qt::Key_F1 + static_cast<int>(key - 0x70);
+    }
+    int modifiers = 0;
+    if ((shortCut & scShift) != 0) {
+        modifiers |= Qt::SHIFT;
+    }
+    if ((shortCut & scCtrl) != 0) {
+        modifiers |= Qt::CTRL;
+    }
+    if ((shortCut & scAlt) != 0) {
+        modifiers |= Qt::ALT;
+    }
+    return qtKey == 0 ? QKeySequence() : QKeySequence(qtKey | modifiers);
+}
+
 void setCommandLine(int& argc, char** argv)
 {
     commandLine() = CommandLine { &argc, argv };
@@ -202,6 +329,7 @@ void TControl::setImpl(std::unique_ptr<Impl> impl)
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
+    m_designBounds = TBounds { left, top, width, height };
     if (m_owner == nullptr) {
         formWidget(static_cast<TForm&>(*this)).setDesignBounds(QRect(left, top, width, height));
         return;
@@ -317,6 +445,9 @@ protected:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
         case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
@@ -366,6 +497,14 @@ TApplication::TApplication()
             line.argc = &noArguments;
         }
         m_impl->ownQtApplication = std::make_unique<QApplication>(*line.argc, line.argv);
+    }
+    // Qt's own dialogs (the folder dialog, where the desktop has none of its own) speak Russian
+    // like the rest of the window, where Qt's translations are installed.
+    auto texts = std::make_unique<QTranslator>();
+    if (texts->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(texts.get());
+        m_impl->qtTexts = std::move(texts);
     }
     m_title = titleFromExecutable(qt::fromQString(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
     // The program's own icon in the title bar and the task bar, from the program itself, so that it

@@ -3,13 +3,18 @@
 
 #include "window/forms/Grids.h"
 
+#include "window/forms/Menus.h"
 #include "window/forms/qt/Native.h"
 
 #include <QAbstractTableModel>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTableView>
-#include <QWheelEvent>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -108,7 +113,7 @@ private:
 
 class GridView final : public QTableView {
 public:
-    GridView(const TStringGrid& grid, QWidget* parent)
+    GridView(TStringGrid& grid, QWidget* parent)
         : QTableView(parent)
         , m_grid(grid)
         , m_cells(new CellModel(grid, this))
@@ -156,16 +161,13 @@ protected:
         QTableView::mousePressEvent(event);
     }
 
-    // The wheel moves the current row, as it did in the original grid, instead of scrolling.
-    void wheelEvent(QWheelEvent* event) override
+    // A double click on a row acts as Enter does there.
+    void mouseDoubleClickEvent(QMouseEvent* event) override
     {
-        constexpr int notch = 120;
-        m_wheelAngle += event->angleDelta().y();
-        const int notches = m_wheelAngle / notch;
-        m_wheelAngle -= notches * notch;
-        if (notches != 0) {
-            const int target = std::clamp(currentIndex().row() - notches, 0, m_cells->rowCount() - 1);
-            setCurrentIndex(m_cells->index(target, std::max(currentIndex().column(), 0)));
+        mousePressEvent(event);
+        if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid() && m_grid.OnDblClick
+            && Application != nullptr) {
+            Application->HandleEvent(m_grid.OnDblClick);
         }
         event->accept();
     }
@@ -191,6 +193,48 @@ protected:
         }
     }
 
+    // The menu key and Shift+F10 open the menu as a right click does, at the current row.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+            if ((key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier)
+                || (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+                event->accept();
+                openMenu(keyboardMenuPoint());
+                return true;
+            }
+        }
+        return QTableView::event(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        event->accept();
+        openMenu(event->reason() == QContextMenuEvent::Keyboard ? keyboardMenuPoint() : event->globalPos());
+    }
+
+    // A name cut at the column's edge shows whole in a tooltip; one that fits shows none.
+    bool viewportEvent(QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip) {
+            return QTableView::viewportEvent(event);
+        }
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString text = index.isValid() ? index.data().toString() : QString();
+        const QRect cell = visualRect(index);
+        // The item's own margins, as the style draws the text inside the cell.
+        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+        if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) + 2 * margin > cell.width()) {
+            QToolTip::showText(help->globalPos(), text, viewport(), cell);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+
     // The current row is always the one selected row, whatever Shift or Ctrl would select.
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent*) const override
     {
@@ -199,6 +243,21 @@ protected:
     }
 
 private:
+    void openMenu(const QPoint& at)
+    {
+        if (TPopupMenu* menu = m_grid.PopupMenu()) {
+            menu->Popup(m_grid, at.x(), at.y());
+        }
+    }
+
+    // Below the current row's start, or the list's top left when no row is in view.
+    QPoint keyboardMenuPoint() const
+    {
+        const QRect row = visualRect(currentIndex());
+        const QPoint local = row.isValid() && viewport()->rect().intersects(row) ? row.bottomLeft() : QPoint(0, 0);
+        return viewport()->mapToGlobal(local);
+    }
+
     void keepCurrentRow()
     {
         if (currentIndex().isValid() || m_cells->rowCount() == 0) {
@@ -208,7 +267,7 @@ private:
         setCurrentIndex(m_cells->index(m_cells->rowCount() - 1, 0));
     }
 
-    const TStringGrid& m_grid;
+    TStringGrid& m_grid;
     CellModel* m_cells;
     TypeAhead m_typeAhead;
     int m_wheelAngle = 0;
@@ -250,6 +309,11 @@ void TStringGrid::SetRow(int row)
 void TStringGrid::SetColWidth(int col, int width)
 {
     view(*this).horizontalHeader()->resizeSection(col, Scaled(width));
+}
+
+void TStringGrid::SetStretchLastCol(bool stretch)
+{
+    view(*this).horizontalHeader()->setStretchLastSection(stretch);
 }
 
 void TStringGrid::SetDefaultRowHeight(int height)

@@ -8,15 +8,18 @@
 
 #include <QColor>
 #include <QFont>
+#include <QKeySequence>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 class QApplication;
+class QTranslator;
 
 namespace forms {
 
@@ -36,6 +39,7 @@ public:
 class TApplication::Impl {
 public:
     std::unique_ptr<QApplication> ownQtApplication;
+    std::unique_ptr<QTranslator> qtTexts; // gone before the application object
 };
 
 namespace qt {
@@ -83,6 +87,9 @@ QFont toQFont(const TFont& font);
 // that Qt leaves to the font size (its logical DPI), by which the original library scaled forms.
 int scaled(const QWidget& widget, int designPixels);
 
+// A shortcut of the layer's (Menus.h) as Qt spells it.
+QKeySequence keySequence(unsigned shortCut);
+
 // The program's command line, for the QApplication that TApplication makes; set by the entry
 // point before ProgramMain().
 void setCommandLine(int& argc, char** argv);
@@ -92,6 +99,7 @@ void setCommandLine(int& argc, char** argv);
 } // namespace forms
 
 class QDialog;
+class QMenu;
 
 namespace forms::qt {
 
@@ -100,5 +108,16 @@ namespace forms::qt {
 // user.
 using BoxShown = std::function<void(QDialog& box)>;
 void setBoxShownHook(BoxShown hook);
+
+// The same for the pop-up menus, once the menu's own loop runs.
+using MenuShown = std::function<void(QMenu& menu)>;
+void setMenuShownHook(MenuShown hook);
+
+// When set, these stand in for the user at the system's folder dialog and for the file manager
+// (Shell.h): the first answers with the folder the user would choose, or none for a cancel.
+using FolderChosen = std::function<std::optional<std::filesystem::path>(const std::filesystem::path& start)>;
+void setFolderDialogHook(FolderChosen hook);
+using FolderShown = std::function<bool(const std::filesystem::path& directory)>;
+void setShowFolderHook(FolderShown hook);
 
 } // namespace forms::qt

@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace forms {
@@ -20,6 +21,17 @@ int nextButtonId = 100;
 class ButtonImpl final : public TControl::Impl {
 public:
     HFONT font = nullptr;
+    std::optional<TFont> designFont;
+
+    void dpiChanged(TControl& control, HFONT formFont) override
+    {
+        if (!designFont) {
+            Impl::dpiChanged(control, formFont);
+            return;
+        }
+        font = win32::fontHandle(*designFont, control.Scaled(96));
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
 };
 
 ButtonImpl& buttonImpl(const TBitBtn& button)
@@ -137,7 +149,8 @@ void TBitBtn::SetFontColor(TColor color)
 
 void TBitBtn::SetFont(const TFont& font, TColor color)
 {
-    buttonImpl(*this).font = win32::fontHandle(font);
+    buttonImpl(*this).designFont = font;
+    buttonImpl(*this).font = win32::fontHandle(font, Scaled(96));
     SendMessageW(win32::handleOf(*this), WM_SETFONT, reinterpret_cast<WPARAM>(buttonImpl(*this).font), TRUE);
     SetFontColor(color);
 }

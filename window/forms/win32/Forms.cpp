@@ -7,11 +7,16 @@
 
 #include "window/forms/Buttons.h"
 #include "window/forms/Grids.h"
+#include "window/forms/Menus.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <filesystem>
 #include <map>
+#include <optional>
+#include <tuple>
+#include <vector>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -41,9 +46,20 @@ int screenDpi()
     return dpi;
 }
 
-int scaledPixels(int designPixels)
+// The scale of the screen the window is on, for a program that scales itself per screen; the
+// system's scale where the system cannot tell one window's.
+int windowDpi(HWND window)
 {
-    return MulDiv(designPixels, screenDpi(), 96);
+    using GetDpi = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpi>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    const UINT dpi = getDpiForWindow != nullptr && window != nullptr ? getDpiForWindow(window) : 0;
+    return dpi > 0 ? static_cast<int>(dpi) : screenDpi();
+}
+
+int scaledPixels(int designPixels, int dpi)
+{
+    return MulDiv(designPixels, dpi, 96);
 }
 
 class FormImpl final : public TControl::Impl {
@@ -56,6 +72,8 @@ public:
     HWND focusLentBy = nullptr; // the disabled control whose focus the form holds
     HWND focusWhenLeft = nullptr; // the control that had the focus when the form was deactivated
     bool shownOnce = false;
+    int dpi = 96; // of the screen the form is on
+    std::optional<TFont> designFont; // the font the form was given, for another screen's scale
 
     ~FormImpl() override
     {
@@ -78,15 +96,55 @@ void placeForm(TForm& form)
     if (!impl.hasDesign) {
         return;
     }
-    const int width = scaledPixels(impl.design.right);
-    const int height = scaledPixels(impl.design.bottom);
-    int left = scaledPixels(impl.design.left);
-    int top = scaledPixels(impl.design.top);
+    const int width = scaledPixels(impl.design.right, impl.dpi);
+    const int height = scaledPixels(impl.design.bottom, impl.dpi);
+    int left = scaledPixels(impl.design.left, impl.dpi);
+    int top = scaledPixels(impl.design.top, impl.dpi);
     if (impl.position == poDesktopCenter) {
         left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
         top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     }
     SetWindowPos(impl.hwnd, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The controls follow the edges they are anchored to, by as much as the window differs from
+// its design size.
+void layOutControls(TForm& form)
+{
+    const FormImpl& impl = formImpl(form);
+    if (!impl.hasDesign) {
+        return;
+    }
+    RECT outer {};
+    GetWindowRect(impl.hwnd, &outer);
+    const int dx = (outer.right - outer.left) - scaledPixels(impl.design.right, impl.dpi);
+    const int dy = (outer.bottom - outer.top) - scaledPixels(impl.design.bottom, impl.dpi);
+    for (TControl* control : form.Controls()) {
+        const TBounds& design = control->DesignBounds();
+        if (design.width == 0) {
+            continue;
+        }
+        const TBounds placed { scaledPixels(design.left, impl.dpi), scaledPixels(design.top, impl.dpi),
+            scaledPixels(design.width, impl.dpi), scaledPixels(design.height, impl.dpi) };
+        const TBounds at = anchoredBounds(placed, control->Anchors(), dx, dy);
+        SetWindowPos(win32::handleOf(*control), nullptr, at.left, at.top, at.width, at.height,
+            SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+// The files of a drop, in the order the system hands them over; the drop is released.
+std::vector<std::filesystem::path> droppedFiles(HDROP drop)
+{
+    std::vector<std::filesystem::path> files;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring name(static_cast<std::size_t>(DragQueryFileW(drop, i, nullptr, 0)) + 1, L'\0');
+        const UINT length = DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size()));
+        name.resize(length);
+        files.emplace_back(name);
+    }
+    DragFinish(drop);
+    return files;
 }
 
 LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -137,6 +195,45 @@ LRESULT CALLBACK formProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         FillRect(reinterpret_cast<HDC>(wParam), &client,
             impl.brush != nullptr ? impl.brush : GetSysColorBrush(COLOR_BTNFACE));
         return TRUE;
+    }
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) {
+            layOutControls(*form);
+        }
+        return 0;
+    case WM_GETMINMAXINFO: {
+        const TBounds& least = form->MinSize();
+        if (least.width > 0 && least.height > 0) {
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+            limits->ptMinTrackSize.x = scaledPixels(least.width, formImpl(*form).dpi);
+            limits->ptMinTrackSize.y = scaledPixels(least.height, formImpl(*form).dpi);
+        }
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        // Moved to a screen of another scale: the fonts, the controls and the window at that scale,
+        // the window where the system suggests, so that the system stretches nothing.
+        FormImpl& impl = formImpl(*form);
+        impl.dpi = LOWORD(wParam) > 0 ? LOWORD(wParam) : impl.dpi;
+        if (impl.designFont) {
+            impl.font = win32::fontHandle(*impl.designFont, impl.dpi);
+        }
+        for (TControl* control : form->Controls()) {
+            control->impl().dpiChanged(*control, impl.font);
+        }
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+            suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        layOutControls(*form);
+        InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    }
+    case WM_DROPFILES: {
+        const std::vector<std::filesystem::path> files = droppedFiles(reinterpret_cast<HDROP>(wParam));
+        if (!files.empty() && form->OnDropFiles && Application != nullptr) {
+            Application->HandleEvent([form, &files] { form->OnDropFiles(files); });
+        }
+        return 0;
     }
     case WM_SETFONT:
         formImpl(*form).font = reinterpret_cast<HFONT>(wParam);
@@ -254,6 +351,23 @@ TControl* controlOf(HWND window)
     return window == nullptr ? nullptr : static_cast<TControl*>(GetPropW(window, win32::controlProperty));
 }
 
+// A key pressed on a form that a shortcut of its menus names runs the item instead.
+bool isShortCut(const MSG& message, HWND root)
+{
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) {
+        return false;
+    }
+    auto* form = dynamic_cast<TForm*>(controlOf(root));
+    if (form == nullptr) {
+        return false;
+    }
+    TShortCut key = static_cast<TShortCut>(message.wParam & 0xFF);
+    key |= GetKeyState(VK_SHIFT) < 0 ? scShift : 0;
+    key |= GetKeyState(VK_CONTROL) < 0 ? scCtrl : 0;
+    key |= GetKeyState(VK_MENU) < 0 ? scAlt : 0;
+    return form->IsShortCut(key);
+}
+
 void dispatch(MSG& message)
 {
     const bool enter = (message.message == WM_KEYDOWN || message.message == WM_KEYUP || message.message == WM_CHAR)
@@ -262,6 +376,9 @@ void dispatch(MSG& message)
         return; // Enter with a modifier clicks nothing
     }
     HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (root != nullptr && isShortCut(message, root)) {
+        return;
+    }
     if (root != nullptr && dynamic_cast<TForm*>(controlOf(root)) != nullptr && IsDialogMessageW(root, &message)) {
         return;
     }
@@ -290,16 +407,16 @@ COLORREF colorRef(TColor color)
     }
 }
 
-HFONT fontHandle(const TFont& font)
+HFONT fontHandle(const TFont& font, int dpi)
 {
-    static std::map<std::pair<std::string, int>, HFONT> fonts;
-    const auto key = std::make_pair(font.name, font.height);
+    static std::map<std::tuple<std::string, int, int>, HFONT> fonts;
+    const auto key = std::make_tuple(font.name, font.height, dpi);
     const auto found = fonts.find(key);
     if (found != fonts.end()) {
         return found->second;
     }
     const std::wstring face = wide(font.name);
-    HFONT handle = CreateFontW(-scaledPixels(std::abs(font.height)), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+    HFONT handle = CreateFontW(-scaledPixels(std::abs(font.height), dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
         DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
         face.c_str());
     fonts.emplace(key, handle);
@@ -321,6 +438,7 @@ void TControl::setImpl(std::unique_ptr<Impl> impl)
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
+    m_designBounds = TBounds { left, top, width, height };
     if (m_owner == nullptr) {
         FormImpl& impl = formImpl(static_cast<TForm&>(*this));
         impl.design = RECT { left, top, width, height };
@@ -328,13 +446,15 @@ void TControl::SetBounds(int left, int top, int width, int height)
         placeForm(static_cast<TForm&>(*this));
         return;
     }
-    SetWindowPos(m_impl->hwnd, nullptr, scaledPixels(left), scaledPixels(top), scaledPixels(width),
-        scaledPixels(height), SWP_NOZORDER | SWP_NOACTIVATE);
+    const int dpi = formImpl(*m_owner).dpi;
+    SetWindowPos(m_impl->hwnd, nullptr, scaledPixels(left, dpi), scaledPixels(top, dpi), scaledPixels(width, dpi),
+        scaledPixels(height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 int TControl::Scaled(int designPixels) const
 {
-    return scaledPixels(designPixels);
+    const TForm& form = m_owner != nullptr ? *m_owner : static_cast<const TForm&>(*this);
+    return scaledPixels(designPixels, formImpl(form).dpi);
 }
 
 bool TControl::Enabled() const
@@ -374,6 +494,9 @@ TForm::TForm()
     if (impl->hwnd == nullptr) {
         throw std::runtime_error("cannot create the form's window");
     }
+    impl->dpi = windowDpi(impl->hwnd);
+    // Files dropped from Explorer, onto the form or any of its controls.
+    DragAcceptFiles(impl->hwnd, TRUE);
     setImpl(std::move(impl));
 }
 
@@ -408,7 +531,9 @@ void TForm::SetColor(TColor color)
 
 void TForm::SetFont(const TFont& font, TColor /*color: the controls draw their own text*/)
 {
-    SendMessageW(win32::handleOf(*this), WM_SETFONT, reinterpret_cast<WPARAM>(win32::fontHandle(font)), TRUE);
+    formImpl(*this).designFont = font;
+    SendMessageW(win32::handleOf(*this), WM_SETFONT,
+        reinterpret_cast<WPARAM>(win32::fontHandle(font, formImpl(*this).dpi)), TRUE);
 }
 
 void TForm::Show()
@@ -486,6 +611,10 @@ void dropInput()
             noteDroppedInput(message);
         }
     }
+    // A drop is a click too.
+    for (int round = 0; round < 64 && PeekMessageW(&message, nullptr, WM_DROPFILES, WM_DROPFILES, PM_REMOVE); ++round) {
+        DragFinish(reinterpret_cast<HDROP>(message.wParam));
+    }
 }
 
 // A close that the system or another program posts (the window manager's close box under Wine,
@@ -545,7 +674,7 @@ TApplication::TApplication()
     if (Application != nullptr) {
         throw std::logic_error("one application object at a time");
     }
-    INITCOMMONCONTROLSEX controls { sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES };
+    INITCOMMONCONTROLSEX controls { sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES };
     InitCommonControlsEx(&controls);
     // An end asked for by an earlier application object of this thread is no end of this one.
     discardQuit();

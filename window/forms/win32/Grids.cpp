@@ -7,6 +7,7 @@
 
 #include "window/forms/Grids.h"
 
+#include "window/forms/Menus.h"
 #include "window/forms/win32/Native.h"
 
 #include "splitter/text.h"
@@ -14,6 +15,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -34,9 +36,19 @@ public:
     int wheelAngle = 0; // what the wheel turned short of a notch
     TypeAhead typeAhead;
     char16_t highSurrogate = 0; // the first half of a character typed beyond U+FFFF
+    std::map<int, int> colWidths; // as set, in design pixels
+    bool stretchLastCol = false;
+    HWND tip = nullptr; // the tooltip that shows a name cut at the column's edge
+    int tipItem = -1; // the row under the mouse
+    std::wstring tipText;
+
+    void dpiChanged(TControl& control, HFONT formFont) override;
 
     ~GridImpl() override
     {
+        if (tip != nullptr && IsWindow(tip)) {
+            DestroyWindow(tip);
+        }
         destroyWindow(); // before the image list that sets its rows' height
         if (rowSizer != nullptr) {
             ImageList_Destroy(rowSizer);
@@ -95,6 +107,99 @@ int rowAfterKey(HWND list, WPARAM key, int count)
     return std::clamp(target, 0, count - 1);
 }
 
+// The last column takes the width the others leave inside the list, never less than its own.
+void fitLastColumn(HWND list, const GridImpl& impl, const TControl& grid)
+{
+    if (!impl.stretchLastCol || impl.shownCols == 0) {
+        return;
+    }
+    const int last = impl.shownCols - 1;
+    RECT client {};
+    GetClientRect(list, &client);
+    int others = 0;
+    for (int col = 0; col < last; ++col) {
+        others += static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(col), 0));
+    }
+    const auto own = impl.colWidths.find(last);
+    const int least = grid.Scaled(own != impl.colWidths.end() ? own->second : 64);
+    const int width = std::max(least, static_cast<int>(client.right) - others);
+    if (width != static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(last), 0))) {
+        SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(last), MAKELPARAM(width, 0));
+    }
+}
+
+// Opens the grid's menu at a point of the screen; from the keyboard (-1, -1), below the start of
+// the current row, or at the list's top left when that row is out of view.
+void openMenu(HWND list, LPARAM at)
+{
+    auto* grid = dynamic_cast<TStringGrid*>(win32::controlOf(list));
+    if (grid == nullptr || grid->PopupMenu() == nullptr) {
+        return;
+    }
+    POINT point { static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at)) };
+    if (at == -1) {
+        RECT row {};
+        row.left = LVIR_LABEL;
+        RECT client {};
+        GetClientRect(list, &client);
+        const int item = currentItem(list);
+        RECT overlap {};
+        if (item >= 0 && SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&row))
+            && IntersectRect(&overlap, &row, &client)) {
+            point = POINT { row.left, row.bottom };
+        } else {
+            point = POINT { 0, 0 };
+        }
+        ClientToScreen(list, &point);
+    }
+    grid->PopupMenu()->Popup(*grid, point.x, point.y);
+}
+
+// The row's name if the first column cuts it, for the tooltip; empty when it fits. The list draws
+// a label within about 6 pixels of margin on each side.
+std::wstring cutName(HWND list, const TStringGrid& grid, int item)
+{
+    if (item < 0 || item + fixedRows >= grid.RowCount()) {
+        return {};
+    }
+    const std::wstring& name = grid.CellAt(0, item + fixedRows).native();
+    const int needed = static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(name.c_str())));
+    const int room = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0));
+    return needed + grid.Scaled(12) > room ? name : std::wstring();
+}
+
+// One tool over the whole list, whose text the list gives for the row under the mouse.
+HWND makeToolTip(HWND list)
+{
+    HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, list, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (tip == nullptr) {
+        return nullptr;
+    }
+    TOOLINFOW tool {};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = list;
+    tool.uId = reinterpret_cast<UINT_PTR>(list);
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    return tip;
+}
+
+// The keyboard's menu key and Shift+F10; their key-up is the list's too, so that the system
+// makes no second menu of it.
+bool isMenuKey(UINT message, WPARAM key)
+{
+    const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    const bool up = message == WM_KEYUP || message == WM_SYSKEYUP;
+    if (!down && !up) {
+        return false;
+    }
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool others = GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0;
+    return !others && ((key == VK_APPS && !shift) || (key == VK_F10 && shift));
+}
+
 // The header row has the rows' height.
 LRESULT CALLBACK headerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
 {
@@ -110,12 +215,49 @@ LRESULT CALLBACK headerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 // The list's own ways with the mouse, where they differ from the original grid's: a click picks
-// a row and never takes the selection away (a click below the rows only gives the focus), the
-// wheel moves the current row instead of scrolling.
+// a row and never takes the selection away (a click below the rows only gives the focus), a
+// double click on a row acts as Enter does there, a right click opens the grid's menu.
 LRESULT CALLBACK listProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
 {
     auto* impl = reinterpret_cast<GridImpl*>(data);
+    if (isMenuKey(message, wParam)) {
+        if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
+            openMenu(window, -1);
+        }
+        return 0;
+    }
     switch (message) {
+    case WM_CONTEXTMENU:
+        openMenu(window, lParam);
+        return 0;
+    case WM_RBUTTONUP: {
+        POINT at { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
+        ClientToScreen(window, &at);
+        openMenu(window, MAKELPARAM(at.x, at.y));
+        return 0;
+    }
+    case WM_MOUSEMOVE: {
+        // Another row under the mouse: the tooltip of the last one goes, and waits to ask again.
+        LVHITTESTINFO hit {};
+        hit.pt = POINT { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
+        const int item = static_cast<int>(SendMessageW(window, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+        if (item != impl->tipItem) {
+            impl->tipItem = item;
+            if (impl->tip != nullptr) {
+                SendMessageW(impl->tip, TTM_POP, 0, 0);
+                MSG move { window, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()), {} };
+                SendMessageW(impl->tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
+            }
+        }
+        break;
+    }
+    case WM_SIZE: {
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        if (auto* grid = win32::controlOf(window)) {
+            fitLastColumn(window, *impl, *grid);
+        }
+        return result;
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         LVHITTESTINFO hit {};
@@ -124,6 +266,10 @@ LRESULT CALLBACK listProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         SetFocus(window);
         if (item >= 0) {
             selectItem(window, item);
+        }
+        auto* grid = dynamic_cast<TStringGrid*>(win32::controlOf(window));
+        if (message == WM_LBUTTONDBLCLK && item >= 0 && grid != nullptr && grid->OnDblClick && Application != nullptr) {
+            Application->HandleEvent(grid->OnDblClick);
         }
         return 0;
     }
@@ -173,20 +319,18 @@ LRESULT CALLBACK listProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
     case WM_NOTIFY: {
         const auto* notice = reinterpret_cast<const NMHDR*>(lParam);
+        if (notice->code == TTN_GETDISPINFOW) {
+            auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+            const auto* grid = dynamic_cast<const TStringGrid*>(win32::controlOf(window));
+            impl->tipText = grid != nullptr ? cutName(window, *grid, impl->tipItem) : std::wstring();
+            info->lpszText = impl->tipText.data();
+            info->hinst = nullptr;
+            return 0;
+        }
         if (notice->code == HDN_BEGINTRACKW || notice->code == HDN_BEGINTRACKA || notice->code == HDN_DIVIDERDBLCLICKW) {
             return TRUE; // the column widths are the form's
         }
         break;
-    }
-    case WM_MOUSEWHEEL: {
-        impl->wheelAngle += GET_WHEEL_DELTA_WPARAM(wParam);
-        const int notches = impl->wheelAngle / WHEEL_DELTA;
-        impl->wheelAngle -= notches * WHEEL_DELTA;
-        const int count = impl->shownRows;
-        if (notches != 0 && count > 0) {
-            selectItem(window, std::clamp(currentItem(window) - notches, 0, count - 1));
-        }
-        return 0;
     }
     default: break;
     }
@@ -209,6 +353,18 @@ void applyRowHeight(TStringGrid& grid)
         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(impl.hwnd, nullptr, 0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top,
         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The rows, the header and the columns at the new scale, in the form's font.
+void GridImpl::dpiChanged(TControl& control, HFONT formFont)
+{
+    Impl::dpiChanged(control, formFont);
+    auto& grid = static_cast<TStringGrid&>(control);
+    applyRowHeight(grid);
+    for (const auto& [col, width] : colWidths) {
+        SendMessageW(hwnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(col), MAKELPARAM(grid.Scaled(width), 0));
+    }
+    fitLastColumn(hwnd, *this, grid);
 }
 
 void setHeaderText(const TStringGrid& grid, int col)
@@ -304,15 +460,17 @@ TStringGrid::TStringGrid(TForm* owner)
         throw std::runtime_error("cannot create the grid's window");
     }
     GridImpl* raw = impl.get();
-    SendMessageW(raw->hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    SendMessageW(raw->hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+        LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     SetWindowSubclass(raw->hwnd, listProc, subclassId, reinterpret_cast<DWORD_PTR>(raw));
+    raw->tip = makeToolTip(raw->hwnd);
     SetWindowSubclass(headerOf(raw->hwnd), headerProc, subclassId, reinterpret_cast<DWORD_PTR>(&raw->headerHeight));
     // The window's font, as the original grid took its form's.
     const auto font = SendMessageW(win32::handleOf(*owner), WM_GETFONT, 0, 0);
     if (font != 0) {
         SendMessageW(raw->hwnd, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
     } else {
-        SendMessageW(raw->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(win32::fontHandle(classicFont())), TRUE);
+        SendMessageW(raw->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(win32::fontHandle(classicFont(), Scaled(96))), TRUE);
     }
     setImpl(std::move(impl));
     sizeChanged();
@@ -347,7 +505,17 @@ void TStringGrid::SetRow(int row)
 
 void TStringGrid::SetColWidth(int col, int width)
 {
-    SendMessageW(gridImpl(*this).hwnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(col), MAKELPARAM(Scaled(width), 0));
+    GridImpl& impl = gridImpl(*this);
+    impl.colWidths[col] = width;
+    SendMessageW(impl.hwnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(col), MAKELPARAM(Scaled(width), 0));
+    fitLastColumn(impl.hwnd, impl, *this);
+}
+
+void TStringGrid::SetStretchLastCol(bool stretch)
+{
+    GridImpl& impl = gridImpl(*this);
+    impl.stretchLastCol = stretch;
+    fitLastColumn(impl.hwnd, impl, *this);
 }
 
 void TStringGrid::SetDefaultRowHeight(int height)
@@ -399,6 +567,8 @@ void TStringGrid::sizeChanged()
         // The current row stays; when the rows below it went away, the last row becomes current.
         selectItem(impl.hwnd, current < 0 ? 0 : std::min(current, rows - 1));
     }
+    // A scroll bar that came or went changed the room of the last column.
+    fitLastColumn(impl.hwnd, impl, *this);
 }
 
 } // namespace forms

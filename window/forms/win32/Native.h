@@ -8,7 +8,9 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace forms {
@@ -27,6 +29,13 @@ public:
     virtual ~Impl() { destroyWindow(); }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
+
+    // The form moved to a screen of another scale (control.Scaled() is at the new one) and now
+    // has this font; a control that draws in a font of its own or sizes its parts overrides it.
+    virtual void dpiChanged(TControl& /*control*/, HFONT formFont)
+    {
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(formFont), TRUE);
+    }
 
     // The window leads to no control any more while it is destroyed, so that the messages of
     // its end find none that is half gone.
@@ -87,9 +96,21 @@ std::wstring className(HWND window);
 using BoxShown = std::function<void(HWND box, HWND owner)>;
 void setBoxShownHook(BoxShown hook);
 
-// A font of the layer in pixels of this screen; the family the system maps the name to where it
-// lacks it. The handle lives as long as the program.
-HFONT fontHandle(const TFont& font);
+// The same for the pop-up menus: the hook gets the menu and the window that owns it once the
+// menu's own loop runs.
+using MenuShown = std::function<void(HMENU menu, HWND owner)>;
+void setMenuShownHook(MenuShown hook);
+
+// When set, these stand in for the user at the system's folder dialog and for Explorer
+// (Shell.h): the first answers with the folder the user would choose, or none for a cancel.
+using FolderChosen = std::function<std::optional<std::filesystem::path>(const std::filesystem::path& start)>;
+void setFolderDialogHook(FolderChosen hook);
+using FolderShown = std::function<bool(const std::filesystem::path& directory)>;
+void setShowFolderHook(FolderShown hook);
+
+// A font of the layer in pixels of a screen of this scale; the family the system maps the name
+// to where it lacks it. The handle lives as long as the program.
+HFONT fontHandle(const TFont& font, int dpi);
 
 } // namespace win32
 
