@@ -9,6 +9,7 @@
 #include "splitter/platform.h"
 #include "splitter/split_run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -481,6 +482,30 @@ inline bool startsWithDateLine(std::string_view fragment, const ReferenceKind& k
     return !lines.empty() && lines.front().find(marker) != std::string::npos;
 }
 
+// A fragment's first line with its line end, in the bytes of its export but without the byte
+// order mark that each fragment of such an export begins with: what a line left behind in the
+// fragment before holds.
+inline std::string_view firstLineOf(std::string_view fragment, const ReferenceKind& kind)
+{
+    if (kind.byteOrderMark) {
+        fragment.remove_prefix(std::min<std::size_t>(fragment.size(), kind.encoding == Encoding::utf8 ? 3 : 2));
+    }
+    const std::size_t unit = detail::isUtf16(kind.encoding) ? 2 : 1;
+    const auto isUnit = [&](std::size_t at, char c) {
+        if (unit == 1) {
+            return fragment[at] == c;
+        }
+        const bool le = kind.encoding == Encoding::utf16le;
+        return fragment[at + (le ? 0 : 1)] == c && fragment[at + (le ? 1 : 0)] == '\0';
+    };
+    for (std::size_t at = 0; at + unit <= fragment.size(); at += unit) {
+        if (isUnit(at, '\n') && (kind.lfLines || (at >= unit && isUnit(at - unit, '\r')))) {
+            return fragment.substr(0, at + unit);
+        }
+    }
+    return fragment;
+}
+
 inline std::string joinedTexts(const std::vector<ReferenceFragment>& fragments)
 {
     std::string joined;
@@ -714,8 +739,7 @@ inline std::string checkStoppedRun(std::string_view source, const Snapshot& befo
         std::string_view held = left->second.content;
         if (n == lineLeftIn && held.starts_with(due) && index + 1 < reference.size()) {
             held.remove_prefix(due.size());
-            const std::string& following = reference[index + 1].text;
-            due = std::string_view(following).substr(0, following.find("\r\n") + 2);
+            due = detail::firstLineOf(reference[index + 1].text, kind);
         }
         if (!due.starts_with(held)) {
             return name + " holds more than the leading bytes of fragment " + std::to_string(n);
