@@ -1,5 +1,6 @@
 #include "window/Unit1.h"
 
+#include "window/FileList.h"
 #include "window/Messages.h"
 #include "window/Start.h"
 #include "window/forms/Shell.h"
@@ -306,7 +307,7 @@ void TForm1::ListFiles()
     const int rowsBefore = StringGrid1->RowCount();
 
     // 1. The directory search: every entry that "*.txt" matches, in the order Explorer shows.
-    const std::vector<std::filesystem::path> found = splitter::platform::listTextFiles();
+    const std::vector<std::filesystem::path> found = window::listTextFiles();
     auto entry = found.begin();
 
     // 2.
