@@ -39,8 +39,8 @@ enum ExitStatus : int {
 };
 
 constexpr std::string_view help = R"(Usage: docsplitter-cli [OPTION]... SOURCE
-Split the Windows-1251 export SOURCE into one file per document, each named
-after the document's title.
+Split the export SOURCE (Windows-1251, UTF-8 or UTF-16) into one file per
+document, each named after the document's title.
 
 Each fragment is written as output<N>.txt and then renamed after its
 document's title; a name that exists already is never overwritten, and the

@@ -11,7 +11,9 @@ Cross-build docsplitter.exe, docsplitter-cli.exe, the splitter and their tests
 for Windows with MinGW-w64 into build/windows, warnings as errors, and run the
 tests under Wine: the window's without a screen, and the real docsplitter.exe in
 Xvfb. One test compares docsplitter-cli.exe with the Linux docsplitter-cli of
-NATIVE_BUILD (default build/test, configured and built if need be).
+NATIVE_BUILD (default build/test, configured and built if need be). Run as
+root from a checkout that the user nobody cannot reach, it builds into a
+directory of its own in the temporary directory instead of build/windows.
 USAGE
   exit 0
 fi

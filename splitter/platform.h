@@ -230,13 +230,4 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& name);
 // spaces one space, so that such a title still names its fragment.
 std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding encoding = TextEncoding::windows1251);
 
-// The entries of the current directory that the pattern "*.txt" matches, as the target
-// system matches it: letter case ignored, directories and hidden entries included; in the order
-// Explorer lists them (name_order.h), whatever order the file system keeps.
-std::vector<std::filesystem::path> listTextFiles();
-
-// On Windows sorts the names by the system's comparison of Explorer (StrCmpLogicalW), names it
-// takes for equal by their code units, and returns true; elsewhere leaves them and returns false.
-bool sortByExplorersComparison(std::vector<std::filesystem::path>& names);
-
 } // namespace splitter::platform

@@ -1,10 +1,9 @@
 #pragma once
 
-// Text as the program converts it: Windows-1251 and UTF-8 read, UTF-8 and UTF-16 written, the
-// letter case that names are ordered and titles are shown in, and the closing period of a
-// message. A byte that begins no character means something different to each user (U+FFFD in
-// a name's order, an escape on a terminal, itself in a title), so the UTF-8 decoder says where
-// one stands instead of replacing it. What runs once per character of a UTF-16 export is inline.
+// Text as the program converts it: Windows-1251 and UTF-8 read, UTF-8 and UTF-16 written, and
+// the closing period of a message. A byte that begins no character means something different
+// to each user (U+FFFD in a name's order, an escape on a terminal, itself in a title), so the
+// UTF-8 decoder says where one stands instead of replacing it. What runs once per character of a UTF-16 export is inline.
 
 #include <cstddef>
 #include <string>
@@ -150,17 +149,6 @@ inline void appendUtf8(std::string& out, char32_t codePoint)
 // pieces: all of it when nothing is cut. A sequence is as long as its first byte says by its
 // high bits (two for 110xxxxx, three for 1110xxxx, four for 11110xxx and above), valid or not.
 std::size_t lengthBeforeCutSequence(std::string_view text) noexcept;
-
-// Letter case
-
-// The small letter of a capital of ASCII, Latin-1 and the Cyrillic of Russian and its
-// neighbours (U+0400-U+042F), the letters a title can hold; everything else stands for itself.
-char32_t smallLetter(char32_t codePoint) noexcept;
-
-// The UTF-16 form of UTF-8 text with capitals for small letters, which the list's order
-// (name_order.h) weighs. A byte that begins no character of UTF-8 proper counts as U+FFFD, the character it is
-// shown as.
-std::u16string capitalisedUtf16(std::string_view utf8);
 
 // Messages
 

@@ -1,5 +1,6 @@
 #include "window/Unit1.h"
 
+#include "window/FileList.h"
 #include "window/Messages.h"
 #include "window/Start.h"
 #include "window/forms/Shell.h"
@@ -247,7 +248,7 @@ std::string ProgressCaption(const splitter::ReadProgress& progress, const std::s
     return howFar + " · " + DocumentCount(progress.documents) + " — " + caption;
 }
 
-// The form's settings, in the order the original form file gives them.
+// The form's settings, in the order of the form's own layout: the form, then each control.
 TForm1::TForm1()
 {
     SetBounds(222, 145, 337, 268);
@@ -305,18 +306,17 @@ void TForm1::ListFiles()
 {
     const int rowsBefore = StringGrid1->RowCount();
 
-    // 1. The directory search: every entry that "*.txt" matches, in the order Explorer shows.
-    const std::vector<std::filesystem::path> found = splitter::platform::listTextFiles();
+    // Every entry that "*.txt" matches, in the order Explorer shows.
+    const std::vector<std::filesystem::path> found = window::listTextFiles();
     auto entry = found.begin();
 
-    // 2.
     StringGrid1->Cells(0, 0) = u8"Имя файла";
 
-    // 3.
+    // Row 1 stays empty when nothing matched, which a click then finds.
     StringGrid1->SetRowCount(2);
     StringGrid1->Cells(0, 1) = "";
 
-    // 4. The rows beyond the shown ones are written first and shown in one step, the count set
+    // The rows beyond the shown ones are written first and shown in one step, the count set
     // once: a list that grew by a row per file would be laid out again for each.
     int i = 1;
     for (; entry != found.end(); ++entry, ++i) {
@@ -327,8 +327,6 @@ void TForm1::ListFiles()
     for (; i < rowsBefore; ++i) {
         StringGrid1->Cells(0, i) = "";
     }
-
-    // 5. Nothing to close: listTextFiles() closed the search before it returned.
 }
 
 void TForm1::MakeButtonReady()
@@ -391,16 +389,16 @@ void TForm1::ShowFolderClick()
 
 void TForm1::BitBtn1Click()
 {
-    // 1.
+    // A click on the done button only makes it ready for the next run.
     if (BitBtn1->Caption() == doneCaption) {
         MakeButtonReady();
         return;
     }
 
-    // 2.
+    // The name exactly as the list holds it, so that a name the system spells its own way opens.
     const std::filesystem::path fileName = StringGrid1->Cells(0, StringGrid1->Row());
 
-    // 3.
+    // An empty row: the folder has no text file, and there is nothing to stay for.
     if (fileName.empty()) {
         forms::Application->ShowMessageBox(
             "В каталоге, где установлена данная программа, нет ни одного текстового файла для "
@@ -410,7 +408,7 @@ void TForm1::BitBtn1Click()
         return;
     }
 
-    // 4. An I/O error leaves the handler here, for the default error box.
+    // An I/O error leaves the handler here, for the default error box.
     RunNotices notices;
     RunStop stop;
     splitter::SplitSummary summary;
@@ -457,7 +455,7 @@ void TForm1::BitBtn1Click()
             forms::BoxIcon::warning);
     }
 
-    // 5.
+    // The done state, in red, until the next click.
     BitBtn1->SetEnabled(false);
     BitBtn1->SetFontColor(forms::clRed);
     BitBtn1->SetCaption(doneCaption);

@@ -21,7 +21,7 @@ struct StartPlace;
 }
 
 class TForm1 : public forms::TForm {
-public: // the form's controls and handlers, as the original declared them
+public: // the form's controls and handlers, which the tests reach as the form does
     forms::TStringGrid* StringGrid1;
     forms::TBitBtn* BitBtn1;
     void FormCreate();

@@ -2,7 +2,6 @@
 
 #include "splitter/error.h"
 #include "splitter/export_encoding.h"
-#include "splitter/name_order.h"
 #include "splitter/text.h"
 
 #include <algorithm>
@@ -710,27 +709,6 @@ std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding en
     }
     utf8 += tail;
     return std::filesystem::path(std::move(utf8));
-}
-
-std::vector<std::filesystem::path> listTextFiles()
-{
-    std::vector<std::filesystem::path> names;
-    forEachEntry([&](std::string_view name) {
-        constexpr std::string_view suffix = ".txt";
-        if (name.size() >= suffix.size()
-            && std::equal(suffix.begin(), suffix.end(), name.end() - suffix.size(), [](char s, char c) {
-                   return s == (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-               })) {
-            names.emplace_back(std::string(name));
-        }
-    });
-    sortAsExplorerLists(names);
-    return names;
-}
-
-bool sortByExplorersComparison(std::vector<std::filesystem::path>&)
-{
-    return false; // no such comparison here: name_order.cpp sorts by its own keys
 }
 
 } // namespace splitter::platform

@@ -1,7 +1,6 @@
 #include "splitter/platform.h"
 
 #include "splitter/error.h"
-#include "splitter/name_order.h"
 #include "splitter/text.h"
 
 #include <algorithm>
@@ -20,8 +19,6 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-
-#include <shlwapi.h>
 
 namespace splitter::platform {
 
@@ -613,38 +610,6 @@ std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding en
     }
     wide += tail;
     return std::filesystem::path(std::move(wide));
-}
-
-std::vector<std::filesystem::path> listTextFiles()
-{
-    WIN32_FIND_DATAW entry {};
-    const HANDLE search = ::FindFirstFileW(L"*.txt", &entry);
-    if (search == INVALID_HANDLE_VALUE) {
-        if (::GetLastError() == ERROR_FILE_NOT_FOUND) {
-            return {};
-        }
-        raiseLastError(FileOperation::list, ".");
-    }
-    const std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closer(search, &::FindClose);
-    std::vector<std::filesystem::path> names;
-    do {
-        names.emplace_back(entry.cFileName);
-    } while (::FindNextFileW(search, &entry));
-    if (::GetLastError() != ERROR_NO_MORE_FILES) {
-        raiseLastError(FileOperation::list, ".");
-    }
-    sortAsExplorerLists(names);
-    return names;
-}
-
-bool sortByExplorersComparison(std::vector<std::filesystem::path>& names)
-{
-    // Stable, so that a comparison that is not quite an order cannot throw the sort off its bounds.
-    std::stable_sort(names.begin(), names.end(), [](const std::filesystem::path& a, const std::filesystem::path& b) {
-        const int order = ::StrCmpLogicalW(a.c_str(), b.c_str());
-        return order != 0 ? order < 0 : a.native() < b.native();
-    });
-    return true;
 }
 
 } // namespace splitter::platform

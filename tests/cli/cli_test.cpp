@@ -435,6 +435,38 @@ TEST(Cli, DirectoryOptionWritesIntoDirAndProtectsTheSourceThere)
     EXPECT_EQ(readFile("out/" + finalName(2, "Закон")), document);
 }
 
+// -C given twice: a relative DIR is taken from the one before, as make's -C is, and an absolute
+// one stands alone; the source is still found from the starting directory.
+TEST(Cli, DirectoryOptionTwiceTakesARelativeDirFromTheOneBefore)
+{
+    const std::map<std::string, std::string> split{{".txt", "pre\r\n"}, {finalName(2, "Закон"), document}};
+    const std::pair<std::string, std::string> cases[] = {
+        {"-C a -C b", "a/b"},
+        {"-Ca --directory=b", "a/b"},
+        {"-C a -C ABSOLUTE", "c"},
+    };
+    for (const auto& [form, into] : cases) {
+        SCOPED_TRACE(form);
+        ScratchDir dir;
+        writeFile("export.txt", "pre\r\n" + document);
+        std::filesystem::create_directories("a/b");
+        std::filesystem::create_directory("c");
+        std::string arguments = form;
+        if (form.ends_with("ABSOLUTE")) {
+            arguments = "-C a -C '" + (dir.path() / "c").string() + "'";
+        }
+        const Result result = runCli(arguments + " export.txt");
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(filesIn(into), split);
+        for (const char* other : {"a", "a/b", "c"}) {
+            if (other != into) {
+                EXPECT_EQ(filesIn(other), (std::map<std::string, std::string>{})) << other;
+            }
+        }
+        EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{{"export.txt", "pre\r\n" + document}}));
+    }
+}
+
 // --verbose tells, per fragment, the name it is found under now; the lines are checked
 // against the files on disk.
 TEST(Cli, VerboseListsEveryFragmentAsItIsOnDisk)

@@ -15,6 +15,7 @@
 #include "host_system.h"
 #include "no_loss.h"
 #include "scratch_dir.h"
+#include "single_fault.h"
 #include "whole_line.h"
 
 #include <gtest/gtest.h>
@@ -1194,13 +1195,7 @@ TEST(CloseError, LeavesTheFragmentUnderItsWorkingNameOnly)
     }
 }
 
-struct CallUnderFault {
-    Call call;
-    const char* name;
-    bool canTakeEffect; // the call can do its work and still report an error
-};
-
-const CallUnderFault callsUnderFault[] = {
+const testing::CallUnderFault<Call> callsUnderFault[] = {
     {Call::open, "open (create, source)", false},
     {Call::write, "write (flush)", false},
     {Call::close, "close", false},
@@ -1212,117 +1207,42 @@ const CallUnderFault callsUnderFault[] = {
     {Call::truncate, "ftruncate (a long date line moves on)", false},
 };
 
-// What the run met: an older working name to clear, a final name someone else holds, a file of
-// a user's own. Fragment 3's name is taken, so its rename fails and is reported.
-void setUpFaultedRun(const std::string& source)
-{
-    writeFile("export.txt", source);
-    writeFile("output2.txt", "older fragment");
-    writeFile("keep.txt", "a user's file");
-    writeFile(platform::nativeFileName("3B" + sourceMarker + ".txt"), "someone else's file");
-}
-
 // Each single call of a run, one after another, fails (or does its work and then reports an
-// error); whatever the run then does, every promise holds: every name the run reports holds its
-// fragment whole, no final name stands on an incomplete fragment or on another's file, nothing
-// else changed. Prints how the runs ended, call by call.
+// error), in each way of naming a fragment; whatever the run then does, every promise holds
+// (single_fault.h), no descriptor is left open, and a message names a file that is there.
 TEST(SingleFault, AtAnyCallKeepsEveryPromise)
 {
     const std::string documents = crlf({dateLine, titleMarker, "A" + sourceMarker, "body", dateLine, titleMarker,
         "B" + sourceMarker, dateLine, titleMarker, "C" + sourceMarker, "last"});
-    std::ostringstream table;
-    // Without the line before the first document, fragment 1 has nothing and goes.
-    for (const std::string& source : {"pre\r\n" + documents, documents}) {
-    table << "| call | faults | finished | finished, one more rename reported | stopped | messages |\n|---|---|---|---|---|---|\n";
-    constexpr const char* namings[] = {"", " (through /proc)", " (by name)", " (by link and unlink)"};
-    // A read buffer of 16 bytes makes every longer line stream through it in pieces, so that
-    // each date-marker line moves on to its fragment from the one before.
-    for (const std::size_t bufferSize : {std::size_t{0}, std::size_t{16}}) {
-        const auto split = [&](RunRecord& record) {
-            return splitRun("export.txt",
-                SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
-        };
-        const std::string small = std::string(bufferSize == 0 ? "" : ", read buffer 16")
-            + (source == documents ? ", no line before the first document" : "");
-        for (const Naming naming : {Naming::byDescriptor, Naming::throughProc, Naming::byName, Naming::byLinkAndUnlink}) {
-            for (const CallUnderFault& under : callsUnderFault) {
-                for (const bool takesEffect : {false, true}) {
-                    if (takesEffect && !under.canTakeEffect) {
-                        continue;
-                    }
-                    int calls = 0;
-                    {
-                        ScratchDir dir;
-                        setUpFaultedRun(source);
-                        const Hooked hooked(namingBy(naming));
-                        const Armed counting(under.call, 0, false);
-                        RunRecord record;
-                        split(record);
-                        calls = counting.count(under.call);
-                    }
-                    int finished = 0;
-                    int reported = 0;
-                    int stopped = 0;
-                    std::set<std::string> messages;
-                    for (int nth = 1; nth <= calls; ++nth) {
-                        ScratchDir dir;
-                        setUpFaultedRun(source);
-                        const Snapshot before = testing::snapshot();
-                        const int descriptors = testing::openDescriptorCount();
-                        RunRecord record;
-                        std::optional<SplitSummary> summary;
-                        std::optional<std::string> message;
-                        std::int32_t lineLeftIn = 0;
-                        {
-                            const Hooked hooked(namingBy(naming));
-                            const Armed armed(under.call, nth, takesEffect);
-                            try {
-                                summary = split(record);
-                            } catch (const Error& error) {
-                                message = error.what();
-                                const auto* refusal = dynamic_cast<const Refusal*>(&error);
-                                if (refusal != nullptr && refusal->reason() == Refusal::Reason::lineLeftBehind) {
-                                    lineLeftIn = workingNumberOf(refusal->fileName().string()).value_or(-1);
-                                }
-                                // A file that a message names is there to be looked at.
-                                const auto* ioError = dynamic_cast<const IoError*>(&error);
-                                if (ioError != nullptr
-                                    && (ioError->operation() == FileOperation::write
-                                        || ioError->operation() == FileOperation::read
-                                        || ioError->operation() == FileOperation::close)) {
-                                    EXPECT_TRUE(fs::exists(error.fileName())) << *message << " names no file";
-                                }
-                            }
-                        }
-                        const std::string where = std::string(under.name) + (takesEffect ? " after its work" : "")
-                            + ", call " + std::to_string(nth) + namings[static_cast<int>(naming)] + small;
-                        EXPECT_EQ(testing::openDescriptorCount(), descriptors) << where;
-                        if (summary) {
-                            EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "") << where;
-                            ++(summary->failedRenames > 1 ? reported : finished);
-                        } else {
-                            EXPECT_EQ(testing::checkStoppedRun(source, before, record, bufferSize == 0 ? 0 : 1, lineLeftIn), "")
-                                << where << ": " << *message;
-                            ++stopped;
-                            messages.insert(*message);
-                        }
-                    }
-                    if (calls == 0) {
-                        continue; // not a call of this way of naming
-                    }
-                    table << "| " << under.name << (takesEffect ? ", after its work" : "")
-     << namings[static_cast<int>(naming)] << small << " | " << calls << " | " << finished << " | "
-                          << reported << " | " << stopped << " | ";
-                    for (const std::string& message : messages) {
-                        table << message << "; ";
-                    }
-                    table << "|\n";
+    constexpr Naming namings[] = {Naming::byDescriptor, Naming::throughProc, Naming::byName, Naming::byLinkAndUnlink};
+    testing::runSingleFaultCampaign(testing::SingleFaultCampaign<Call>{
+        // Without the line before the first document, fragment 1 has nothing and goes.
+        .sources = {{"pre\r\n" + documents, ""}, {documents, ", no line before the first document"}},
+        .ways = {"", " (through /proc)", " (by name)", " (by link and unlink)"},
+        .calls = callsUnderFault,
+        .armed =
+            [&](Call call, int nth, bool takesEffect, std::size_t way, const std::function<void()>& run) {
+                const Hooked hooked(namingBy(namings[way]));
+                const Armed armed(call, nth, takesEffect);
+                run();
+                return armed.count(call);
+            },
+        .openHandles = [] { return testing::openDescriptorCount(); },
+        .stoppedBy =
+            [](const Error& error) {
+                // A file that a message names is there to be looked at.
+                const auto* ioError = dynamic_cast<const IoError*>(&error);
+                if (ioError != nullptr
+                    && (ioError->operation() == FileOperation::write || ioError->operation() == FileOperation::read
+                        || ioError->operation() == FileOperation::close)) {
+                    EXPECT_TRUE(fs::exists(error.fileName())) << error.what() << " names no file";
                 }
-            }
-        }
-    }
-    }
-    std::cout << table.str();
+                const auto* refusal = dynamic_cast<const Refusal*>(&error);
+                return refusal != nullptr && refusal->reason() == Refusal::Reason::lineLeftBehind
+                    ? workingNumberOf(refusal->fileName().string()).value_or(-1)
+                    : std::int32_t{0};
+            },
+    });
 }
 
 // A full disk at each write of a run whose date-marker line is longer than the read buffer, so

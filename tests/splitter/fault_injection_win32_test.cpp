@@ -9,15 +9,13 @@
 #include "cp1251_literals.h"
 #include "no_loss.h"
 #include "scratch_dir.h"
+#include "single_fault.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstring>
-#include <iostream>
-#include <optional>
-#include <set>
-#include <sstream>
+#include <functional>
 #include <string>
 
 #include <windows.h>
@@ -28,12 +26,8 @@ namespace {
 using testing::cp1251;
 using testing::crlf;
 using testing::dateMarker;
-using testing::RunRecord;
-using testing::ScratchDir;
-using testing::Snapshot;
 using testing::sourceMarker;
 using testing::titleMarker;
-using testing::writeFile;
 
 enum class Call { create, read, write, close, information, rename, move, erase };
 constexpr int callKinds = 8;
@@ -178,9 +172,9 @@ BOOL WINAPI deleteFile(LPCWSTR name)
     return withFault(faultDue(Call::erase), FALSE, [&] { return real.deleteFile(name); });
 }
 
-template <typename Function> void redirect(const char* name, Function& original, Function replacement)
+template <typename Function> void redirect(const char* name, Function& previous, Function replacement)
 {
-    original = reinterpret_cast<Function>(redirectImport(name, reinterpret_cast<void*>(replacement)));
+    previous = reinterpret_cast<Function>(redirectImport(name, reinterpret_cast<void*>(replacement)));
 }
 
 class Redirected : public ::testing::Environment {
@@ -219,13 +213,7 @@ public:
     int count(Call call) const { return plan.counts[static_cast<int>(call)]; }
 };
 
-struct CallUnderFault {
-    Call call;
-    const char* name;
-    bool canTakeEffect;
-};
-
-const CallUnderFault callsUnderFault[] = {
+const testing::CallUnderFault<Call> callsUnderFault[] = {
     { Call::create, "CreateFileW", false },
     { Call::read, "ReadFile", false },
     { Call::write, "WriteFile", false },
@@ -238,96 +226,27 @@ const CallUnderFault callsUnderFault[] = {
 
 const std::string dateLine = "01.02.2003 " + dateMarker + cp1251("нистерства");
 
-void setUpFaultedRun(const std::string& source)
-{
-    writeFile("export.txt", source);
-    writeFile("output2.txt", "older fragment");
-    writeFile("keep.txt", "a user's file");
-    writeFile(platform::nativeFileName("3B" + sourceMarker + ".txt"), "someone else's file");
-}
-
 // As on Linux: each single call of a run fails in turn, or does its work and reports an error,
-// and every promise must hold, also where fragments are renamed by name after their close.
-// Prints how the runs ended, call by call.
+// and every promise must hold (single_fault.h), also where fragments are renamed by name after
+// their close.
 TEST(SingleFault, AtAnyCallKeepsEveryPromise)
 {
     ASSERT_NE(real.createFile, nullptr) << "the program's imports could not be redirected";
     const std::string source = crlf({"pre", dateLine, titleMarker, "A" + sourceMarker, "body", dateLine,
         titleMarker, "B" + sourceMarker, dateLine, titleMarker, "C" + sourceMarker, "last"});
-    std::ostringstream table;
-    table << "| call | faults | finished | finished, one more rename reported | stopped | messages |\n"
-             "|---|---|---|---|---|---|\n";
-    // A read buffer of 16 bytes makes every longer line stream through it in pieces, so that
-    // each date-marker line moves on to its fragment from the one before, read back from disk.
-    for (const std::size_t bufferSize : {std::size_t{0}, std::size_t{16}}) {
-        const auto split = [&](RunRecord& record) {
-            return splitRun("export.txt",
-                SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
-        };
-        const std::string small = bufferSize == 0 ? "" : ", read buffer 16";
-        for (const bool byName : {false, true}) {
-            for (const CallUnderFault& under : callsUnderFault) {
-                for (const bool takesEffect : {false, true}) {
-                    if (takesEffect && !under.canTakeEffect) {
-                        continue;
-                    }
-                    int calls = 0;
-                    {
-                        ScratchDir dir;
-                        setUpFaultedRun(source);
-                        const Armed counting(under.call, 0, false, byName);
-                        RunRecord record;
-                        split(record);
-                        calls = counting.count(under.call);
-                    }
-                    int finished = 0;
-                    int reported = 0;
-                    int stopped = 0;
-                    std::set<std::string> messages;
-                    for (int nth = 1; nth <= calls; ++nth) {
-                        ScratchDir dir;
-                        setUpFaultedRun(source);
-                        const Snapshot before = testing::snapshot();
-                        RunRecord record;
-                        std::optional<SplitSummary> summary;
-                        std::optional<std::string> message;
-                        {
-                            const Armed armed(under.call, nth, takesEffect, byName);
-                            try {
-                                summary = split(record);
-                            } catch (const Error& error) {
-                                message = error.what();
-                            }
-                        }
-                        const std::string where = std::string(under.name)
-                            + (takesEffect ? " after its work" : "") + ", call " + std::to_string(nth)
-                            + (byName ? ", by name" : "") + small;
-                        if (summary) {
-                            EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "")
-                                << where;
-                            ++(summary->failedRenames > 1 ? reported : finished);
-                        } else {
-                            EXPECT_EQ(testing::checkStoppedRun(source, before, record, bufferSize == 0 ? 0 : 1), "")
-                                << where << ": " << *message;
-                            ++stopped;
-                            messages.insert(*message);
-                        }
-                    }
-                    if (calls == 0) {
-                        continue;
-                    }
-                    table << "| " << under.name << (takesEffect ? ", after its work" : "")
-                          << (byName ? " (by name)" : "") << small << " | " << calls << " | " << finished << " | "
-                          << reported << " | " << stopped << " | ";
-                    for (const std::string& message : messages) {
-                        table << message << "; ";
-                    }
-                    table << "|\n";
-                }
-            }
-        }
-    }
-    std::cout << table.str();
+    testing::runSingleFaultCampaign(testing::SingleFaultCampaign<Call> {
+        .sources = { { source, "" } },
+        .ways = { "", " (by name)" },
+        .calls = callsUnderFault,
+        .armed =
+            [](Call call, int nth, bool takesEffect, std::size_t way, const std::function<void()>& run) {
+                const Armed armed(call, nth, takesEffect, way == 1);
+                run();
+                return armed.count(call);
+            },
+        .openHandles = {},
+        .stoppedBy = {},
+    });
 }
 
 } // namespace

@@ -361,17 +361,5 @@ TEST(DirectoryLock, KeepsAnotherProcessOut)
     EXPECT_EQ(childTries(), 0);
 }
 
-TEST(ListTextFiles, ListsEveryEntryEndingInTxtWhateverItsCase)
-{
-    ScratchDir dir;
-    for (const char* name : {"a.txt", "B.TXT", ".hidden.txt", "c.Txt", "d.txt.bak", "e.tx", "etxt", ".txt"}) {
-        writeFile(name, "");
-    }
-    std::filesystem::create_directory("dir.txt");
-    std::vector<std::filesystem::path> listed = listTextFiles();
-    std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<std::filesystem::path>{".hidden.txt", ".txt", "B.TXT", "a.txt", "c.Txt", "dir.txt"}));
-}
-
 } // namespace
 } // namespace splitter::platform

@@ -579,35 +579,9 @@ TEST(SplitRun, ListedDirectoryAsSourceIsAccessDenied)
 {
     ScratchDir dir;
     std::filesystem::create_directory("x.txt");
-    ASSERT_EQ(listTextFiles(), std::vector<std::filesystem::path>{"x.txt"});
-    EXPECT_EQ(failureOf([] { splitRun(listTextFiles().front(), {.notice = [](const RenameFailure&) {}}); }),
+    EXPECT_EQ(failureOf([] { splitRun("x.txt", {.notice = [](const RenameFailure&) {}}); }),
         accessDenied);
     EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{}));
-}
-
-TEST(ListTextFiles, ListsEveryEntryThatThePatternMatches)
-{
-    ScratchDir dir;
-    for (const char* name : {"a.txt", "B.TXT", "c.Txt", "hidden.txt", "system.txt", "d.txt.bak", "e.tx", "etxt"}) {
-        writeFile(name, "");
-    }
-    writeFile(utf8Path("Закон.txt"), "");
-    std::filesystem::create_directory("dir.txt");
-    setAttributes("hidden.txt", FILE_ATTRIBUTE_HIDDEN);
-    setAttributes("system.txt", FILE_ATTRIBUTE_SYSTEM);
-    std::vector<std::filesystem::path> listed = listTextFiles();
-    std::sort(listed.begin(), listed.end());
-    std::vector<std::filesystem::path> expected
-        = {"B.TXT", "a.txt", "c.Txt", "dir.txt", "hidden.txt", "system.txt", utf8Path("Закон.txt")};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(listed, expected);
-}
-
-TEST(ListTextFiles, EmptyDirectoryGivesNothing)
-{
-    ScratchDir dir;
-    writeFile("a.doc", "");
-    EXPECT_EQ(listTextFiles(), std::vector<std::filesystem::path>{});
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "driver.h"
 #include "window_test_support.h"
 
+#include "window/FileList.h"
 #include "window/Start.h"
 #include "window/Unit1.h"
 
@@ -114,7 +115,7 @@ inline void theRowsKeepTheOrderOfTheDirectorySearch()
 {
     writeExports({ "E", "B", "D", "A", "C" });
     start();
-    const std::vector<std::filesystem::path> found = splitter::platform::listTextFiles();
+    const std::vector<std::filesystem::path> found = window::listTextFiles();
     CHECK_EQ(Form1->StringGrid1->RowCount(), static_cast<int>(found.size()) + 1);
     for (std::size_t i = 0; i < found.size(); ++i) {
         CHECK_EQ(cell(static_cast<int>(i) + 1), found[i]);

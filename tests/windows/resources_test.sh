@@ -20,7 +20,7 @@ fail() {
 grep -q 'RT_GROUP_ICON' "$rc" || fail "no icon"
 grep -q "VALUE \"FileVersion\", \"$version\"" "$rc" || fail "no file version $version"
 grep -q "VALUE \"ProductVersion\", \"$version\"" "$rc" || fail "no product version $version"
-grep -q "VALUE \"OriginalFilename\", \"$(basename "$exe")\"" "$rc" || fail "no original file name"
+grep -q "VALUE \"OriginalFilename\", \"$(basename "$exe")\"" "$rc" || fail "no OriginalFilename"
 if [ "$want_manifest" = manifest ]; then
   grep -q 'RT_MANIFEST' "$rc" || fail "no manifest"
   grep -q 'Microsoft.Windows.Common-Controls"" version=""6.0.0.0' "$rc" || fail "the manifest asks for no common controls 6"

@@ -5,6 +5,7 @@
 #include "window/forms/Forms.h"
 
 #include "splitter/text.h"
+#include "window/LetterCase.h"
 #include "window/forms/Buttons.h"
 #include "window/forms/Menus.h"
 
@@ -31,7 +32,7 @@ std::string titleFromExecutable(const std::string& path)
         if (first || !sequence.valid()) {
             title.append(name, i, length); // the first letter, or a byte that is no UTF-8
         } else {
-            splitter::appendUtf8(title, splitter::smallLetter(sequence.codePoint));
+            splitter::appendUtf8(title, window::smallLetter(sequence.codePoint));
         }
         first = false;
         i += length;

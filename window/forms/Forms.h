@@ -1,8 +1,8 @@
 #pragma once
 
-// The application object, the form and the controls' common part: what the original GUI class
-// library gave the program. Names that stand for the original library's keep its spelling
-// (TForm, OnCreate, SetBounds, Terminate), so that Unit1 reads like the original form code.
+// The application object, the form and the controls' common part: what the program asks of a
+// GUI toolkit. The names are the classic ones of form code (TForm, OnCreate, SetBounds,
+// Terminate), so that Unit1 reads as such code reads.
 //
 // These headers name no toolkit type. Each backend (qt/ on Qt Widgets, win32/ on the Win32 API)
 // implements the classes once, behind their Impl; texts cross the layer as UTF-8.
@@ -263,7 +263,7 @@ private:
     bool m_terminated = false;
 };
 
-// The one application object, as the original library had it; set while a TApplication lives.
+// The one application object, which every form reaches; set while a TApplication lives.
 extern TApplication* Application;
 
 // The program itself, which the backend's entry point calls once the system's start-up is done

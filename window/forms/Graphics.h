@@ -1,6 +1,6 @@
 #pragma once
 
-// Colours and the classic font, as the original form settings are written in them. Nothing here
+// Colours and the classic font, in the values the form's settings are written in. Nothing here
 // belongs to a toolkit: each backend translates these values into its own.
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 namespace forms {
 
-// The original library's colour values: 0x00BBGGRR, or a system colour (high byte 0xFF) that
+// Colour values: 0x00BBGGRR, or a system colour (high byte 0xFF) that
 // the system or the style supplies.
 enum TColor : std::uint32_t {
     clBlack = 0x000000,
@@ -19,7 +19,7 @@ enum TColor : std::uint32_t {
 };
 
 // A font as a form file names it: the family, and the height in pixels at 96 pixels per inch
-// (negative: the character height without the internal leading, as the original library gave it).
+// (negative: the character height without the internal leading, as a Windows font height is).
 struct TFont {
     std::string name;
     int height = 0;

@@ -4,6 +4,7 @@
 #include "window/forms/Grids.h"
 
 #include "splitter/text.h"
+#include "window/LetterCase.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -51,7 +52,7 @@ bool beginsWith(const std::filesystem::path& name, std::u32string_view prefix)
 {
     std::size_t matched = 0;
     forEachCodePoint(name.native(), [&](char32_t c) {
-        if (matched == prefix.size() || splitter::smallLetter(c) != prefix[matched]) {
+        if (matched == prefix.size() || window::smallLetter(c) != prefix[matched]) {
             return false;
         }
         ++matched;
@@ -71,7 +72,7 @@ int TypeAhead::Typed(const TStringGrid& grid, char32_t typed, Clock::time_point 
         return 0; // a space begins no name one would look for
     }
     m_last = now;
-    m_typed += splitter::smallLetter(typed);
+    m_typed += window::smallLetter(typed);
     // One character, or the same one again: the next name after the current row with it.
     const bool stepping = std::all_of(m_typed.begin(), m_typed.end(), [&](char32_t c) { return c == m_typed.front(); });
     const std::u32string_view prefix = stepping ? std::u32string_view(m_typed).substr(0, 1) : std::u32string_view(m_typed);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The string grid: cells by column and row, with row 0 as the one fixed header row and no fixed
-// column, which is all the form uses of the original grid.
+// column, which is all the form uses of a grid.
 
 #include "window/forms/Forms.h"
 
@@ -20,7 +20,7 @@ public:
     // Windows), so that a listed file name comes back exactly; the backend shows it decoded.
     using Cell = std::filesystem::path;
 
-    // Cells(col, row) reads and writes one cell, like the original grid's Cells[col][row].
+    // Cells(col, row) reads and writes one cell; a cell never written reads as empty.
     class CellRef {
     public:
         CellRef& operator=(const Cell& text);
@@ -79,7 +79,7 @@ private:
     void sizeChanged();
 
     std::map<std::pair<int, int>, Cell> m_cells; // (col, row) -> text, sparse
-    // The original grid's defaults; the form sets its own.
+    // A new grid's defaults; the form sets its own.
     int m_rowCount = 5;
     int m_colCount = 5;
 };

@@ -1,5 +1,5 @@
-// The layer in place of the original GUI class library on the Qt backend: application object,
-// grid, button and boxes, each with the behaviour the form relies on.
+// The forms layer on the Qt backend: application object, grid, button and boxes, each with the
+// behaviour the form relies on.
 
 #include "window_test_support.h"
 

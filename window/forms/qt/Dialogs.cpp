@@ -101,7 +101,7 @@ void ShowMessage(const std::string& text)
     label->setTextFormat(Qt::PlainText);
     label->setText(qt::toQString(text));
     label->setWordWrap(true);
-    // The text runs to half the screen width before it wraps, as the original dialog measured it.
+    // The text runs to half the screen width before it wraps, as a Windows message box wraps it.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int wrapWidth = screen != nullptr ? screen->geometry().width() / 2 : 512;
     // A single word longer than that widens the box rather than being cut. Like Qt's message

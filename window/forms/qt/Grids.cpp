@@ -122,7 +122,7 @@ public:
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         setSelectionBehavior(QAbstractItemView::SelectRows);
         setSelectionMode(QAbstractItemView::SingleSelection);
-        setTabKeyNavigation(false); // Tab goes on to the next control, as in the original grid
+        setTabKeyNavigation(false); // Tab goes on to the next control, never from cell to cell
         setShowGrid(true);
         setWordWrap(false);
         setTextElideMode(Qt::ElideNone); // a long name is cut at the cell's edge, as it was

@@ -84,7 +84,7 @@ QFont toQFont(const TFont& font);
 
 // Design pixels at 96 pixels per inch for this widget's screen. Qt already scales logical
 // pixels by the screen's device pixel ratio; what remains is the part of the screen's setting
-// that Qt leaves to the font size (its logical DPI), by which the original library scaled forms.
+// that Qt leaves to the font size (its logical DPI), by which the form's design sizes scale.
 int scaled(const QWidget& widget, int designPixels);
 
 // A shortcut of the layer's (Menus.h) as Qt spells it.

@@ -39,8 +39,7 @@ ButtonImpl& buttonImpl(const TBitBtn& button)
     return static_cast<ButtonImpl&>(button.impl());
 }
 
-// The OK glyph: a green tick, as the original library's bkOK bitmap showed it; grey when the
-// button is disabled.
+// The OK glyph of a bkOK button: a green tick; grey when the button is disabled.
 void drawTick(HDC dc, int left, int centreY, int size, bool enabled)
 {
     const COLORREF colour = enabled ? RGB(0, 128, 0) : GetSysColor(COLOR_GRAYTEXT);

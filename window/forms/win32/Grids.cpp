@@ -214,7 +214,7 @@ LRESULT CALLBACK headerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
-// The list's own ways with the mouse, where they differ from the original grid's: a click picks
+// The list's own ways with the mouse, where they differ from a list-view's: a click picks
 // a row and never takes the selection away (a click below the rows only gives the focus), a
 // double click on a row acts as Enter does there, a right click opens the grid's menu.
 LRESULT CALLBACK listProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
@@ -465,7 +465,7 @@ TStringGrid::TStringGrid(TForm* owner)
     SetWindowSubclass(raw->hwnd, listProc, subclassId, reinterpret_cast<DWORD_PTR>(raw));
     raw->tip = makeToolTip(raw->hwnd);
     SetWindowSubclass(headerOf(raw->hwnd), headerProc, subclassId, reinterpret_cast<DWORD_PTR>(&raw->headerHeight));
-    // The window's font, as the original grid took its form's.
+    // The window's font, as every control takes its form's.
     const auto font = SendMessageW(win32::handleOf(*owner), WM_GETFONT, 0, 0);
     if (font != 0) {
         SendMessageW(raw->hwnd, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
@@ -549,7 +549,7 @@ void TStringGrid::sizeChanged()
         LVCOLUMNW column {};
         column.mask = LVCF_WIDTH | LVCF_FMT;
         column.fmt = LVCFMT_LEFT;
-        column.cx = Scaled(64); // the original grid's default column width
+        column.cx = Scaled(64); // a new grid's default column width
         SendMessageW(impl.hwnd, LVM_INSERTCOLUMNW, static_cast<WPARAM>(impl.shownCols), reinterpret_cast<LPARAM>(&column));
         setHeaderText(*this, impl.shownCols);
         ++impl.shownCols;

@@ -6,12 +6,13 @@
 // digits before letters, the Cyrillic letters in the order of the alphabet with Ё after Е.
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
-namespace splitter {
+namespace window {
 
 // Sorts names as Explorer lists them: on Windows by the system's own comparison
-// (platform::sortByExplorersComparison); elsewhere by explorerOrderKey. Names that are then equal
+// (sortByExplorersComparison, FileList.h); elsewhere by explorerOrderKey. Names that are then equal
 // ("a.txt" and "A.txt", which Linux holds side by side) by their code units.
 void sortAsExplorerLists(std::vector<std::filesystem::path>& names);
 
@@ -21,4 +22,4 @@ void sortAsExplorerLists(std::vector<std::filesystem::path>& names);
 // no UTF-8 weighs as U+FFFD, after every letter.
 std::u32string explorerOrderKey(const std::filesystem::path& name);
 
-} // namespace splitter
+} // namespace window

@@ -1,8 +1,6 @@
-#include "splitter/name_order.h"
+// The order of the window's list, on lists of names alone.
 
-#include "splitter/platform.h"
-
-#include "scratch_dir.h"
+#include "window/NameOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace splitter {
+namespace window {
 namespace {
 
     std::vector<std::string> sortedAsExplorerLists(const std::vector<std::string>& names)
@@ -94,30 +92,5 @@ namespace {
                     "\xED\xA0\x80.txt", "\xC4\xE0\xF2\xE0.txt" } }),
         [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
 
-    // The file list comes in Explorer's order, whatever order the file system keeps (under Wine
-    // a Linux one, unsorted, as a flash drive's would be).
-    TEST(ListTextFiles, ListsInExplorersOrder)
-    {
-        const testing::ScratchDir dir;
-        std::vector<std::string> expected
-            = { "1.TXT", "9.txt", "10.txt", "a.txt", "B.txt", "Zeta.Txt", "Арбуз.txt", "бублик.txt",
-                  "Ель.txt", "ёлка.txt", "файл2.txt", "файл10.txt", "яма.TXT" };
-#ifndef _WIN32
-        expected.push_back("\xC4\xE0\xF2\xE0.txt");
-#endif
-        std::vector<std::string> created = expected;
-        std::shuffle(created.begin(), created.end(), std::mt19937(7));
-        for (const std::string& name : created) {
-            testing::writeFile(std::filesystem::path(std::u8string(name.begin(), name.end())), "text");
-        }
-        testing::writeFile("notes.doc", "not listed");
-        std::vector<std::string> listed;
-        for (const std::filesystem::path& name : platform::listTextFiles()) {
-            const std::u8string utf8 = name.u8string();
-            listed.emplace_back(utf8.begin(), utf8.end());
-        }
-        EXPECT_EQ(listed, expected);
-    }
-
 } // namespace
-} // namespace splitter
+} // namespace window

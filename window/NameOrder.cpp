@@ -1,13 +1,15 @@
-#include "splitter/name_order.h"
+#include "window/NameOrder.h"
 
-#include "splitter/platform.h"
-#include "splitter/text.h"
+#include "window/FileList.h"
+#include "window/LetterCase.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
 
-namespace splitter {
+namespace window {
 
 namespace {
 
@@ -66,7 +68,7 @@ std::u32string explorerOrderKey(const std::filesystem::path& name)
 
 void sortAsExplorerLists(std::vector<std::filesystem::path>& names)
 {
-    if (platform::sortByExplorersComparison(names)) {
+    if (sortByExplorersComparison(names)) {
         return;
     }
     struct Keyed {
@@ -89,4 +91,4 @@ void sortAsExplorerLists(std::vector<std::filesystem::path>& names)
     names = std::move(sorted);
 }
 
-} // namespace splitter
+} // namespace window
