@@ -23,6 +23,12 @@ extern "C" int unlink(const char* name) noexcept
         withFault(faultDue(Call::unlink), [&] { return ::syscall(SYS_unlinkat, AT_FDCWD, name, 0); }));
 }
 
+extern "C" int unlinkat(int directory, const char* name, int flags) noexcept
+{
+    return systemCallResult(
+        withFault(faultDue(Call::unlink), [&] { return ::syscall(SYS_unlinkat, directory, name, flags); }));
+}
+
 extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept
 {
     return systemCallResult(

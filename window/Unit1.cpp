@@ -249,6 +249,7 @@ std::string ProgressCaption(const splitter::ReadProgress& progress, const std::s
 
 // The form's settings, in the order the original form file gives them.
 TForm1::TForm1()
+    : m_folder(window::takeStartFolder())
 {
     SetBounds(222, 145, 337, 268);
     SetCaption(formCaption);
@@ -306,7 +307,7 @@ void TForm1::ListFiles()
     const int rowsBefore = StringGrid1->RowCount();
 
     // 1. The directory search: every entry that "*.txt" matches, in the order Explorer shows.
-    const std::vector<std::filesystem::path> found = splitter::platform::listTextFiles();
+    const std::vector<std::filesystem::path> found = splitter::platform::listTextFiles(m_folder.directory);
     auto entry = found.begin();
 
     // 2.
@@ -343,7 +344,9 @@ void TForm1::MakeButtonReady()
 
 void TForm1::ListPlace(const window::StartPlace& place)
 {
-    window::enter(place);
+    if (std::optional<window::Folder> opened = window::openFolder(place, m_folder)) {
+        m_folder = std::move(*opened);
+    }
     // What the button says of the last run is no word about this folder.
     if (BitBtn1->Caption() == doneCaption) {
         MakeButtonReady();
@@ -374,7 +377,7 @@ void TForm1::RefreshClick()
 void TForm1::OpenFolderClick()
 {
     const std::optional<std::filesystem::path> chosen
-        = forms::SelectDirectory("Выберите папку с выгрузками", std::filesystem::current_path());
+        = forms::SelectDirectory("Выберите папку с выгрузками", window::wholePath(m_folder));
     if (chosen) {
         ListPlace(window::StartPlace { *chosen, {}, 0 });
     }
@@ -382,7 +385,7 @@ void TForm1::OpenFolderClick()
 
 void TForm1::ShowFolderClick()
 {
-    const std::filesystem::path folder = std::filesystem::current_path();
+    const std::filesystem::path folder = window::wholePath(m_folder);
     if (!forms::ShowFolder(folder)) {
         forms::Application->ShowMessageBox(
             "Не удаётся показать папку «" + splitter::nameForMessage(folder) + "»", "Внимание!", forms::BoxIcon::warning);
@@ -430,7 +433,16 @@ void TForm1::BitBtn1Click()
         };
         options.progress = [&progress](const splitter::ReadProgress& read) { progress.Read(read); };
         options.stop = &stop.asked;
-        summary = splitter::splitRun(fileName, options);
+        const std::filesystem::path source = m_folder.path / fileName;
+        try {
+            summary = splitter::splitRun(source, m_folder.directory, options);
+        } catch (const splitter::Refusal& refusal) {
+            // The box names the source as the list shows it.
+            if (refusal.fileName() != source || source == fileName) {
+                throw;
+            }
+            throw splitter::Refusal(refusal.reason(), fileName, refusal.explanation());
+        }
     } catch (...) {
         notices.RunEnded();
         throw;

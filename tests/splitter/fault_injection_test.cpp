@@ -111,6 +111,22 @@ extern "C" int unlink(const char* name) noexcept
     return result;
 }
 
+extern "C" int unlinkat(int directory, const char* name, int flags) noexcept
+{
+    if (const int error = runHook(raceHooks.beforeUnlink, std::string_view(name)); error != 0) {
+        errno = error;
+        return -1;
+    }
+    const int result = systemCallResult(
+        withFault(faultDue(Call::unlink), [&] { return ::syscall(SYS_unlinkat, directory, name, flags); }));
+    const int error = errno;
+    if (result == 0) {
+        runHook(raceHooks.afterUnlink, std::string_view(name));
+    }
+    errno = error;
+    return result;
+}
+
 extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept
 {
     if (((flags & AT_EMPTY_PATH) != 0 && raceHooks.refuseLinkingDescriptors)
@@ -247,14 +263,20 @@ private:
     std::optional<std::string> m_refusal;
 };
 
-std::optional<IoError> runAndCatch(const fs::path& source, RunRecord& record, std::optional<SplitSummary>& summary)
+std::optional<IoError> runAndCatch(const fs::path& source, const platform::Directory& directory, RunRecord& record,
+    std::optional<SplitSummary>& summary)
 {
     try {
-        summary = splitRun(source, {.notice = record.notice(), .observer = record.observer()});
+        summary = splitRun(source, directory, {.notice = record.notice(), .observer = record.observer()});
     } catch (const IoError& error) {
         return error;
     }
     return std::nullopt;
+}
+
+std::optional<IoError> runAndCatch(const fs::path& source, RunRecord& record, std::optional<SplitSummary>& summary)
+{
+    return runAndCatch(source, splitter::testing::here(), record, summary);
 }
 
 // --- Full disk ---------------------------------------------------------------------------
@@ -460,9 +482,11 @@ TEST(FileLimit, ReachedGivesTooManyOpenFilesAndLeavesNothingOpen)
         std::optional<SplitSummary> summary;
         std::optional<IoError> error;
         {
+            // Opened by the caller, before the run.
+            const platform::Directory directory = testing::here();
             const FileLimit limit(limitCase.freeSlots);
             ASSERT_TRUE(limit.applied());
-            error = runAndCatch("export.txt", record, summary);
+            error = runAndCatch("export.txt", directory, record, summary);
         }
         ASSERT_TRUE(error.has_value()) << limitCase.freeSlots << " free descriptors";
         EXPECT_EQ(error->code(), 4);
@@ -491,10 +515,11 @@ TEST(FileLimit, NoDescriptorToSpareAtAFragmentsEndLeavesItsNameAsEver)
     std::optional<IoError> error;
     {
         // The directory's lock, the source, and the fragment (the directory is read before it
-        // with a descriptor of its own, closed again).
+        // with a descriptor of its own, closed again). The directory is the caller's.
+        const platform::Directory directory = testing::here();
         const FileLimit limit(3);
         ASSERT_TRUE(limit.applied());
-        error = runAndCatch("export.txt", record, summary);
+        error = runAndCatch("export.txt", directory, record, summary);
     }
     ASSERT_FALSE(error.has_value()) << error->what();
     EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "");
@@ -585,7 +610,7 @@ TEST(SplitRun, SourceThatShrinksDuringTheRunGivesItsLeadingLines)
             fs::resize_file("export.txt", 100);
         }
     };
-    const SplitSummary summary = splitRun("export.txt", {.notice = record.notice(), .observer = observer});
+    const SplitSummary summary = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = observer});
     EXPECT_EQ(summary.fragments, static_cast<std::int32_t>(record.fragments.size()));
     EXPECT_EQ(testing::checkLeadingLines(joinedFragments(record), source), "");
     EXPECT_LT(summary.fragments, 6001);
@@ -606,7 +631,7 @@ TEST(SplitRun, SourceThatGrowsDuringTheRunIsSplitToItsNewEnd)
             std::ofstream("export.txt", std::ios::binary | std::ios::app) << appended;
         }
     };
-    const SplitSummary summary = splitRun("export.txt", {.notice = record.notice(), .observer = observer});
+    const SplitSummary summary = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = observer});
     EXPECT_EQ(testing::checkFinishedRun(source + appended, before, record, summary), "");
 }
 
@@ -672,7 +697,7 @@ TEST_P(LinkedWorkingName, LeavesTheFileOutsideUntouched)
     std::optional<IoError> error;
     std::optional<SplitSummary> summary;
     try {
-        summary = splitRun("export.txt", {.notice = record.notice(), .observer = observer});
+        summary = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = observer});
     } catch (const IoError& caught) {
         error = caught;
     }
@@ -753,7 +778,7 @@ TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReache
         firstFinished = true;
     };
     try {
-        summary = splitRun("export.txt", {.notice = record.notice(), .observer = observer});
+        summary = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = observer});
     } catch (const Refusal& error) {
         if (error.reason() != Refusal::Reason::fragmentReplaced) {
             throw;
@@ -802,7 +827,7 @@ std::ostream& operator<<(std::ostream& out, Ends ends)
 Ends splitAndTell(const fs::path& source, RunRecord& record, std::optional<SplitSummary>& summary, std::string& message)
 {
     try {
-        summary = splitRun(source, {.notice = record.notice(), .observer = record.observer()});
+        summary = splitRun(source, splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
         return Ends::finished;
     } catch (const Refusal& error) {
         message = error.what();
@@ -988,7 +1013,7 @@ TEST_P(CoUser, FileUnderAWorkingNameIsLeftAsItWasAndNoFragmentHasTwoNames)
     const std::optional<std::string> told = testing::runAsAnotherUser(runner, [] {
         RunRecord record;
         try {
-            splitRun("export.txt", {.notice = record.notice(), .observer = record.observer()});
+            splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
             return std::string("finished");
         } catch (const Refusal& refusal) {
             return std::string(refusal.reason() == Refusal::Reason::notRemovable ? "not removable: " : "refused: ")
@@ -1105,7 +1130,7 @@ TEST(OlderKernel, FragmentsTakeTheirNamesThroughProc)
     const Hooked hooked({.beforeUnlink = {}, .afterUnlink = {}, .beforeNaming = {}, .refuseLinkingDescriptors = true});
     RunRecord record;
     const SplitSummary summary
-        = splitRun("export.txt", {.notice = record.notice(), .observer = record.observer()});
+        = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
     EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "");
     EXPECT_EQ(raceHooks.refusedDescriptorLinks, 3);
 }
@@ -1201,12 +1226,12 @@ struct CallUnderFault {
 };
 
 const CallUnderFault callsUnderFault[] = {
-    {Call::open, "open (create, source)", false},
+    {Call::open, "open, openat (create, source)", false},
     {Call::write, "write (flush)", false},
     {Call::close, "close", false},
-    {Call::status, "stat, lstat", false},
+    {Call::status, "stat, lstat, fstatat", false},
     {Call::link, "link, linkat", true},
-    {Call::unlink, "unlink", true},
+    {Call::unlink, "unlink, unlinkat", true},
     {Call::rename, "renameat2", true},
     {Call::readBack, "pread (a long date line moves on)", false},
     {Call::truncate, "ftruncate (a long date line moves on)", false},
@@ -1239,7 +1264,7 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
     // each date-marker line moves on to its fragment from the one before.
     for (const std::size_t bufferSize : {std::size_t{0}, std::size_t{16}}) {
         const auto split = [&](RunRecord& record) {
-            return splitRun("export.txt",
+            return splitRun("export.txt", splitter::testing::here(),
                 SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
         };
         const std::string small = std::string(bufferSize == 0 ? "" : ", read buffer 16")
@@ -1337,7 +1362,7 @@ TEST(DiskFullDuringTheMove, LeavesEachFileItsOwnLeadingBytesAndNamesAFileThatIsT
         titleMarker, "B" + sourceMarker, "last"});
     constexpr std::size_t bufferSize = 256;
     const auto split = [&](RunRecord& record) {
-        return splitRun("export.txt",
+        return splitRun("export.txt", splitter::testing::here(),
             SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
     };
     int writes = 0;
@@ -1420,7 +1445,7 @@ TEST(FifoSource, WaitsForItsWriter)
     });
     RunRecord record;
     const SplitSummary summary
-        = splitRun("export.txt", {.notice = record.notice(), .observer = record.observer()});
+        = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
     exporter.join();
     EXPECT_EQ(summary.fragments, 2);
     EXPECT_EQ(joinedFragments(record), source);
@@ -1444,7 +1469,7 @@ TEST(FreshCreation, NeverOpensWhatALinkUnderAWorkingNamePointsTo)
         return false;
     };
     RunRecord record;
-    splitRun("export.txt", {.notice = record.notice(), .observer = record.observer()});
+    splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
     faultPlan = FaultPlan{};
     EXPECT_EQ(openedThrough, 0);
     EXPECT_EQ(readFile("../outside/victim.txt"), "not to be touched");
@@ -1507,7 +1532,7 @@ TEST(SplitRun, HundredMegabyteTitleLineSplitsWhole)
     const Snapshot before = testing::snapshot();
     RunRecord record;
     const SplitSummary summary
-        = splitRun("export.txt", {.notice = record.notice(), .observer = record.observer()});
+        = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
     EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "");
     ASSERT_EQ(record.fragments.size(), 3U);
     EXPECT_EQ(record.fragments[1].name, platform::nativeFileName(expectedName));

@@ -125,14 +125,18 @@ inline void aFileListsItsDirectoryAndIsTheSelectedRow()
 inline void aDirectoryIsListedAsIfStartedThere()
 {
     writeFixture();
+    const std::filesystem::path top = std::filesystem::current_path();
     startWith({ "exports" });
     CHECK_EQ(listedNames(), (std::set<std::string> { "a.txt", "b.txt", "c.txt" }));
     CHECK_EQ(Form1->StringGrid1->Row(), 1);
     const std::string first = utf8Of(Form1->StringGrid1->Cells(0, 1));
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     const std::string title(1, static_cast<char>(first[0] - 'a' + 'A'));
-    CHECK_EQ(readFile(finalName(2, title)), document(title));
-    CHECK(!std::filesystem::exists("a.txt") || readFile("a.txt") == document("A"));
+    CHECK_EQ(readFile(std::filesystem::path("exports") / finalName(2, title)), document(title));
+    CHECK(!std::filesystem::exists("exports/a.txt") || readFile("exports/a.txt") == document("A"));
+    // The window keeps its folder; the process stays where it started.
+    CHECK_EQ(std::filesystem::current_path(), top);
+    CHECK(!std::filesystem::exists(finalName(2, title)));
 }
 
 // notes.md is no row of the list: the start is as in that directory without a PATH.
