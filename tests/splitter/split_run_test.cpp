@@ -712,11 +712,79 @@ TEST(SplitRun, RunsInDifferentDirectoriesDoNotWaitForEachOther)
     std::filesystem::create_directory("other");
     writeFile(sourceName, "a\r\n");
     const platform::DirectoryLock otherRun(splitter::testing::here());
-    std::filesystem::current_path("other");
-    writeFile(sourceName, "b\r\n");
-    const Outcome outcome = split();
-    std::filesystem::current_path("..");
-    EXPECT_EQ(outcome.files, (Files{{".txt", "b\r\n"}}));
+    writeFile(std::filesystem::path("other") / sourceName, "b\r\n");
+    splitRun(std::filesystem::path("other") / sourceName, platform::Directory("other"), SplitOptions{});
+    Files files = filesIn("other");
+    files.erase(sourceName);
+    EXPECT_EQ(files, (Files{{".txt", "b\r\n"}}));
+}
+
+// The source is found from the current directory as given, the fragments go to the directory
+// the run is handed, and the process stays where it was: whether the directory is named
+// relatively or wholly, and whether the source lies inside it or elsewhere.
+TEST(SplitRun, WritesIntoTheDirectoryItIsGivenAndNeverChangesTheCurrentOne)
+{
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        std::filesystem::path directory;
+        std::filesystem::path source;
+    };
+    const std::string source = crlf({"pre", dateLine, titleLine, "A" + sourceMarker});
+    const std::filesystem::path whole = std::filesystem::current_path() / "out";
+    const Case cases[] = {
+        {"a relative directory, the source beside it", "out", "export.txt"},
+        {"a whole path, the source beside it", whole, "export.txt"},
+        {"the source inside the directory", "out", std::filesystem::path("out") / "inside.txt"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::filesystem::remove_all("out");
+        std::filesystem::create_directory("out");
+        writeFile("export.txt", source);
+        writeFile(std::filesystem::path("out") / "inside.txt", source);
+        const std::filesystem::path before = std::filesystem::current_path();
+        const platform::Directory out(test.directory);
+        const SplitSummary summary = splitRun(test.source, out, SplitOptions{});
+        EXPECT_EQ(std::filesystem::current_path(), before);
+        EXPECT_EQ(summary.fragments, 2);
+        EXPECT_EQ(filesIn(), (Files{{"export.txt", source}})) << "nothing beside the source";
+        Files files = filesIn("out");
+        EXPECT_EQ(files.erase("inside.txt"), 1U);
+        EXPECT_EQ(files, (Files{{".txt", "pre\r\n"}, {cp1251ToUtf8("2A" + sourceMarker + ".txt"),
+                                                  crlf({dateLine, titleLine, "A" + sourceMarker})}}));
+    }
+}
+
+// A directory is opened as entering it would be: what names none is refused before any run.
+TEST(Directory, IsRefusedWhereNoDirectoryCanBeEntered)
+{
+    ScratchDir dir;
+    writeFile("file.txt", "x");
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        int code;
+    };
+    const Case cases[] = {
+        {"nothing", "missing", ioerror::fileNotFound},
+#ifdef _WIN32
+        {"a file", "file.txt", 267}, // ERROR_DIRECTORY, as the system refuses to enter it
+#else
+        {"a file", "file.txt", ioerror::invalidFilename},
+#endif
+        {"through a file", "file.txt/below", ioerror::invalidFilename},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        try {
+            const platform::Directory opened(test.path);
+            ADD_FAILURE() << "opened";
+        } catch (const IoError& error) {
+            EXPECT_EQ(error.code(), test.code);
+            EXPECT_EQ(error.operation(), FileOperation::none);
+        }
+    }
 }
 
 #ifndef _WIN32
