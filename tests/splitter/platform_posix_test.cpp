@@ -153,37 +153,41 @@ TEST(Platform, NeverGivesASecondNameToAFileWhoseFirstCannotGo)
         GTEST_SKIP() << "another user's file and a third user's process need root";
     }
     ScratchDir dir;
-    std::filesystem::create_directory("shared");
-    std::filesystem::permissions("shared", std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
-    std::filesystem::current_path("shared");
-    writeFile("theirs.txt", "their bytes");
-    ASSERT_EQ(::chown("theirs.txt", 65534, 65534), 0);
-    std::filesystem::permissions("theirs.txt", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
-            | std::filesystem::perms::others_read | std::filesystem::perms::others_write);
-    const std::optional<std::string> told = testing::runAsAnotherUser(54321, [] {
-        const int fd = ::open("theirs.txt", O_RDWR | O_CLOEXEC);
+    const std::filesystem::path shared = "shared";
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    writeFile(shared / "theirs.txt", "their bytes");
+    ASSERT_EQ(::chown("shared/theirs.txt", 65534, 65534), 0);
+    std::filesystem::permissions(shared / "theirs.txt", std::filesystem::perms::owner_read
+            | std::filesystem::perms::owner_write | std::filesystem::perms::others_read
+            | std::filesystem::perms::others_write);
+    // Opened before the user changes: the scratch directory above it lets only its owner in.
+    const Directory directory(shared);
+    const std::optional<std::string> told = testing::runAsAnotherUser(54321, [&] {
+        const int fd = ::openat(static_cast<int>(directory.nativeHandle()), "theirs.txt", O_RDWR | O_CLOEXEC);
         if (fd < 0) {
             return std::string("cannot open it");
         }
         const NativeFile file(fd, "theirs.txt");
         std::string result;
         try {
-            result = nameOpenFile(splitter::testing::here(), file, "final.txt") ? "named" : "not named";
+            result = nameOpenFile(directory, file, "final.txt") ? "named" : "not named";
         } catch (const IoError& error) {
             result = std::string("naming failed: ") + error.what();
         }
-        return result + (errorCodeOf([] { renameNoReplace(splitter::testing::here(), "theirs.txt", "moved.txt"); }) != 0 ? ", not renamed" : ", renamed");
+        const bool renamed = errorCodeOf([&] { renameNoReplace(directory, "theirs.txt", "moved.txt"); }) == 0;
+        return result + (renamed ? ", renamed" : ", not renamed");
     });
     if (!told) {
         GTEST_SKIP() << "cannot run as another user here";
     }
     EXPECT_EQ(*told, "not named, not renamed");
     struct stat status {};
-    ASSERT_EQ(::stat("theirs.txt", &status), 0);
+    ASSERT_EQ(::stat("shared/theirs.txt", &status), 0);
     EXPECT_EQ(status.st_nlink, 1U);
-    EXPECT_FALSE(std::filesystem::exists("final.txt"));
-    EXPECT_FALSE(std::filesystem::exists("moved.txt"));
-    EXPECT_EQ(readFile("theirs.txt"), "their bytes");
+    EXPECT_FALSE(std::filesystem::exists(shared / "final.txt"));
+    EXPECT_FALSE(std::filesystem::exists(shared / "moved.txt"));
+    EXPECT_EQ(readFile(shared / "theirs.txt"), "their bytes");
 }
 
 TEST(Platform, RenameMovesTheFile)
