@@ -306,18 +306,18 @@ TEST_P(DiskFull, StopsWithIoError112AndLeavesNothingOpen)
     if (disk.refusal()) {
         GTEST_SKIP() << *disk.refusal();
     }
-    const InDirectory inDisk(disk.path());
-    const Snapshot before = testing::snapshot();
+    const Snapshot before = testing::snapshot(disk.path());
     const int descriptors = testing::openDescriptorCount();
     RunRecord record;
     std::optional<SplitSummary> summary;
-    const std::optional<IoError> error = runAndCatch("../export.txt", record, summary);
+    const std::optional<IoError> error
+        = runAndCatch("export.txt", platform::Directory(disk.path()), record, summary);
     ASSERT_TRUE(error.has_value()) << "the run did not notice the full disk";
     EXPECT_EQ(error->code(), 112);
     EXPECT_STREQ(error->what(), "I/O error 112");
     EXPECT_EQ(testing::openDescriptorCount(), descriptors);
     EXPECT_EQ(record.fragments.size(), diskCase.finishedFragments);
-    EXPECT_EQ(testing::checkStoppedRun(diskCase.source, before, record), "");
+    EXPECT_EQ(testing::checkStoppedRun(diskCase.source, before, record, 0, 0, disk.path()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, DiskFull,
@@ -1495,17 +1495,17 @@ TEST(ReadOnlyFileSystem, CreatingTheFirstFragmentFailsAndChangesNothing)
         if (disk.refusal()) {
             GTEST_SKIP() << *disk.refusal();
         }
-        const InDirectory inDisk(disk.path());
-        const Snapshot before = testing::snapshot();
+        const Snapshot before = testing::snapshot(disk.path());
         const int descriptors = testing::openDescriptorCount();
         RunRecord record;
         std::optional<SplitSummary> summary;
-        const std::optional<IoError> error = runAndCatch("export.txt", record, summary);
+        const std::optional<IoError> error
+            = runAndCatch(disk.path() / "export.txt", platform::Directory(disk.path()), record, summary);
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(error->code(), sourcePresent ? 5 : 2) << (sourcePresent ? "with" : "without") << " the source";
         EXPECT_STREQ(error->what(), sourcePresent ? "File access denied" : "File not found");
         EXPECT_EQ(testing::openDescriptorCount(), descriptors);
-        EXPECT_EQ(testing::snapshot(), before);
+        EXPECT_EQ(testing::snapshot(disk.path()), before);
     }
 }
 
