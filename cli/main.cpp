@@ -249,10 +249,8 @@ Options parse(const std::vector<std::filesystem::path>& args)
 // given with -C, every other name as it is.
 class Names {
 public:
-    Names(std::filesystem::path given, std::filesystem::path used, bool standardInput,
-        std::filesystem::path directory)
+    Names(std::filesystem::path given, bool standardInput, std::filesystem::path directory)
         : m_given(std::move(given))
-        , m_used(std::move(used))
         , m_standardInput(standardInput)
         , m_directory(std::move(directory))
     {
@@ -260,7 +258,7 @@ public:
 
     std::string operator()(const std::filesystem::path& name) const
     {
-        if (name == m_used) {
+        if (name == m_given) {
             return m_standardInput ? std::string("standard input") : shellQuote(utf8(m_given));
         }
         if (name == "." && !m_directory.empty()) {
@@ -269,11 +267,10 @@ public:
         return shellQuote(utf8(name));
     }
 
-    std::string source() const { return (*this)(m_used); }
+    std::string source() const { return (*this)(m_given); }
 
 private:
     std::filesystem::path m_given;
-    std::filesystem::path m_used;
     bool m_standardInput;
     std::filesystem::path m_directory;
 };
@@ -321,21 +318,19 @@ std::string plural(std::uint64_t count, std::string_view one, std::string_view m
 
 int run(const Options& options)
 {
-    const std::filesystem::path& given = options.operands.front();
-    const bool standardInput = given == "-";
-    // The source is found from where the command started, the fragments go to DIR.
-    const std::filesystem::path source
-        = !options.directory.empty() && !standardInput ? std::filesystem::absolute(given) : given;
-    const Names names(given, source, standardInput, options.directory);
+    const std::filesystem::path& source = options.operands.front();
+    const bool standardInput = source == "-";
+    const Names names(source, standardInput, options.directory);
 
-    if (!options.directory.empty()) {
-        try {
-            splitter::platform::changeDirectory(options.directory);
-        } catch (const splitter::IoError& error) {
-            message("cannot change directory to " + shellQuote(utf8(options.directory)) + ": "
-                + splitter::withTerminalPeriod(error.what()));
-            return stoppedByError;
-        }
+    // The source is found from where the command started, the fragments go to DIR.
+    std::optional<splitter::platform::Directory> directory;
+    try {
+        directory.emplace(options.directory.empty() ? splitter::platform::Directory::current()
+                                                    : splitter::platform::Directory(options.directory));
+    } catch (const splitter::IoError& error) {
+        message("cannot change directory to " + shellQuote(utf8(options.directory)) + ": "
+            + splitter::withTerminalPeriod(error.what()));
+        return stoppedByError;
     }
 
     std::filesystem::path firstName;
@@ -370,7 +365,7 @@ int run(const Options& options)
 
     splitter::SplitSummary summary;
     try {
-        summary = splitter::splitRun(source, split);
+        summary = splitter::splitRun(source, *directory, split);
     } catch (const splitter::IoError& error) {
         message(describe(error, names));
         return stoppedByError;

@@ -113,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::filesystem::path source = splitter::fuzz::scratchDirectory() / "source.txt";
     const std::filesystem::path copy = splitter::fuzz::scratchDirectory() / "copy.txt";
+    const splitter::platform::Directory scratch(splitter::fuzz::scratchDirectory());
     splitter::fuzz::writeBytes(source, bytes);
     splitter::testing::ReferenceKind kind;
     const std::vector<std::string> expected = splitter::testing::referenceLines(bytes, kind);
@@ -133,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     splitter::TextWriter writer(writeBuffer);
-    writer.create(copy);
+    writer.create(scratch, copy.filename());
     for (const std::string_view line : expected) {
         writer.writeLine(line);
     }
@@ -147,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static const splitter::StopSequences stops{"aaa", "\xC4\xE0\xF2", "\xD0\x94\xD0"};
         splitter::TextReader reader(source, readBuffer);
         splitter::TextWriter lent(writeBuffer);
-        lent.create(copy);
+        lent.create(scratch, copy.filename());
         reader.beforeEachFill([&] { lent.returnBorrowed(); });
         while (!reader.atEnd()) {
             if (const std::string_view lines = reader.readCrLfLinesUpTo(stops); !lines.empty()) {
@@ -175,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The same lines written in the export's own kind, as a fragment of it is.
     splitter::TextWriter encoding(writeBuffer);
     encoding.encodeAs(exportKind);
-    encoding.create(copy);
+    encoding.create(scratch, copy.filename());
     for (const std::string_view line : expected) {
         encoding.writeLine(line);
     }

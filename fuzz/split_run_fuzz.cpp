@@ -23,6 +23,12 @@ extern "C" int unlink(const char* name) noexcept
         withFault(faultDue(Call::unlink), [&] { return ::syscall(SYS_unlinkat, AT_FDCWD, name, 0); }));
 }
 
+extern "C" int unlinkat(int directory, const char* name, int flags) noexcept
+{
+    return systemCallResult(
+        withFault(faultDue(Call::unlink), [&] { return ::syscall(SYS_unlinkat, directory, name, flags); }));
+}
+
 extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept
 {
     return systemCallResult(
@@ -114,23 +120,6 @@ std::string expand(std::string_view raw)
     return out;
 }
 
-// libFuzzer reads its corpus and writes crashing inputs by relative names, so the run's
-// directory is current only while the run is checked.
-class InDirectory {
-public:
-    explicit InDirectory(const fs::path& dir)
-        : m_previous(fs::current_path())
-    {
-        fs::current_path(dir);
-    }
-    ~InDirectory() { fs::current_path(m_previous); }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-private:
-    fs::path m_previous;
-};
-
 void emptyDirectory(const fs::path& dir)
 {
     for (const auto& entry : fs::directory_iterator(dir)) {
@@ -151,7 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path outside = splitter::fuzz::scratchDirectory() / "outside";
     emptyDirectory(work);
     emptyDirectory(outside);
-    const InDirectory inWork(work);
 
     constexpr std::size_t header = 6;
     const std::uint8_t setup = size > 0 ? data[0] : 0;
@@ -162,30 +150,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int faultNumber = size > 5 ? 1 + data[5] : 1;
     const std::string raw = size > header ? std::string(reinterpret_cast<const char*>(data) + header, size - header) : "";
     const std::string source = saved(setup & expandMarkers ? expand(raw) : raw, savedAs, (kindByte & 0x80) != 0);
-    const fs::path sourceName = setup & sourceIsTwo ? "2.txt" : "export.txt";
+    const fs::path sourceName = work / (setup & sourceIsTwo ? "2.txt" : "export.txt");
 
     splitter::fuzz::writeBytes(sourceName, source);
     splitter::fuzz::writeBytes(outside / "victim.txt", "not to be touched");
     if (setup & finalNameTaken) {
-        splitter::fuzz::writeBytes(".txt", "older file");
+        splitter::fuzz::writeBytes(work / ".txt", "older file");
     }
     if (setup & linkToOutside) {
-        fs::create_symlink("../outside/victim.txt", "output2.txt");
+        fs::create_symlink("../outside/victim.txt", work / "output2.txt");
     } else if (setup & danglingSecond) {
-        fs::create_symlink("../outside/nothing.txt", "output2.txt");
+        fs::create_symlink("../outside/nothing.txt", work / "output2.txt");
     }
     if (setup & readOnlyThird) {
-        splitter::fuzz::writeBytes("output3.txt", "read-only");
-        fs::permissions("output3.txt", fs::perms::owner_read);
+        splitter::fuzz::writeBytes(work / "output3.txt", "read-only");
+        fs::permissions(work / "output3.txt", fs::perms::owner_read);
     }
     if (setup & directoryFourth) {
-        fs::create_directory("output4.txt");
+        fs::create_directory(work / "output4.txt");
     }
     if (setup & sourceAsFifth) {
-        fs::create_hard_link(sourceName, "output5.txt");
+        fs::create_hard_link(sourceName, work / "output5.txt");
     }
 
-    const splitter::testing::Snapshot before = splitter::testing::snapshot();
+    const splitter::testing::Snapshot before = splitter::testing::snapshot(work);
     const splitter::testing::Snapshot outsideBefore = splitter::testing::snapshot(outside);
     const int descriptors = splitter::testing::openDescriptorCount();
     RunRecord record;
@@ -210,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             options.notice = record.notice();
             options.observer = record.observer();
             options.readBufferSize = bufferSize;
-            summary = splitter::splitRun(sourceName, options);
+            summary = splitter::splitRun(sourceName, splitter::platform::Directory(work), options);
         } catch (const splitter::Error& error) {
             stopped = error.what();
             const auto* refusal = dynamic_cast<const splitter::Refusal*>(&error);
@@ -222,12 +210,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool faulted = faultAt != 0 && faultPlan.counts[static_cast<int>(faultPlan.call)] >= faultPlan.nth;
     if (summary) {
-        problem = splitter::testing::checkFinishedRun(source, before, record, *summary);
+        problem = splitter::testing::checkFinishedRun(source, before, record, *summary, work);
     } else {
         // Only what the directory was given, or a fault, may stop a run.
         require(faulted || (setup & (readOnlyThird | directoryFourth | danglingSecond | sourceAsFifth)) != 0, *stopped);
         // A fault while a long date line moves on leaves the next fragment's name made early.
-        problem = splitter::testing::checkStoppedRun(source, before, record, faulted ? 1 : 0, lineLeftIn);
+        problem = splitter::testing::checkStoppedRun(source, before, record, faulted ? 1 : 0, lineLeftIn, work);
     }
     require(problem.empty(), problem);
     require(splitter::testing::snapshot(outside) == outsideBefore, "a file outside the directory changed");

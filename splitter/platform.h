@@ -7,6 +7,9 @@
 // the file and that operation in it, at the call that failed; the calls on names alone (renames,
 // removals, lookups, listings) give the code only: the run reports those in words of its own,
 // as the notice of a fragment that kept its working name.
+//
+// Every call on a name finds it in the Directory it is given; only the source is opened by a
+// path as the user gave it (openForReading), from the process's current directory.
 
 #include "splitter/export_encoding.h"
 
@@ -115,6 +118,35 @@ private:
     std::filesystem::path m_name;
 };
 
+// A directory held open, which the calls below name files in: a run works in the directory it
+// is given, whatever the process's current directory is, and never changes that. Move-only;
+// closes itself. On POSIX systems names are looked up from its descriptor (openat() and its
+// kin); on Windows, whose file calls take paths, from its full path, made once when it is
+// opened, while the handle held without delete sharing keeps that path from being renamed or
+// removed, as the system keeps a current directory.
+class Directory {
+public:
+    // Opens the directory as changing into it would: raises IoError (the code alone) where
+    // that would fail, for a name that leads to no directory or one that may not be entered.
+    explicit Directory(const std::filesystem::path& name);
+    // The process's current directory, whichever it is at each call, opened without a check: a
+    // run reports a current directory that it cannot use where it first needs it, at its lock.
+    static Directory current();
+
+    // What the backend finds names from: a descriptor, a handle, or the current directory's mark.
+    NativeFile::Handle nativeHandle() const noexcept;
+    // On Windows the full path that names in the directory are joined to; empty elsewhere, and
+    // for the current directory, whose names stay relative.
+    const std::filesystem::path& fullPath() const noexcept { return m_fullPath; }
+
+private:
+    Directory() = default;
+
+    NativeFile m_handle;
+    bool m_current = false;
+    std::filesystem::path m_fullPath;
+};
+
 // Opens an existing file with read access; a directory cannot be opened (code 5). A FIFO is
 // returned once a writer has opened it, so that a source still to be written is not empty.
 NativeFile openForReading(const std::filesystem::path& name);
@@ -122,14 +154,11 @@ NativeFile openForReading(const std::filesystem::path& name);
 // Whether openForReading would open what the name leads to, asked without opening anything
 // where the system allows (POSIX), and on Windows by opening the entry itself, never what a
 // link points to.
-bool opensForReading(const std::filesystem::path& name);
+bool opensForReading(const Directory& directory, const std::filesystem::path& name);
 
 // The standard input as a file of its own, which errors call `name`: closing it leaves the
 // process's standard input open.
 NativeFile standardInput(const std::filesystem::path& name);
-
-// Makes the directory the current directory of the process.
-void changeDirectory(const std::filesystem::path& name);
 
 // Creates the file, or empties an existing one. Refuses read-only files (code 5) whatever the
 // privileges of the process, and on Windows hidden and system files too. On POSIX systems it
@@ -139,7 +168,7 @@ void changeDirectory(const std::filesystem::path& name);
 // user's file in a sticky directory. `notRemoved` is the code of the caller's failed attempt to
 // remove what stands under the name, or 0: then nothing there is written into, and the open
 // only tells why it cannot be used.
-NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep = std::nullopt,
+NativeFile createForWriting(const Directory& directory, const std::filesystem::path& name, const std::optional<FileIdentity>& keep = std::nullopt,
     int notRemoved = 0);
 
 // Creates the file only when no entry of that name exists yet; the result is then an empty
@@ -147,15 +176,15 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
 // that what has been written can be read back). Returns nothing when the name
 // is taken or the system refuses for any other reason: the caller then goes the ordinary way,
 // which reports the reason. Raises only for what createForWriting would raise on a new file.
-std::optional<NativeFile> createNew(const std::filesystem::path& name);
+std::optional<NativeFile> createNew(const Directory& directory, const std::filesystem::path& name);
 
 // Deletes a file; a read-only file cannot be deleted (code 5).
-void erase(const std::filesystem::path& name);
+void erase(const Directory& directory, const std::filesystem::path& name);
 
 // Renames a closed file; never replaces an existing entry (code 183 when the target exists).
 // Whatever step fails, the file ends with one name, and nothing that somebody else put under
 // either name is removed.
-void renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+void renameNoReplace(const Directory& directory, const std::filesystem::path& from, const std::filesystem::path& to);
 
 // A rename of an open file in steps, so that a file whose close reports an error (as network
 // file systems report failed writes) never keeps the new name. nameOpenFile() gives the open
@@ -163,17 +192,19 @@ void renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 // (code 183 when the target exists); on Windows the file moves to it, on Linux it has both
 // names until completeRename(). Returns false, having changed nothing, where the system cannot
 // name a file by what is held open; the caller then renames by name after closing it.
-bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to);
+bool nameOpenFile(const Directory& directory, const NativeFile& file, const std::filesystem::path& to);
 
 // Once the file has been closed without an error: `from` is removed while it still leads to the
 // file (a file somebody else put there keeps it). Raises when it cannot be removed, having
 // taken `to` away again, so that the file keeps one name.
-void completeRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to);
+void completeRename(const Directory& directory, const FileIdentity& file, const std::filesystem::path& from,
+    const std::filesystem::path& to);
 
 // Once the close has failed: the file goes back to `from`, and `to` is taken away while it still
 // leads to the file, so that nothing incomplete stands under it. Should that fail too, the file
 // keeps `to` as well.
-void undoRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
+void undoRename(const Directory& directory, const FileIdentity& file, const std::filesystem::path& from,
+    const std::filesystem::path& to) noexcept;
 
 // Files that have no name until they are complete, where the system has them (Linux with
 // O_TMPFILE and /proc mounted); elsewhere unnamedFilesAvailable() is false and the calls below
@@ -181,12 +212,12 @@ void undoRename(const FileIdentity& file, const std::filesystem::path& from, con
 // created under a name and renamed costs three.
 bool unnamedFilesAvailable();
 
-// Creates a file without a name in the current directory, open for reading and writing (as
+// Creates a file without a name in the directory, open for reading and writing (as
 // createNew), which errors call `name`, the name it is to stand under should it stop incomplete;
 // nothing when the system refuses, with `unsupported` set where it cannot make such files at all
 // (the file system lacks them), so that the caller stops asking. A file the umask would make
 // read-only is given up again, for the ordinary way to report the refusal as it does.
-std::optional<NativeFile> createUnnamed(const std::filesystem::path& name, bool& unsupported);
+std::optional<NativeFile> createUnnamed(const Directory& directory, const std::filesystem::path& name, bool& unsupported);
 
 // A second descriptor of the open file, under its name: the file lives on while one of them is
 // open.
@@ -195,18 +226,18 @@ NativeFile duplicate(const NativeFile& file);
 // Gives the open unnamed file the name `to`, never replacing an existing entry (code 183 when
 // the target exists); raises whatever keeps it from taking the name, as a failure to create
 // `to`. A link that reports an error but took effect is taken as made.
-void linkUnnamed(const NativeFile& file, const std::filesystem::path& to);
+void linkUnnamed(const Directory& directory, const NativeFile& file, const std::filesystem::path& to);
 
-// Calls `each` with the name of every entry of the current directory, in no particular order.
-void forEachEntry(const std::function<void(std::string_view)>& each);
+// Calls `each` with the name of every entry of the directory, in no particular order.
+void forEachEntry(const Directory& directory, const std::function<void(std::string_view)>& each);
 
-// Holds the current directory for one split run until it is destroyed; a second attempt, from
+// Holds the directory for one split run until it is destroyed; a second attempt, from
 // this process or another, is refused (Refusal::Reason::directoryBusy). Where the lock cannot be
 // taken for any other reason (a file system without locks, a directory in the lock file's place)
 // it is refused as directoryNotLockable, with why.
 class DirectoryLock {
 public:
-    DirectoryLock();
+    explicit DirectoryLock(const Directory& directory);
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;
 
@@ -218,10 +249,10 @@ private:
 
 // The file that a name leads to (following links), or nothing when there is none. Raises when
 // the system cannot tell (an I/O error), which is not the same as no file.
-std::optional<FileIdentity> identityOf(const std::filesystem::path& name);
+std::optional<FileIdentity> identityOf(const Directory& directory, const std::filesystem::path& name);
 
 // The file name that a final name, in the encoding the run works in, becomes on this system: a
-// name in the current directory, never a path, cut at a character to what the file system
+// name in the run's directory, never a path, cut at a character to what the file system
 // holds (255 bytes on Linux, 255 UTF-16 units on Windows, ".txt" kept). Raises IoError (code
 // 123) for a name with a slash, which would name a path through another directory, and on POSIX
 // systems for one with a control character (0x00-0x1F), so that no name with an escape sequence

@@ -58,8 +58,9 @@ struct StopRequested {};
 
 class SplitRun {
 public:
-    SplitRun(const std::filesystem::path& source, const SplitOptions& options)
+    SplitRun(const std::filesystem::path& source, const platform::Directory& directory, const SplitOptions& options)
         : m_sourceName(source)
+        , m_directory(directory)
         , m_options(options)
     {
     }
@@ -129,6 +130,7 @@ private:
     }
 
     const std::filesystem::path& m_sourceName;
+    const platform::Directory& m_directory; // where the fragments go; the source is found as given
     const SplitOptions& m_options;
     std::optional<platform::FileIdentity> m_source;
     TextWriter m_fragment;
@@ -174,7 +176,7 @@ SplitSummary SplitRun::split()
             "the split writes its pieces as output<N>.txt and would destroy it; rename the file first");
     }
     // Two runs in one directory would recreate and rename each other's fragments.
-    const platform::DirectoryLock lock;
+    const platform::DirectoryLock lock(m_directory);
     // The source is opened first, so that a source that cannot be read leaves the directory
     // as it was.
     const std::size_t bufferSize
@@ -502,8 +504,8 @@ void SplitRun::moveLineToNextFragment(std::uint64_t lineStart)
         const std::optional<platform::FileIdentity> made = next.identity();
         next.abandon();
         try {
-            if (made && platform::identityOf(m_workingName) == made) {
-                platform::erase(m_workingName);
+            if (made && platform::identityOf(m_directory, m_workingName) == made) {
+                platform::erase(m_directory, m_workingName);
             }
         } catch (const IoError&) {
             // It stays, incomplete, under its working name.
@@ -582,7 +584,7 @@ void SplitRun::createFragment(TextWriter& into)
     if (m_unnamedFiles == Unnamed::unknown) {
         m_unnamedFiles = platform::unnamedFilesAvailable() ? Unnamed::used : Unnamed::unavailable;
         if (m_unnamedFiles == Unnamed::used) {
-            platform::forEachEntry([this](std::string_view name) {
+            platform::forEachEntry(m_directory, [this](std::string_view name) {
                 if (const std::optional<std::int32_t> number = workingNumberOf(name)) {
                     m_olderWorkingNames.push_back(*number);
                 }
@@ -594,7 +596,7 @@ void SplitRun::createFragment(TextWriter& into)
     // directory ends as it did; the name is then this fragment's from the start.
     if (m_unnamedFiles == Unnamed::used && !isOlderWorkingName()) {
         bool unsupported = false;
-        if (into.createUnnamed(m_workingName, unsupported)) {
+        if (into.createUnnamed(m_directory, m_workingName, unsupported)) {
             return;
         }
         // Any other refusal is met, and reported, by the ordinary way.
@@ -620,7 +622,7 @@ bool SplitRun::removeOlderWorkingName(const std::string& name, int& notRemoved)
 {
     std::optional<platform::FileIdentity> existing;
     try {
-        existing = platform::identityOf(name);
+        existing = platform::identityOf(m_directory, name);
     } catch (const IoError& error) {
         // A lookup names no file; this one is a step of creating the fragment.
         throw IoError(error.code(), FileOperation::create, name);
@@ -629,11 +631,11 @@ bool SplitRun::removeOlderWorkingName(const std::string& name, int& notRemoved)
         throw Refusal(Refusal::Reason::sourceIsWorkingFile, m_sourceName, "it is the same file as " + name
             + ", which the split recreates; copy it under another name first");
     }
-    if (!platform::opensForReading(name)) {
+    if (!platform::opensForReading(m_directory, name)) {
         return false;
     }
     try {
-        platform::erase(name);
+        platform::erase(m_directory, name);
     } catch (const IoError& error) {
         notRemoved = error.code();
         return false;
@@ -649,14 +651,14 @@ void SplitRun::createNamedFragment(TextWriter& into)
     for (int attempt = 0; attempt < attempts; ++attempt) {
         // The name is almost always free, and then one step makes the file: looking the name
         // up first would cost a search of a directory that grows by a file per document.
-        if (into.createNew(m_workingName)) {
+        if (into.createNew(m_directory, m_workingName)) {
             return;
         }
         if (!removeOlderWorkingName(m_workingName, notRemoved)) {
             break;
         }
     }
-    into.create(m_workingName, m_source, notRemoved);
+    into.create(m_directory, m_workingName, m_source, notRemoved);
 }
 
 // The name as the system was asked for it, which differs from the final name where that was cut
@@ -742,14 +744,14 @@ void SplitRun::removeEmptyFirstFragment(TextWriter& writer, const std::string& w
     bool removed = true;
     if (named) {
         try {
-            if (made && platform::identityOf(workingName) == made) {
-                platform::erase(workingName);
+            if (made && platform::identityOf(m_directory, workingName) == made) {
+                platform::erase(m_directory, workingName);
             }
         } catch (const IoError&) {
             // An erase may fail after its work; where the name still leads to the fragment, it
             // stays, empty, under its working name, which the next run recreates.
             try {
-                removed = !(made && platform::identityOf(workingName) == made);
+                removed = !(made && platform::identityOf(m_directory, workingName) == made);
             } catch (const IoError&) {
                 // Which file the name leads to is unknown: it is not reported as one that stands.
             }
@@ -776,7 +778,7 @@ void SplitRun::finishNamedFragment(TextWriter& writer, DueName& due, const std::
     bool renameByName = false; // the system cannot rename what the run holds open
     if (nativeName) {
         try {
-            named = written && platform::nameOpenFile(writer.file(), *nativeName);
+            named = written && platform::nameOpenFile(m_directory, writer.file(), *nativeName);
             renameByName = !named;
         } catch (const IoError& error) {
             failure = error.code();
@@ -787,14 +789,14 @@ void SplitRun::finishNamedFragment(TextWriter& writer, DueName& due, const std::
     } catch (const Error&) {
         // The incomplete fragment keeps only the working name, which the error gives.
         if (named) {
-            platform::undoRename(*written, workingName, *nativeName);
+            platform::undoRename(m_directory, *written, workingName, *nativeName);
         }
         throw;
     }
     bool renamed = false;
     if (named) {
         try {
-            platform::completeRename(*written, workingName, *nativeName);
+            platform::completeRename(m_directory, *written, workingName, *nativeName);
             renamed = true;
         } catch (const IoError& error) {
             failure = error.code();
@@ -803,7 +805,7 @@ void SplitRun::finishNamedFragment(TextWriter& writer, DueName& due, const std::
     std::optional<platform::FileIdentity> underWorkingName = written;
     if (!renamed && written) {
         try {
-            underWorkingName = platform::identityOf(workingName);
+            underWorkingName = platform::identityOf(m_directory, workingName);
         } catch (const IoError& error) {
             // Which file the name leads to is unknown: it is not renamed, and not given up for lost.
             failure = error.code();
@@ -817,7 +819,7 @@ void SplitRun::finishNamedFragment(TextWriter& writer, DueName& due, const std::
     }
     if (renameByName) {
         try {
-            platform::renameNoReplace(workingName, *nativeName);
+            platform::renameNoReplace(m_directory, workingName, *nativeName);
             renamed = true;
         } catch (const IoError& error) {
             failure = error.code();
@@ -855,7 +857,7 @@ void SplitRun::finishUnnamedFragment(TextWriter& writer, DueName& due, const std
     bool named = false;
     if (nativeName) {
         try {
-            platform::linkUnnamed(held, *nativeName);
+            platform::linkUnnamed(m_directory, held, *nativeName);
             named = true;
         } catch (const IoError& error) {
             failure = error.code();
@@ -873,8 +875,8 @@ void SplitRun::finishUnnamedFragment(TextWriter& writer, DueName& due, const std
         std::filesystem::path standsUnder = named ? *nativeName : std::filesystem::path(workingName);
         if (named && written) {
             try {
-                if (platform::identityOf(*nativeName) == written) {
-                    platform::renameNoReplace(*nativeName, workingName);
+                if (platform::identityOf(m_directory, *nativeName) == written) {
+                    platform::renameNoReplace(m_directory, *nativeName, workingName);
                     standsUnder = workingName;
                 }
             } catch (const IoError&) {
@@ -896,7 +898,7 @@ void SplitRun::giveWorkingName(const platform::NativeFile& file, const std::stri
     bool linked = false;
     for (int attempt = 0; attempt < attempts && !linked; ++attempt) {
         try {
-            platform::linkUnnamed(file, workingName);
+            platform::linkUnnamed(m_directory, file, workingName);
             linked = true;
         } catch (const IoError& error) {
             if (error.code() != ioerror::alreadyExists) {
@@ -933,9 +935,10 @@ void SplitRun::nameStoppedFragments() noexcept
 
 } // namespace
 
-SplitSummary splitRun(const std::filesystem::path& source, const SplitOptions& options)
+SplitSummary splitRun(
+    const std::filesystem::path& source, const platform::Directory& directory, const SplitOptions& options)
 {
-    SplitRun run(source, options);
+    SplitRun run(source, directory, options);
     try {
         return run.run();
     } catch (const StopRequested&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "splitter/export_encoding.h"
+#include "splitter/platform.h"
 
 #include <atomic>
 #include <chrono>
@@ -90,11 +91,13 @@ struct SplitOptions {
     const std::atomic<bool>* stop = nullptr;
 };
 
-// Cuts the source, a file in the current directory, into one fragment per document, written
-// into the current directory: first under its working name output<N>.txt, then renamed after
-// the document's title. Raises IoError when a file operation fails, and a Refusal (error.h)
-// when it will not begin or go on: before touching anything when the run would have to recreate
-// the source itself or another run writes into the current directory.
-SplitSummary splitRun(const std::filesystem::path& source, const SplitOptions& options);
+// Cuts the source, found by its name as given (from the process's current directory), into one
+// fragment per document, written into `directory`: first under its working name output<N>.txt,
+// then renamed after the document's title. The process's current directory is never changed.
+// Raises IoError when a file operation fails, and a Refusal (error.h) when it will not begin or
+// go on: before touching anything when the run would have to recreate the source itself or
+// another run writes into the directory.
+SplitSummary splitRun(
+    const std::filesystem::path& source, const platform::Directory& directory, const SplitOptions& options);
 
 } // namespace splitter

@@ -363,21 +363,21 @@ TextWriter::TextWriter(std::size_t bufferSize)
 {
 }
 
-void TextWriter::create(
-    const std::filesystem::path& name, const std::optional<platform::FileIdentity>& keep, int notRemoved)
+void TextWriter::create(const platform::Directory& directory, const std::filesystem::path& name,
+    const std::optional<platform::FileIdentity>& keep, int notRemoved)
 {
     if (m_file.isOpen()) {
         throw IoError(ioerror::wrongMode);
     }
-    opened(platform::createForWriting(name, keep, notRemoved));
+    opened(platform::createForWriting(directory, name, keep, notRemoved));
 }
 
-bool TextWriter::createNew(const std::filesystem::path& name)
+bool TextWriter::createNew(const platform::Directory& directory, const std::filesystem::path& name)
 {
     if (m_file.isOpen()) {
         throw IoError(ioerror::wrongMode);
     }
-    std::optional<platform::NativeFile> file = platform::createNew(name);
+    std::optional<platform::NativeFile> file = platform::createNew(directory, name);
     if (!file) {
         return false;
     }
@@ -385,12 +385,13 @@ bool TextWriter::createNew(const std::filesystem::path& name)
     return true;
 }
 
-bool TextWriter::createUnnamed(const std::filesystem::path& name, bool& unsupported)
+bool TextWriter::createUnnamed(
+    const platform::Directory& directory, const std::filesystem::path& name, bool& unsupported)
 {
     if (m_file.isOpen()) {
         throw IoError(ioerror::wrongMode);
     }
-    std::optional<platform::NativeFile> file = platform::createUnnamed(name, unsupported);
+    std::optional<platform::NativeFile> file = platform::createUnnamed(directory, name, unsupported);
     if (!file) {
         return false;
     }

@@ -170,17 +170,17 @@ public:
 
     // Creates the file for writing, emptying an existing one unless it is `keep`, has other
     // names or could not be removed (platform::createForWriting).
-    void create(const std::filesystem::path& name, const std::optional<platform::FileIdentity>& keep = std::nullopt,
-        int notRemoved = 0);
+    void create(const platform::Directory& directory, const std::filesystem::path& name,
+        const std::optional<platform::FileIdentity>& keep = std::nullopt, int notRemoved = 0);
 
     // Creates the file only when its name is free (platform::createNew); false when not.
-    bool createNew(const std::filesystem::path& name);
+    bool createNew(const platform::Directory& directory, const std::filesystem::path& name);
 
     // Creates a file without a name (platform::createUnnamed), which errors call `name`, the
     // name it is to stand under should it stop incomplete; false when the system refuses.
     // Such a file stays open when a flush fails, for it is lost once closed: the caller names
     // it before it lets go of it.
-    bool createUnnamed(const std::filesystem::path& name, bool& unsupported);
+    bool createUnnamed(const platform::Directory& directory, const std::filesystem::path& name, bool& unsupported);
 
     // Writes every file from the next one created on in the kind of that export
     // (FragmentEncoder), beginning with a byte order mark where the export has one. The kind

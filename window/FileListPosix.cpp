@@ -12,10 +12,10 @@
 
 namespace window {
 
-std::vector<std::filesystem::path> listTextFiles()
+std::vector<std::filesystem::path> listTextFiles(const splitter::platform::Directory& directory)
 {
     std::vector<std::filesystem::path> names;
-    splitter::platform::forEachEntry([&](std::string_view name) {
+    splitter::platform::forEachEntry(directory, [&](std::string_view name) {
         constexpr std::string_view suffix = ".txt";
         if (name.size() >= suffix.size()
             && std::equal(suffix.begin(), suffix.end(), name.end() - suffix.size(), [](char s, char c) {

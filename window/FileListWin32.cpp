@@ -30,10 +30,10 @@ namespace {
 
 } // namespace
 
-std::vector<std::filesystem::path> listTextFiles()
+std::vector<std::filesystem::path> listTextFiles(const splitter::platform::Directory& directory)
 {
     WIN32_FIND_DATAW entry {};
-    const HANDLE search = ::FindFirstFileW(L"*.txt", &entry);
+    const HANDLE search = ::FindFirstFileW((directory.fullPath() / L"*.txt").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) {
         if (::GetLastError() == ERROR_FILE_NOT_FOUND) {
             return {};

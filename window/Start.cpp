@@ -2,6 +2,7 @@
 
 #include "splitter/error.h"
 
+#include <optional>
 #include <system_error>
 
 namespace window {
@@ -25,6 +26,28 @@ std::string message(StartError::Kind kind, const std::filesystem::path& path, co
     case StartError::Kind::notEntered: return shown(path) + ": " + code.message();
     }
     return shown(path);
+}
+
+// The window's messages speak of a folder that cannot be entered in the system's words.
+std::error_code codeOf(const splitter::IoError& error)
+{
+    switch (error.code()) {
+    case splitter::ioerror::accessDenied: return std::make_error_code(std::errc::permission_denied);
+    case splitter::ioerror::fileNotFound: return std::make_error_code(std::errc::no_such_file_or_directory);
+    case splitter::ioerror::invalidFilename: return std::make_error_code(std::errc::not_a_directory);
+    default: return { error.code(), std::system_category() };
+    }
+}
+
+Folder currentFolder()
+{
+    return Folder { {}, splitter::platform::Directory::current() };
+}
+
+std::optional<Folder>& startFolder()
+{
+    static std::optional<Folder> named;
+    return named;
 }
 
 bool looksLikeOption(const std::filesystem::path& argument)
@@ -79,16 +102,45 @@ StartPlace startPlace(const std::vector<std::filesystem::path>& arguments)
     return { path.parent_path(), path.filename(), others };
 }
 
-void enter(const StartPlace& place)
+std::optional<Folder> openFolder(const StartPlace& place, const Folder& from)
 {
     if (place.directory.empty()) {
-        return;
+        return std::nullopt;
+    }
+    std::filesystem::path path = from.path / place.directory;
+    try {
+        splitter::platform::Directory directory(path);
+        return Folder { std::move(path), std::move(directory) };
+    } catch (const splitter::IoError& error) {
+        throw StartError(StartError::Kind::notEntered, place.directory, codeOf(error));
+    }
+}
+
+void enter(const StartPlace& place)
+{
+    if (std::optional<Folder> opened = openFolder(place, currentFolder())) {
+        startFolder() = std::move(opened);
+    }
+}
+
+Folder takeStartFolder()
+{
+    std::optional<Folder>& named = startFolder();
+    Folder taken = named ? std::move(*named) : currentFolder();
+    named.reset();
+    return taken;
+}
+
+// The current directory as the system gives it, links resolved, for another folder too.
+std::filesystem::path wholePath(const Folder& folder)
+{
+    const std::filesystem::path& path = folder.path;
+    if (path.empty()) {
+        return std::filesystem::current_path();
     }
     std::error_code error;
-    std::filesystem::current_path(place.directory, error);
-    if (error) {
-        throw StartError(StartError::Kind::notEntered, place.directory, error);
-    }
+    std::filesystem::path whole = std::filesystem::canonical(path, error);
+    return error ? std::filesystem::absolute(path) : whole;
 }
 
 void selectRowOf(forms::TStringGrid& grid, const std::filesystem::path& name)

@@ -6,9 +6,12 @@
 
 #include "window/forms/Grids.h"
 
+#include "splitter/platform.h"
+
 #include <filesystem>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -26,7 +29,7 @@ public:
         emptyPath,
         missing,    // PATH names nothing
         unreadable, // the system could not tell what PATH is
-        notEntered, // the directory could not be made current
+        notEntered, // the directory could not be opened as the window's folder
     };
 
     StartError(Kind kind, const std::filesystem::path& path, std::error_code code = {});
@@ -42,7 +45,7 @@ private:
 };
 
 struct StartPlace {
-    std::filesystem::path directory; // made current; empty: the current directory stays
+    std::filesystem::path directory; // made the window's folder; empty: the folder stays
     std::filesystem::path selected; // the name whose row is selected; empty: the first row
     // How many PATHs came after the first, which the window leaves alone: it splits one file
     // at a time, and says so.
@@ -54,9 +57,29 @@ struct StartPlace {
 // that names nothing.
 StartPlace startPlace(const std::vector<std::filesystem::path>& arguments);
 
-// Makes the place's directory the current one, which the list and every split run use.
+// The folder that the window lists and splits in: its path, from the process's current
+// directory, which names the source of a run (empty: the current directory itself), and the
+// directory held open, which the run writes into.
+struct Folder {
+    std::filesystem::path path;
+    splitter::platform::Directory directory;
+};
+
+// Opens the place's directory as a folder, a relative one found from `from`, as a program
+// started there would find it; nothing for a place without a directory, which stays in `from`.
 // Throws StartError when the directory cannot be entered.
+std::optional<Folder> openFolder(const StartPlace& place, const Folder& from);
+
+// Makes the place's directory the folder that the next window lists and splits in; without
+// one, that is the current directory. The process's current directory never changes. Throws
+// StartError when the directory cannot be entered.
 void enter(const StartPlace& place);
+
+// The folder that enter() named, handed over once: the current directory when none was named.
+Folder takeStartFolder();
+
+// The folder as a whole path, for the system's dialogs and its file manager.
+std::filesystem::path wholePath(const Folder& folder);
 
 // Selects the row that holds the name exactly as listed; without such a row the first row stays
 // selected, as at any start.

@@ -250,6 +250,7 @@ std::string ProgressCaption(const splitter::ReadProgress& progress, const std::s
 
 // The form's settings, in the order of the form's own layout: the form, then each control.
 TForm1::TForm1()
+    : m_folder(window::takeStartFolder())
 {
     SetBounds(222, 145, 337, 268);
     SetCaption(formCaption);
@@ -307,7 +308,7 @@ void TForm1::ListFiles()
     const int rowsBefore = StringGrid1->RowCount();
 
     // Every entry that "*.txt" matches, in the order Explorer shows.
-    const std::vector<std::filesystem::path> found = window::listTextFiles();
+    const std::vector<std::filesystem::path> found = window::listTextFiles(m_folder.directory);
     auto entry = found.begin();
 
     StringGrid1->Cells(0, 0) = u8"Имя файла";
@@ -341,7 +342,9 @@ void TForm1::MakeButtonReady()
 
 void TForm1::ListPlace(const window::StartPlace& place)
 {
-    window::enter(place);
+    if (std::optional<window::Folder> opened = window::openFolder(place, m_folder)) {
+        m_folder = std::move(*opened);
+    }
     // What the button says of the last run is no word about this folder.
     if (BitBtn1->Caption() == doneCaption) {
         MakeButtonReady();
@@ -372,7 +375,7 @@ void TForm1::RefreshClick()
 void TForm1::OpenFolderClick()
 {
     const std::optional<std::filesystem::path> chosen
-        = forms::SelectDirectory("Выберите папку с выгрузками", std::filesystem::current_path());
+        = forms::SelectDirectory("Выберите папку с выгрузками", window::wholePath(m_folder));
     if (chosen) {
         ListPlace(window::StartPlace { *chosen, {}, 0 });
     }
@@ -380,7 +383,7 @@ void TForm1::OpenFolderClick()
 
 void TForm1::ShowFolderClick()
 {
-    const std::filesystem::path folder = std::filesystem::current_path();
+    const std::filesystem::path folder = window::wholePath(m_folder);
     if (!forms::ShowFolder(folder)) {
         forms::Application->ShowMessageBox(
             "Не удаётся показать папку «" + splitter::nameForMessage(folder) + "»", "Внимание!", forms::BoxIcon::warning);
@@ -428,7 +431,16 @@ void TForm1::BitBtn1Click()
         };
         options.progress = [&progress](const splitter::ReadProgress& read) { progress.Read(read); };
         options.stop = &stop.asked;
-        summary = splitter::splitRun(fileName, options);
+        const std::filesystem::path source = m_folder.path / fileName;
+        try {
+            summary = splitter::splitRun(source, m_folder.directory, options);
+        } catch (const splitter::Refusal& refusal) {
+            // The box names the source as the list shows it.
+            if (refusal.fileName() != source || source == fileName) {
+                throw;
+            }
+            throw splitter::Refusal(refusal.reason(), fileName, refusal.explanation());
+        }
     } catch (...) {
         notices.RunEnded();
         throw;

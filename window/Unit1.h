@@ -8,6 +8,8 @@
 #include "window/forms/Menus.h"
 #include "window/forms/StdCtrls.h"
 
+#include "window/Start.h"
+
 #include "splitter/split_run.h"
 
 #include <cstdint>
@@ -15,10 +17,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace window {
-struct StartPlace;
-}
 
 class TForm1 : public forms::TForm {
 public: // the form's controls and handlers, which the tests reach as the form does
@@ -40,9 +38,12 @@ public:
 
 private:
     void ListFiles();
-    // Lists the place's directory, made current, with its file selected.
+    // Lists the place's directory, made the window's folder, with its file selected.
     void ListPlace(const window::StartPlace& place);
     void MakeButtonReady();
+
+    // Where the list looks and every run writes; the process's current directory stays.
+    window::Folder m_folder;
 };
 
 extern TForm1* Form1;

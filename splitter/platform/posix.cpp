@@ -97,12 +97,22 @@ bool isReadOnlyFile(const struct stat& st) noexcept
     return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-// Why the process could not remove the entry `file` of the current directory, in words that
-// follow its name; nothing where it could. A sticky directory lets only the owner of a file or
-// of the directory, or a privileged process, remove it.
-std::optional<std::string> whyNotRemovable(const struct stat& file)
+int handleOf(NativeFile::Handle handle) noexcept
 {
-    if (::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    return static_cast<int>(handle);
+}
+
+int descriptorOf(const Directory& directory) noexcept
+{
+    return handleOf(directory.nativeHandle());
+}
+
+// Why the process could not remove the entry `file` of the directory, in words that follow its
+// name; nothing where it could. A sticky directory lets only the owner of a file or of the
+// directory, or a privileged process, remove it.
+std::optional<std::string> whyNotRemovable(const Directory& directory, const struct stat& file)
+{
+    if (::faccessat(descriptorOf(directory), ".", W_OK | X_OK, AT_EACCESS) != 0) {
         return "cannot be removed: the directory does not let this user remove files";
     }
     const uid_t self = ::geteuid();
@@ -110,7 +120,7 @@ std::optional<std::string> whyNotRemovable(const struct stat& file)
         return std::nullopt;
     }
     struct stat dir {};
-    if (::stat(".", &dir) != 0) {
+    if (::fstatat(descriptorOf(directory), ".", &dir, 0) != 0) {
         return "cannot be removed: what the directory allows cannot be told (" + ioErrorMessage(targetCode(errno)) + ")";
     }
     if ((dir.st_mode & S_ISVTX) != 0 && dir.st_uid != self) {
@@ -121,21 +131,17 @@ std::optional<std::string> whyNotRemovable(const struct stat& file)
 
 // Whether a second name may be given to the file: only where its first one can be taken away
 // again, or the file would end with both. A file of the process's own always qualifies.
-bool firstNameRemovable(const struct stat& file)
+bool firstNameRemovable(const Directory& directory, const struct stat& file)
 {
-    return file.st_uid == ::geteuid() || !whyNotRemovable(file);
+    return file.st_uid == ::geteuid() || !whyNotRemovable(directory, file);
 }
 
-int handleOf(NativeFile::Handle handle) noexcept
+// openat() with O_CLOEXEC, retried when a signal interrupts it; -1 with errno on failure. A
+// terminal that a name leads to never becomes the process's controlling terminal. `at` is a
+// directory's descriptor, or AT_FDCWD for a name as the user gave it.
+int openRetrying(int at, const std::filesystem::path& name, int flags, mode_t mode)
 {
-    return static_cast<int>(handle);
-}
-
-// open() with O_CLOEXEC, retried when a signal interrupts it; -1 with errno on failure. A
-// terminal that a name leads to never becomes the process's controlling terminal.
-int openRetrying(const std::filesystem::path& name, int flags, mode_t mode)
-{
-    return retryingOnSignal([&] { return ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode); });
+    return retryingOnSignal([&] { return ::openat(at, name.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode); });
 }
 
 FileIdentity identityFromStatus(const struct stat& st) noexcept
@@ -145,10 +151,10 @@ FileIdentity identityFromStatus(const struct stat& st) noexcept
 
 // What the name itself stands for, a link not followed; nothing when there is no such entry,
 // and the error when the system cannot tell.
-std::optional<FileIdentity> entryIdentity(const std::filesystem::path& name)
+std::optional<FileIdentity> entryIdentity(const Directory& directory, const std::filesystem::path& name)
 {
     struct stat st {};
-    if (::lstat(name.c_str(), &st) == 0) {
+    if (::fstatat(descriptorOf(directory), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         return identityFromStatus(st);
     }
     if (errno != ENOENT) {
@@ -160,15 +166,15 @@ std::optional<FileIdentity> entryIdentity(const std::filesystem::path& name)
 // Removes the name only while it leads to the file, so that what another program put there
 // meanwhile stays. An unlink that reported an error but took effect all the same has done
 // its work; raises only while the name still leads to the file.
-void removeNameOf(const std::filesystem::path& name, const FileIdentity& file)
+void removeNameOf(const Directory& directory, const std::filesystem::path& name, const FileIdentity& file)
 {
-    if (entryIdentity(name) != file || ::unlink(name.c_str()) == 0) {
+    if (entryIdentity(directory, name) != file || ::unlinkat(descriptorOf(directory), name.c_str(), 0) == 0) {
         return;
     }
     const int error = errno;
     std::optional<FileIdentity> now;
     try {
-        now = entryIdentity(name);
+        now = entryIdentity(directory, name);
     } catch (const IoError&) {
         raise(error);
     }
@@ -186,9 +192,10 @@ struct OpenedFile {
 // anything but a disk file, so that reads and writes of a pipe or device block as usual; a
 // disk file ignores the flag, and keeps it, which spares two system calls per fragment. The
 // open is one of `operation` (opening the source, creating a fragment).
-OpenedFile openNonBlocking(const std::filesystem::path& name, FileOperation operation, int flags, mode_t mode = 0)
+OpenedFile openNonBlocking(
+    int at, const std::filesystem::path& name, FileOperation operation, int flags, mode_t mode = 0)
 {
-    const int fd = openRetrying(name, flags | O_NONBLOCK, mode);
+    const int fd = openRetrying(at, name, flags | O_NONBLOCK, mode);
     if (fd < 0) {
         raiseErrno(operation, name);
     }
@@ -296,7 +303,7 @@ std::optional<FileIdentity> NativeFile::identity() const
 
 NativeFile openForReading(const std::filesystem::path& name)
 {
-    OpenedFile opened = openNonBlocking(name, FileOperation::open, O_RDONLY);
+    OpenedFile opened = openNonBlocking(AT_FDCWD, name, FileOperation::open, O_RDONLY);
     // The target system cannot open a directory as a file.
     if (S_ISDIR(opened.status.st_mode)) {
         raise(EISDIR, FileOperation::open, name);
@@ -319,7 +326,8 @@ NativeFile openForReading(const std::filesystem::path& name)
     return std::move(opened.file);
 }
 
-NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep, int notRemoved)
+NativeFile createForWriting(
+    const Directory& directory, const std::filesystem::path& name, const std::optional<FileIdentity>& keep, int notRemoved)
 {
     // No O_TRUNC here: a read-only file must survive, and root may open one for writing; and
     // what the file is must be known before it is emptied.
@@ -330,7 +338,8 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     // Where the name could not be freed, nothing is made under it either.
     const int creating = notRemoved == 0 ? O_CREAT : 0;
     const auto openAs = [&](int access) {
-        return openNonBlocking(name, FileOperation::create, access | creating | O_NOFOLLOW, 0666);
+        return openNonBlocking(
+            descriptorOf(directory), name, FileOperation::create, access | creating | O_NOFOLLOW, 0666);
     };
     std::optional<OpenedFile> readable;
     try {
@@ -356,7 +365,7 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     }
     // A file that the run could not take away again would keep the fragment's bytes, or
     // another user's would lose its own.
-    std::optional<std::string> why = whyNotRemovable(st);
+    std::optional<std::string> why = whyNotRemovable(directory, st);
     if (!why && notRemoved != 0) {
         why = "cannot be removed (" + ioErrorMessage(notRemoved) + ")";
     }
@@ -384,17 +393,41 @@ NativeFile standardInput(const std::filesystem::path& name)
     return NativeFile(fd, name);
 }
 
-void changeDirectory(const std::filesystem::path& name)
+// O_PATH opens what may be entered but not listed, as chdir() enters it; whether it may be
+// entered is asked then, so that the refusal comes where a chdir() would have given it.
+Directory::Directory(const std::filesystem::path& name)
 {
-    if (::chdir(name.c_str()) != 0) {
+#ifdef O_PATH
+    constexpr int access = O_PATH;
+#else
+    constexpr int access = O_RDONLY;
+#endif
+    const int fd = openRetrying(AT_FDCWD, name, access | O_DIRECTORY, 0);
+    if (fd < 0) {
+        raiseErrno();
+    }
+    m_handle = NativeFile(fd);
+    if (::faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
         raiseErrno();
     }
 }
 
-std::optional<NativeFile> createNew(const std::filesystem::path& name)
+Directory Directory::current()
+{
+    Directory directory;
+    directory.m_current = true;
+    return directory;
+}
+
+NativeFile::Handle Directory::nativeHandle() const noexcept
+{
+    return m_current ? AT_FDCWD : m_handle.nativeHandle();
+}
+
+std::optional<NativeFile> createNew(const Directory& directory, const std::filesystem::path& name)
 {
     // O_EXCL cannot open a FIFO or follow a link, so no O_NONBLOCK is needed.
-    const int fd = openRetrying(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    const int fd = openRetrying(descriptorOf(directory), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd < 0) {
         return std::nullopt;
     }
@@ -412,7 +445,7 @@ std::optional<NativeFile> createNew(const std::filesystem::path& name)
         // Made by this call and of no use to anybody: it goes again, or every later run would
         // meet a read-only working name.
         try {
-            removeNameOf(name, identityFromStatus(st));
+            removeNameOf(directory, name, identityFromStatus(st));
         } catch (const IoError&) {
             // The refusal is what the caller needs to hear.
         }
@@ -421,46 +454,47 @@ std::optional<NativeFile> createNew(const std::filesystem::path& name)
     return file;
 }
 
-void erase(const std::filesystem::path& name)
+void erase(const Directory& directory, const std::filesystem::path& name)
 {
     struct stat st {};
-    if (::lstat(name.c_str(), &st) != 0) {
+    if (::fstatat(descriptorOf(directory), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         raiseErrno();
     }
     if (isReadOnlyFile(st)) {
         raise(EACCES);
     }
-    if (::unlink(name.c_str()) != 0) {
+    if (::unlinkat(descriptorOf(directory), name.c_str(), 0) != 0) {
         raiseErrno();
     }
 }
 
-bool opensForReading(const std::filesystem::path& name)
+bool opensForReading(const Directory& directory, const std::filesystem::path& name)
 {
     struct stat st {};
-    return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)
-        && ::faccessat(AT_FDCWD, name.c_str(), R_OK, AT_EACCESS) == 0;
+    return ::fstatat(descriptorOf(directory), name.c_str(), &st, 0) == 0 && !S_ISDIR(st.st_mode)
+        && ::faccessat(descriptorOf(directory), name.c_str(), R_OK, AT_EACCESS) == 0;
 }
 
 // A call that reports an error may have done its work all the same (a network file system
 // that retried it after its first answer got lost), so each failure is checked against where
 // the file stands now. The file is known by what its name leads to first, so that no undo can
 // remove a file that somebody else put under either name.
-void renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
+void renameNoReplace(const Directory& directory, const std::filesystem::path& from, const std::filesystem::path& to)
 {
+    const int at = descriptorOf(directory);
     struct stat st {};
-    if (::lstat(from.c_str(), &st) != 0) {
+    if (::fstatat(at, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         raiseErrno();
     }
     const FileIdentity file = identityFromStatus(st);
 #if DOCSPLITTER_LINUX_CALLS
 #ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    if (::renameat2(at, from.c_str(), at, to.c_str(), RENAME_NOREPLACE) == 0) {
         return;
     }
     if (errno != EINVAL && errno != ENOSYS) {
         const int error = errno;
-        if (entryIdentity(to) == file && entryIdentity(from) != file) {
+        if (entryIdentity(directory, to) == file && entryIdentity(directory, from) != file) {
             return;
         }
         raise(error);
@@ -469,16 +503,16 @@ void renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 #endif
     // Without RENAME_NOREPLACE, link() refuses an existing target just as well; but it would
     // leave two names where the first cannot be taken away again.
-    if (!firstNameRemovable(st)) {
+    if (!firstNameRemovable(directory, st)) {
         raise(EPERM);
     }
-    if (::link(from.c_str(), to.c_str()) != 0) {
+    if (::linkat(at, from.c_str(), at, to.c_str(), 0) != 0) {
         const int error = errno;
-        if (entryIdentity(to) != file) {
+        if (entryIdentity(directory, to) != file) {
             raise(error);
         }
     }
-    completeRename(file, from, to);
+    completeRename(directory, file, from, to);
 }
 
 #if DOCSPLITTER_LINUX_CALLS
@@ -490,22 +524,22 @@ namespace {
 // costs. Older kernels refuse with ENOENT; then the descriptor's entry under /proc, followed,
 // reaches the same open file for anybody. A file that has lost its last name is refused by
 // both, with ENOENT.
-int linkDescriptor(int fd, const std::filesystem::path& to)
+int linkDescriptor(int fd, const Directory& directory, const std::filesystem::path& to)
 {
-    if (::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) {
+    if (::linkat(fd, "", descriptorOf(directory), to.c_str(), AT_EMPTY_PATH) == 0) {
         return 0;
     }
     if (errno != ENOENT) {
         return errno;
     }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    return ::linkat(AT_FDCWD, self.c_str(), descriptorOf(directory), to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 } // namespace
 #endif
 
-bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to)
+bool nameOpenFile(const Directory& directory, const NativeFile& file, const std::filesystem::path& to)
 {
 #if DOCSPLITTER_LINUX_CALLS
     if (!file.isOpen()) {
@@ -515,11 +549,11 @@ bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to)
     if (::fstat(handleOf(file.nativeHandle()), &st) != 0) {
         return false; // nothing to check the new name against: the caller renames by name
     }
-    if (!firstNameRemovable(st)) {
+    if (!firstNameRemovable(directory, st)) {
         return false; // renamed by name, which never leaves it two names
     }
     const std::optional<FileIdentity> held = identityFromStatus(st);
-    const int error = linkDescriptor(handleOf(file.nativeHandle()), to);
+    const int error = linkDescriptor(handleOf(file.nativeHandle()), directory, to);
     if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
         return false; // no /proc mounted: nothing was changed
     }
@@ -529,11 +563,12 @@ bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to)
     }
     // A link that took effect but reported an error is a link all the same; anything else
     // under the name is somebody else's.
-    if (error != 0 && entryIdentity(to) != held) {
+    if (error != 0 && entryIdentity(directory, to) != held) {
         raise(error);
     }
     return true;
 #else
+    (void)directory;
     (void)file;
     (void)to;
     return false;
@@ -551,12 +586,12 @@ bool unnamedFilesAvailable()
 #endif
 }
 
-std::optional<NativeFile> createUnnamed(const std::filesystem::path& name, bool& unsupported)
+std::optional<NativeFile> createUnnamed(const Directory& directory, const std::filesystem::path& name, bool& unsupported)
 {
     unsupported = false;
 #if DOCSPLITTER_LINUX_CALLS && defined(O_TMPFILE)
     // Read and write, as createNew: a line that moves to the next fragment is read back.
-    const int fd = openRetrying(".", O_TMPFILE | O_RDWR, 0666);
+    const int fd = openRetrying(descriptorOf(directory), ".", O_TMPFILE | O_RDWR, 0666);
     if (fd < 0) {
         // A file system without unnamed files says EOPNOTSUPP; a kernel that predates them
         // takes the flag for O_DIRECTORY and says EISDIR.
@@ -570,6 +605,7 @@ std::optional<NativeFile> createUnnamed(const std::filesystem::path& name, bool&
     }
     return NativeFile(fd, name, identityFromStatus(st));
 #else
+    (void)directory;
     (void)name;
     unsupported = true;
     return std::nullopt;
@@ -589,28 +625,36 @@ NativeFile duplicate(const NativeFile& file)
     return identity ? NativeFile(fd, file.name(), *identity) : NativeFile(fd, file.name());
 }
 
-void linkUnnamed(const NativeFile& file, const std::filesystem::path& to)
+void linkUnnamed(const Directory& directory, const NativeFile& file, const std::filesystem::path& to)
 {
 #if DOCSPLITTER_LINUX_CALLS
     if (!file.isOpen()) {
         throw IoError(ioerror::fileNotOpen, FileOperation::create, to);
     }
     const std::optional<FileIdentity> held = file.identity();
-    const int error = linkDescriptor(handleOf(file.nativeHandle()), to);
-    if (error != 0 && (!held || entryIdentity(to) != held)) {
+    const int error = linkDescriptor(handleOf(file.nativeHandle()), directory, to);
+    if (error != 0 && (!held || entryIdentity(directory, to) != held)) {
         raise(error, FileOperation::create, to);
     }
 #else
+    (void)directory;
     (void)file;
     raise(ENOSYS, FileOperation::create, to);
 #endif
 }
 
-void forEachEntry(const std::function<void(std::string_view)>& each)
+void forEachEntry(const Directory& directory, const std::function<void(std::string_view)>& each)
 {
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("."), &::closedir);
-    if (!dir) {
+    // A descriptor of its own, which the listing reads through and closes.
+    const int fd = openRetrying(descriptorOf(directory), ".", O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) {
         raiseErrno(FileOperation::list, ".");
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), &::closedir);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        raise(error, FileOperation::list, ".");
     }
     for (;;) {
         errno = 0;
@@ -625,13 +669,14 @@ void forEachEntry(const std::function<void(std::string_view)>& each)
     }
 }
 
-void completeRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to)
+void completeRename(
+    const Directory& directory, const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to)
 {
     try {
-        removeNameOf(from, file);
+        removeNameOf(directory, from, file);
     } catch (const IoError&) {
         try {
-            removeNameOf(to, file);
+            removeNameOf(directory, to, file);
         } catch (const IoError&) {
             // Both names stay: the error below says why the rename failed.
         }
@@ -639,19 +684,22 @@ void completeRename(const FileIdentity& file, const std::filesystem::path& from,
     }
 }
 
-void undoRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to) noexcept
+void undoRename(const Directory& directory, const FileIdentity& file, const std::filesystem::path& from,
+    const std::filesystem::path& to) noexcept
 {
     (void)from; // the file has kept it
     try {
-        removeNameOf(to, file);
+        removeNameOf(directory, to, file);
     } catch (const IoError&) {
         // It keeps both names.
     }
 }
 
-DirectoryLock::DirectoryLock()
+// A descriptor of its own, open for reading, since flock() refuses one opened only to find
+// names by.
+DirectoryLock::DirectoryLock(const Directory& held)
 {
-    const int fd = openRetrying(".", O_RDONLY | O_DIRECTORY, 0);
+    const int fd = openRetrying(descriptorOf(held), ".", O_RDONLY | O_DIRECTORY, 0);
     if (fd < 0) {
         // A directory that may be entered but not listed cannot be opened to be locked; any
         // other failure (no descriptor left) is the system's own.
@@ -673,10 +721,10 @@ DirectoryLock::DirectoryLock()
     m_file = std::move(directory);
 }
 
-std::optional<FileIdentity> identityOf(const std::filesystem::path& name)
+std::optional<FileIdentity> identityOf(const Directory& directory, const std::filesystem::path& name)
 {
     struct stat st {};
-    if (::stat(name.c_str(), &st) != 0) {
+    if (::fstatat(descriptorOf(directory), name.c_str(), &st, 0) != 0) {
         // A link to nothing, or to a loop, leads to no file either.
         if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
             return std::nullopt;

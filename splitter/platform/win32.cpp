@@ -45,6 +45,12 @@ NativeFile::Handle handleValue(HANDLE handle) noexcept
 
 static_assert(NativeFile::invalidHandle == -1, "INVALID_HANDLE_VALUE is (HANDLE)-1");
 
+// The path the system calls are given for a name in the directory; errors keep the name itself.
+std::filesystem::path inside(const Directory& directory, const std::filesystem::path& name)
+{
+    return directory.fullPath() / name;
+}
+
 // Others may read what the run reads or writes, but may neither write, rename nor delete it.
 HANDLE tryOpen(const std::filesystem::path& name, DWORD access, DWORD disposition)
 {
@@ -105,21 +111,15 @@ std::optional<std::wstring> finalPathOf(HANDLE handle)
     return path;
 }
 
-// Whether the handle, opened on `name` as the entry itself, leads to that entry of the current
+// Whether the handle, opened on `name` as the entry itself, leads to that entry of the
 // directory. Wine shows a link of the host system as the file it points to, whatever the flags,
 // so that removing or emptying through the handle would reach that file; the path the system
 // gives for the handle then lies elsewhere. Where the system cannot tell, the entry is taken
 // for itself.
-bool leadsToTheEntry(HANDLE handle, const std::filesystem::path& name)
+bool leadsToTheEntry(const Directory& directory, HANDLE handle, const std::filesystem::path& name)
 {
-    const HANDLE directory = ::CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (directory == INVALID_HANDLE_VALUE) {
-        return true;
-    }
-    const NativeFile held(handleValue(directory));
     const std::optional<std::wstring> entryPath = finalPathOf(handle);
-    std::optional<std::wstring> expected = finalPathOf(directory);
+    std::optional<std::wstring> expected = finalPathOf(handleOf(directory.nativeHandle()));
     if (!entryPath || !expected) {
         return true;
     }
@@ -234,9 +234,9 @@ NativeFile openForReading(const std::filesystem::path& name)
 }
 
 // The entry itself, not what a link points to; a directory is refused as openForReading refuses it.
-bool opensForReading(const std::filesystem::path& name)
+bool opensForReading(const Directory& directory, const std::filesystem::path& name)
 {
-    const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    const HANDLE handle = ::CreateFileW(inside(directory, name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return false;
@@ -247,12 +247,14 @@ bool opensForReading(const std::filesystem::path& name)
 
 // CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL refuses read-only, hidden and system files with
 // ERROR_ACCESS_DENIED, and empties any other file.
-NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep, int notRemoved)
+NativeFile createForWriting(
+    const Directory& directory, const std::filesystem::path& name, const std::optional<FileIdentity>& keep, int notRemoved)
 {
+    const std::filesystem::path path = inside(directory, name);
     // CREATE_ALWAYS empties the file in the same step that opens it, so what the name leads to
     // is looked at just before. The source needs no more: it is held without write sharing, so
     // that no open for writing reaches it through any name.
-    const HANDLE query = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE query = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (query != INVALID_HANDLE_VALUE) {
         const NativeFile queried(handleValue(query));
@@ -263,7 +265,7 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
             }
             // A link would be followed by the create, which could then make or empty a file
             // outside the directory.
-            if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !leadsToTheEntry(query, name)) {
+            if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !leadsToTheEntry(directory, query, name)) {
                 throw IoError(ERROR_CANT_RESOLVE_FILENAME, FileOperation::create, name);
             }
             // A read-only, hidden or system file is refused by the create itself, as everywhere.
@@ -281,7 +283,7 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
         throw IoError(ERROR_CANT_RESOLVE_FILENAME, FileOperation::create, name); // a link, as above
     }
     if (notRemoved != 0) {
-        const HANDLE held = tryOpen(name, GENERIC_WRITE, OPEN_EXISTING);
+        const HANDLE held = tryOpen(path, GENERIC_WRITE, OPEN_EXISTING);
         if (held == INVALID_HANDLE_VALUE) {
             raiseLastError(FileOperation::create, name);
         }
@@ -290,7 +292,7 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
             + "); nothing is written into a file that the split could not take away again, and it is left as it"
               " was: remove it, or split in another directory");
     }
-    const HANDLE handle = tryOpenFragment(name, CREATE_ALWAYS);
+    const HANDLE handle = tryOpenFragment(path, CREATE_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) {
         raiseLastError(FileOperation::create, name);
     }
@@ -320,17 +322,61 @@ NativeFile standardInput(const std::filesystem::path& name)
     return NativeFile(handleValue(own), name);
 }
 
-void changeDirectory(const std::filesystem::path& name)
+// The system's file calls take paths, and a path through the directory's handle (the root
+// directory of NtCreateFile) has no Win32 call for creating, renaming or listing: names are
+// joined to the full path made here. The handle shares no deleting, as the system holds a
+// current directory, so that the path leads to this directory for as long as it is held.
+Directory::Directory(const std::filesystem::path& name)
 {
-    if (!::SetCurrentDirectoryW(name.c_str())) {
+    const HANDLE handle = ::CreateFileW(name.c_str(), FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
         raiseLastError();
     }
+    m_handle = NativeFile(handleValue(handle));
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!::GetFileInformationByHandle(handle, &info)) {
+        raiseLastError();
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        throw IoError(ERROR_DIRECTORY);
+    }
+    const DWORD needed = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        raiseLastError();
+    }
+    std::wstring full(needed, L'\0');
+    const DWORD length = ::GetFullPathNameW(name.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) {
+        raiseLastError();
+    }
+    full.resize(length);
+    m_fullPath = std::move(full);
+}
+
+// Names stay relative, as the system finds them from its current directory; the handle serves
+// only to tell where an entry leads, and a directory that cannot be opened leaves it unknown.
+Directory Directory::current()
+{
+    Directory directory;
+    directory.m_current = true;
+    const HANDLE handle = ::CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        directory.m_handle = NativeFile(handleValue(handle));
+    }
+    return directory;
+}
+
+NativeFile::Handle Directory::nativeHandle() const noexcept
+{
+    return m_handle.nativeHandle();
 }
 
 // CREATE_NEW fails on any existing entry, so the result is always a fresh disk file.
-std::optional<NativeFile> createNew(const std::filesystem::path& name)
+std::optional<NativeFile> createNew(const Directory& directory, const std::filesystem::path& name)
 {
-    const HANDLE handle = tryOpenFragment(name, CREATE_NEW);
+    const HANDLE handle = tryOpenFragment(inside(directory, name), CREATE_NEW);
     if (handle == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
@@ -341,15 +387,15 @@ std::optional<NativeFile> createNew(const std::filesystem::path& name)
 // marked for deletion through that handle, which the system carries out at the close. A
 // directory cannot be opened so, and is refused as DeleteFileW refuses it; a link that the
 // system shows as its target (the host's links under Wine) is refused as a link (code 1921).
-void erase(const std::filesystem::path& name)
+void erase(const Directory& directory, const std::filesystem::path& name)
 {
-    const HANDLE handle = ::CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE handle = ::CreateFileW(inside(directory, name).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         raiseLastError();
     }
     const NativeFile entry(handleValue(handle));
-    if (!leadsToTheEntry(handle, name)) {
+    if (!leadsToTheEntry(directory, handle, name)) {
         throw IoError(ERROR_CANT_RESOLVE_FILENAME);
     }
     FILE_DISPOSITION_INFO disposition {TRUE};
@@ -362,12 +408,12 @@ void erase(const std::filesystem::path& name)
 // target.
 // A move that reports an error may have moved the file all the same (a share that retried it
 // after its first answer got lost): where the file now stands decides.
-void renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to)
+void renameNoReplace(const Directory& directory, const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    const std::optional<FileIdentity> file = identityOf(from);
-    if (!::MoveFileW(from.c_str(), to.c_str())) {
+    const std::optional<FileIdentity> file = identityOf(directory, from);
+    if (!::MoveFileW(inside(directory, from).c_str(), inside(directory, to).c_str())) {
         const DWORD error = ::GetLastError();
-        if (!file || identityOf(to) != file) {
+        if (!file || identityOf(directory, to) != file) {
             throw IoError(static_cast<int>(error));
         }
     }
@@ -375,19 +421,20 @@ void renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 
 // The file moves with its handle, so that what is renamed is the file the run wrote. While the
 // run holds it without delete sharing, nobody else can rename or delete the working name.
-bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to)
+bool nameOpenFile(const Directory& directory, const NativeFile& file, const std::filesystem::path& to)
 {
+    const std::filesystem::path path = inside(directory, to);
     if (!file.isOpen()) {
         throw IoError(ioerror::fileNotOpen);
     }
     // The rename takes a full path of the system's own form; the name is made whole the way
     // MoveFileW makes it, so that both ways give a title the same file name.
-    const DWORD needed = ::GetFullPathNameW(to.c_str(), 0, nullptr, nullptr);
+    const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (needed == 0) {
         raiseLastError();
     }
     std::wstring full(needed, L'\0');
-    const DWORD length = ::GetFullPathNameW(to.c_str(), needed, full.data(), nullptr);
+    const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
     if (length == 0 || length >= needed) {
         raiseLastError();
     }
@@ -415,7 +462,7 @@ bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to)
     // it after its first answer got lost); anything else under the name is somebody else's.
     const std::optional<FileIdentity> held = file.identity();
     try {
-        if (held && identityOf(to) == held) {
+        if (held && identityOf(directory, to) == held) {
             return true;
         }
     } catch (const IoError&) {
@@ -440,8 +487,9 @@ bool unnamedFilesAvailable()
     return false;
 }
 
-std::optional<NativeFile> createUnnamed(const std::filesystem::path& name, bool& unsupported)
+std::optional<NativeFile> createUnnamed(const Directory& directory, const std::filesystem::path& name, bool& unsupported)
 {
+    (void)directory;
     (void)name;
     unsupported = true;
     return std::nullopt;
@@ -453,31 +501,36 @@ NativeFile duplicate(const NativeFile& file)
     throw IoError(static_cast<int>(ERROR_NOT_SUPPORTED));
 }
 
-void linkUnnamed(const NativeFile& file, const std::filesystem::path& to)
+void linkUnnamed(const Directory& directory, const NativeFile& file, const std::filesystem::path& to)
 {
+    (void)directory;
     (void)file;
     throw IoError(static_cast<int>(ERROR_NOT_SUPPORTED), FileOperation::create, to);
 }
 
-void forEachEntry(const std::function<void(std::string_view)>& each)
+void forEachEntry(const Directory& directory, const std::function<void(std::string_view)>& each)
 {
+    (void)directory;
     (void)each;
     throw IoError(static_cast<int>(ERROR_NOT_SUPPORTED));
 }
 
 // The file moved with its handle: the working name went with it.
-void completeRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to)
+void completeRename(
+    const Directory& directory, const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to)
 {
+    (void)directory;
     (void)file;
     (void)from;
     (void)to;
 }
 
-void undoRename(const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to) noexcept
+void undoRename(const Directory& directory, const FileIdentity& file, const std::filesystem::path& from,
+    const std::filesystem::path& to) noexcept
 {
     try {
-        if (identityOf(to) == file) {
-            ::MoveFileW(to.c_str(), from.c_str());
+        if (identityOf(directory, to) == file) {
+            ::MoveFileW(inside(directory, to).c_str(), inside(directory, from).c_str());
         }
     } catch (...) {
         // It keeps the new name.
@@ -489,9 +542,10 @@ void undoRename(const FileIdentity& file, const std::filesystem::path& from, con
 // there already (left by a power cut, or a user's own) is held the same way but never deleted.
 // A lock that cannot be taken for any reason stops the run: an entry of that name that cannot
 // be held (a directory) would otherwise let every run in at once.
-DirectoryLock::DirectoryLock()
+DirectoryLock::DirectoryLock(const Directory& directory)
 {
-    constexpr const wchar_t* lockName = L"docsplitter.lock";
+    const std::filesystem::path lockPath = inside(directory, L"docsplitter.lock");
+    const wchar_t* const lockName = lockPath.c_str();
     // Each round lost means that the holder ended between the two opens.
     constexpr int attempts = 8;
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -536,9 +590,9 @@ DirectoryLock::DirectoryLock()
 // No access asked for, and every kind of sharing granted, so that a file that others hold
 // open, even exclusively, still tells which file it is. FILE_FLAG_BACKUP_SEMANTICS admits
 // directories.
-std::optional<FileIdentity> identityOf(const std::filesystem::path& name)
+std::optional<FileIdentity> identityOf(const Directory& directory, const std::filesystem::path& name)
 {
-    const HANDLE handle = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE handle = ::CreateFileW(inside(directory, name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         // What cannot be told (a device error) is not the same as no file.

@@ -624,7 +624,8 @@ TEST(Cli, SystemErrorsSayWhatWasBeingDone)
     result = runCli("export.txt", "</dev/null", "", limited(5));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "docsplitter-cli: cannot read the directory '.': Too many open files.\n");
-    result = runCli("-C out export.txt", "</dev/null", "", limited(5));
+    // DIR is held open for the whole run, a descriptor more.
+    result = runCli("-C out export.txt", "</dev/null", "", limited(6));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "docsplitter-cli: cannot read the directory 'out': Too many open files.\n");
     EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{{"export.txt", document}}));

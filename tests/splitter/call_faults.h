@@ -8,7 +8,10 @@
 // it does its work first and reports the error all the same, as a network file system does that
 // retried a call whose first answer got lost. Unarmed, every call is the plain system call.
 // Defines those calls: include it in one file of a program.
-// unlink, link, linkat and renameat2 are for the program to define, with faultDue() and
+// Each call on a name counts with its kind whether it names the file from the current
+// directory or from a directory's descriptor (open and openat, stat, lstat and fstatat); the
+// open of a directory only to find names from (O_PATH) is no step of a run's files and is not
+// counted. unlink, unlinkat, link, linkat and renameat2 are for the program to define, with faultDue() and
 // withFault(), beside what else it does at those calls.
 
 #include <cerrno>
@@ -99,6 +102,23 @@ extern "C" int open(const char* name, int flags, ...)
     return systemCallResult(withFault(faultDue(Call::open), [&] { return ::syscall(SYS_openat, AT_FDCWD, name, flags, mode); }));
 }
 
+extern "C" int openat(int directory, const char* name, int flags, ...)
+{
+    if (!unnamedFragments && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    int mode = 0;
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, int);
+        va_end(arguments);
+    }
+    const Fault fault = (flags & O_PATH) != 0 ? Fault::none : faultDue(Call::open);
+    return systemCallResult(withFault(fault, [&] { return ::syscall(SYS_openat, directory, name, flags, mode); }));
+}
+
 extern "C" ssize_t write(int fd, const void* data, size_t size)
 {
     return withFault(faultDue(Call::write), [&] { return ::syscall(SYS_write, fd, data, size); });
@@ -135,4 +155,10 @@ extern "C" int stat(const char* name, struct stat* status) noexcept
 {
     return systemCallResult(
         withFault(faultDue(Call::status), [&] { return ::syscall(SYS_newfstatat, AT_FDCWD, name, status, 0); }));
+}
+
+extern "C" int fstatat(int directory, const char* name, struct stat* status, int flags) noexcept
+{
+    return systemCallResult(withFault(
+        faultDue(Call::status), [&] { return ::syscall(SYS_newfstatat, directory, name, status, flags); }));
 }

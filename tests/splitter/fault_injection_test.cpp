@@ -112,6 +112,22 @@ extern "C" int unlink(const char* name) noexcept
     return result;
 }
 
+extern "C" int unlinkat(int directory, const char* name, int flags) noexcept
+{
+    if (const int error = runHook(raceHooks.beforeUnlink, std::string_view(name)); error != 0) {
+        errno = error;
+        return -1;
+    }
+    const int result = systemCallResult(
+        withFault(faultDue(Call::unlink), [&] { return ::syscall(SYS_unlinkat, directory, name, flags); }));
+    const int error = errno;
+    if (result == 0) {
+        runHook(raceHooks.afterUnlink, std::string_view(name));
+    }
+    errno = error;
+    return result;
+}
+
 extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept
 {
     if (((flags & AT_EMPTY_PATH) != 0 && raceHooks.refuseLinkingDescriptors)
@@ -248,14 +264,20 @@ private:
     std::optional<std::string> m_refusal;
 };
 
-std::optional<IoError> runAndCatch(const fs::path& source, RunRecord& record, std::optional<SplitSummary>& summary)
+std::optional<IoError> runAndCatch(const fs::path& source, const platform::Directory& directory, RunRecord& record,
+    std::optional<SplitSummary>& summary)
 {
     try {
-        summary = splitRun(source, {.notice = record.notice(), .observer = record.observer()});
+        summary = splitRun(source, directory, {.notice = record.notice(), .observer = record.observer()});
     } catch (const IoError& error) {
         return error;
     }
     return std::nullopt;
+}
+
+std::optional<IoError> runAndCatch(const fs::path& source, RunRecord& record, std::optional<SplitSummary>& summary)
+{
+    return runAndCatch(source, splitter::testing::here(), record, summary);
 }
 
 // --- Full disk ---------------------------------------------------------------------------
@@ -285,18 +307,18 @@ TEST_P(DiskFull, StopsWithIoError112AndLeavesNothingOpen)
     if (disk.refusal()) {
         GTEST_SKIP() << *disk.refusal();
     }
-    const InDirectory inDisk(disk.path());
-    const Snapshot before = testing::snapshot();
+    const Snapshot before = testing::snapshot(disk.path());
     const int descriptors = testing::openDescriptorCount();
     RunRecord record;
     std::optional<SplitSummary> summary;
-    const std::optional<IoError> error = runAndCatch("../export.txt", record, summary);
+    const std::optional<IoError> error
+        = runAndCatch("export.txt", platform::Directory(disk.path()), record, summary);
     ASSERT_TRUE(error.has_value()) << "the run did not notice the full disk";
     EXPECT_EQ(error->code(), 112);
     EXPECT_STREQ(error->what(), "I/O error 112");
     EXPECT_EQ(testing::openDescriptorCount(), descriptors);
     EXPECT_EQ(record.fragments.size(), diskCase.finishedFragments);
-    EXPECT_EQ(testing::checkStoppedRun(diskCase.source, before, record), "");
+    EXPECT_EQ(testing::checkStoppedRun(diskCase.source, before, record, 0, 0, disk.path()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, DiskFull,
@@ -461,9 +483,11 @@ TEST(FileLimit, ReachedGivesTooManyOpenFilesAndLeavesNothingOpen)
         std::optional<SplitSummary> summary;
         std::optional<IoError> error;
         {
+            // Opened by the caller, before the run.
+            const platform::Directory directory = testing::here();
             const FileLimit limit(limitCase.freeSlots);
             ASSERT_TRUE(limit.applied());
-            error = runAndCatch("export.txt", record, summary);
+            error = runAndCatch("export.txt", directory, record, summary);
         }
         ASSERT_TRUE(error.has_value()) << limitCase.freeSlots << " free descriptors";
         EXPECT_EQ(error->code(), 4);
@@ -492,10 +516,11 @@ TEST(FileLimit, NoDescriptorToSpareAtAFragmentsEndLeavesItsNameAsEver)
     std::optional<IoError> error;
     {
         // The directory's lock, the source, and the fragment (the directory is read before it
-        // with a descriptor of its own, closed again).
+        // with a descriptor of its own, closed again). The directory is the caller's.
+        const platform::Directory directory = testing::here();
         const FileLimit limit(3);
         ASSERT_TRUE(limit.applied());
-        error = runAndCatch("export.txt", record, summary);
+        error = runAndCatch("export.txt", directory, record, summary);
     }
     ASSERT_FALSE(error.has_value()) << error->what();
     EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "");
@@ -586,7 +611,7 @@ TEST(SplitRun, SourceThatShrinksDuringTheRunGivesItsLeadingLines)
             fs::resize_file("export.txt", 100);
         }
     };
-    const SplitSummary summary = splitRun("export.txt", {.notice = record.notice(), .observer = observer});
+    const SplitSummary summary = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = observer});
     EXPECT_EQ(summary.fragments, static_cast<std::int32_t>(record.fragments.size()));
     EXPECT_EQ(testing::checkLeadingLines(joinedFragments(record), source), "");
     EXPECT_LT(summary.fragments, 6001);
@@ -607,7 +632,7 @@ TEST(SplitRun, SourceThatGrowsDuringTheRunIsSplitToItsNewEnd)
             std::ofstream("export.txt", std::ios::binary | std::ios::app) << appended;
         }
     };
-    const SplitSummary summary = splitRun("export.txt", {.notice = record.notice(), .observer = observer});
+    const SplitSummary summary = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = observer});
     EXPECT_EQ(testing::checkFinishedRun(source + appended, before, record, summary), "");
 }
 
@@ -673,7 +698,7 @@ TEST_P(LinkedWorkingName, LeavesTheFileOutsideUntouched)
     std::optional<IoError> error;
     std::optional<SplitSummary> summary;
     try {
-        summary = splitRun("export.txt", {.notice = record.notice(), .observer = observer});
+        summary = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = observer});
     } catch (const IoError& caught) {
         error = caught;
     }
@@ -754,7 +779,7 @@ TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReache
         firstFinished = true;
     };
     try {
-        summary = splitRun("export.txt", {.notice = record.notice(), .observer = observer});
+        summary = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = observer});
     } catch (const Refusal& error) {
         if (error.reason() != Refusal::Reason::fragmentReplaced) {
             throw;
@@ -803,7 +828,7 @@ std::ostream& operator<<(std::ostream& out, Ends ends)
 Ends splitAndTell(const fs::path& source, RunRecord& record, std::optional<SplitSummary>& summary, std::string& message)
 {
     try {
-        summary = splitRun(source, {.notice = record.notice(), .observer = record.observer()});
+        summary = splitRun(source, splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
         return Ends::finished;
     } catch (const Refusal& error) {
         message = error.what();
@@ -989,7 +1014,7 @@ TEST_P(CoUser, FileUnderAWorkingNameIsLeftAsItWasAndNoFragmentHasTwoNames)
     const std::optional<std::string> told = testing::runAsAnotherUser(runner, [] {
         RunRecord record;
         try {
-            splitRun("export.txt", {.notice = record.notice(), .observer = record.observer()});
+            splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
             return std::string("finished");
         } catch (const Refusal& refusal) {
             return std::string(refusal.reason() == Refusal::Reason::notRemovable ? "not removable: " : "refused: ")
@@ -1106,7 +1131,7 @@ TEST(OlderKernel, FragmentsTakeTheirNamesThroughProc)
     const Hooked hooked({.beforeUnlink = {}, .afterUnlink = {}, .beforeNaming = {}, .refuseLinkingDescriptors = true});
     RunRecord record;
     const SplitSummary summary
-        = splitRun("export.txt", {.notice = record.notice(), .observer = record.observer()});
+        = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
     EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "");
     EXPECT_EQ(raceHooks.refusedDescriptorLinks, 3);
 }
@@ -1196,12 +1221,12 @@ TEST(CloseError, LeavesTheFragmentUnderItsWorkingNameOnly)
 }
 
 const testing::CallUnderFault<Call> callsUnderFault[] = {
-    {Call::open, "open (create, source)", false},
+    {Call::open, "open, openat (create, source)", false},
     {Call::write, "write (flush)", false},
     {Call::close, "close", false},
-    {Call::status, "stat, lstat", false},
+    {Call::status, "stat, lstat, fstatat", false},
     {Call::link, "link, linkat", true},
-    {Call::unlink, "unlink", true},
+    {Call::unlink, "unlink, unlinkat", true},
     {Call::rename, "renameat2", true},
     {Call::readBack, "pread (a long date line moves on)", false},
     {Call::truncate, "ftruncate (a long date line moves on)", false},
@@ -1257,7 +1282,7 @@ TEST(DiskFullDuringTheMove, LeavesEachFileItsOwnLeadingBytesAndNamesAFileThatIsT
         titleMarker, "B" + sourceMarker, "last"});
     constexpr std::size_t bufferSize = 256;
     const auto split = [&](RunRecord& record) {
-        return splitRun("export.txt",
+        return splitRun("export.txt", splitter::testing::here(),
             SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
     };
     int writes = 0;
@@ -1340,7 +1365,7 @@ TEST(FifoSource, WaitsForItsWriter)
     });
     RunRecord record;
     const SplitSummary summary
-        = splitRun("export.txt", {.notice = record.notice(), .observer = record.observer()});
+        = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
     exporter.join();
     EXPECT_EQ(summary.fragments, 2);
     EXPECT_EQ(joinedFragments(record), source);
@@ -1364,7 +1389,7 @@ TEST(FreshCreation, NeverOpensWhatALinkUnderAWorkingNamePointsTo)
         return false;
     };
     RunRecord record;
-    splitRun("export.txt", {.notice = record.notice(), .observer = record.observer()});
+    splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
     faultPlan = FaultPlan{};
     EXPECT_EQ(openedThrough, 0);
     EXPECT_EQ(readFile("../outside/victim.txt"), "not to be touched");
@@ -1390,17 +1415,17 @@ TEST(ReadOnlyFileSystem, CreatingTheFirstFragmentFailsAndChangesNothing)
         if (disk.refusal()) {
             GTEST_SKIP() << *disk.refusal();
         }
-        const InDirectory inDisk(disk.path());
-        const Snapshot before = testing::snapshot();
+        const Snapshot before = testing::snapshot(disk.path());
         const int descriptors = testing::openDescriptorCount();
         RunRecord record;
         std::optional<SplitSummary> summary;
-        const std::optional<IoError> error = runAndCatch("export.txt", record, summary);
+        const std::optional<IoError> error
+            = runAndCatch(disk.path() / "export.txt", platform::Directory(disk.path()), record, summary);
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(error->code(), sourcePresent ? 5 : 2) << (sourcePresent ? "with" : "without") << " the source";
         EXPECT_STREQ(error->what(), sourcePresent ? "File access denied" : "File not found");
         EXPECT_EQ(testing::openDescriptorCount(), descriptors);
-        EXPECT_EQ(testing::snapshot(), before);
+        EXPECT_EQ(testing::snapshot(disk.path()), before);
     }
 }
 
@@ -1427,7 +1452,7 @@ TEST(SplitRun, HundredMegabyteTitleLineSplitsWhole)
     const Snapshot before = testing::snapshot();
     RunRecord record;
     const SplitSummary summary
-        = splitRun("export.txt", {.notice = record.notice(), .observer = record.observer()});
+        = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
     EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "");
     ASSERT_EQ(record.fragments.size(), 3U);
     EXPECT_EQ(record.fragments[1].name, platform::nativeFileName(expectedName));

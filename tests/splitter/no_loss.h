@@ -574,13 +574,14 @@ inline std::string checkAgainstReference(const std::vector<ReferenceFragment>& e
 
 // Checks what finished and stopped runs share, and gives the fragments' bytes joined in order.
 inline std::string checkCommon(const std::vector<ReferenceFragment>& reference, const ReferenceKind& kind,
-    const Snapshot& before, const RunRecord& record, std::int32_t recreatedUpTo, std::string& joined)
+    const Snapshot& before, const RunRecord& record, std::int32_t recreatedUpTo, std::string& joined,
+    const std::filesystem::path& dir)
 {
     std::set<std::string> recreated;
     for (std::int32_t n = 1; n <= recreatedUpTo; ++n) {
         recreated.insert(workingName(n));
     }
-    const Snapshot after = snapshot();
+    const Snapshot after = snapshot(dir);
     std::set<std::string> reported;
     for (std::size_t i = 0; i < record.fragments.size(); ++i) {
         const RunRecord::Fragment& fragment = record.fragments[i];
@@ -656,7 +657,7 @@ inline std::string checkCommon(const std::vector<ReferenceFragment>& reference, 
 // its text end, each fragment in the export's kind. An empty result means the invariant holds;
 // otherwise it tells the first violation found.
 inline std::string checkFinishedRun(std::string_view source, const Snapshot& before, const RunRecord& record,
-    const SplitSummary& summary)
+    const SplitSummary& summary, const std::filesystem::path& dir = ".")
 {
     const std::int32_t removed = summary.firstFragmentRemoved ? 1 : 0;
     if (summary.fragments != static_cast<std::int32_t>(record.fragments.size()) + removed) {
@@ -670,7 +671,7 @@ inline std::string checkFinishedRun(std::string_view source, const Snapshot& bef
     std::string joined;
     ReferenceKind kind;
     const std::vector<ReferenceFragment> reference = referenceSplit(source, kind);
-    if (std::string problem = detail::checkCommon(reference, kind, before, record, summary.fragments, joined);
+    if (std::string problem = detail::checkCommon(reference, kind, before, record, summary.fragments, joined, dir);
         !problem.empty()) {
         return problem;
     }
@@ -711,7 +712,7 @@ inline std::string checkFinishedRun(std::string_view source, const Snapshot& bef
 // `lineLeftIn` names the fragment whose file the run said holds the next one's first line at
 // its end, which could be neither moved nor cut back; 0 for none.
 inline std::string checkStoppedRun(std::string_view source, const Snapshot& before, const RunRecord& record,
-    std::int32_t createdAhead = 0, std::int32_t lineLeftIn = 0)
+    std::int32_t createdAhead = 0, std::int32_t lineLeftIn = 0, const std::filesystem::path& dir = ".")
 {
     std::string joined;
     ReferenceKind kind;
@@ -720,12 +721,12 @@ inline std::string checkStoppedRun(std::string_view source, const Snapshot& befo
     // first line.
     const std::int32_t skipped = detail::firstReported(reference, record) - 1;
     const auto inProgress = static_cast<std::int32_t>(record.fragments.size() + 1) + skipped + createdAhead;
-    if (std::string problem = detail::checkCommon(reference, kind, before, record, inProgress, joined); !problem.empty()) {
+    if (std::string problem = detail::checkCommon(reference, kind, before, record, inProgress, joined, dir); !problem.empty()) {
         return problem;
     }
     // Whatever stopped the run, a file it left under a working name holds the leading bytes of
     // that fragment and nothing of another's.
-    const Snapshot after = snapshot();
+    const Snapshot after = snapshot(dir);
     for (std::int32_t n = static_cast<std::int32_t>(record.fragments.size()) + 1; n <= inProgress; ++n) {
         const std::string name = workingName(n);
         const auto left = after.find(name);

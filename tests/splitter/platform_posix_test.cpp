@@ -52,8 +52,8 @@ TEST(Platform, ReadOnlyFileCanBeNeitherRecreatedNorErasedEvenByRoot)
     ScratchDir dir;
     writeFile("ro.txt", "keep me");
     makeReadOnly("ro.txt");
-    EXPECT_EQ(errorCodeOf([] { createForWriting("ro.txt"); }), 5);
-    EXPECT_EQ(errorCodeOf([] { erase("ro.txt"); }), 5);
+    EXPECT_EQ(errorCodeOf([] { createForWriting(splitter::testing::here(), "ro.txt"); }), 5);
+    EXPECT_EQ(errorCodeOf([] { erase(splitter::testing::here(), "ro.txt"); }), 5);
     EXPECT_EQ(readFile("ro.txt"), "keep me");
 }
 
@@ -62,11 +62,11 @@ TEST(Platform, CreateForWritingNeverFollowsALink)
     ScratchDir dir;
     writeFile("elsewhere.txt", "keep me");
     std::filesystem::create_symlink("elsewhere.txt", "output1.txt");
-    EXPECT_NE(errorCodeOf([] { createForWriting("output1.txt"); }), 0);
+    EXPECT_NE(errorCodeOf([] { createForWriting(splitter::testing::here(), "output1.txt"); }), 0);
     EXPECT_EQ(readFile("elsewhere.txt"), "keep me");
 
     // Erasing a link removes the link, never its target.
-    erase("output1.txt");
+    erase(splitter::testing::here(), "output1.txt");
     EXPECT_FALSE(std::filesystem::is_symlink("output1.txt"));
     EXPECT_EQ(readFile("elsewhere.txt"), "keep me");
 }
@@ -80,12 +80,12 @@ TEST(Platform, ErrorsCarryTheTargetSystemsCodes)
     EXPECT_EQ(errorCodeOf([] { openForReading("missing.txt"); }), 2);
     EXPECT_EQ(errorCodeOf([] { openForReading("a.txt/x"); }), 3);
     EXPECT_EQ(errorCodeOf([] { openForReading("dir.txt"); }), 5);
-    EXPECT_EQ(errorCodeOf([] { createForWriting("dir.txt"); }), 5);
-    EXPECT_EQ(errorCodeOf([] { erase("missing.txt"); }), 2);
-    EXPECT_EQ(errorCodeOf([] { erase("dir.txt"); }), 5);
-    EXPECT_EQ(errorCodeOf([] { renameNoReplace("a.txt", "b.txt"); }), 183);
-    EXPECT_EQ(errorCodeOf([] { renameNoReplace("a.txt", "dir.txt"); }), 183);
-    EXPECT_EQ(errorCodeOf([] { renameNoReplace("missing.txt", "c.txt"); }), 2);
+    EXPECT_EQ(errorCodeOf([] { createForWriting(splitter::testing::here(), "dir.txt"); }), 5);
+    EXPECT_EQ(errorCodeOf([] { erase(splitter::testing::here(), "missing.txt"); }), 2);
+    EXPECT_EQ(errorCodeOf([] { erase(splitter::testing::here(), "dir.txt"); }), 5);
+    EXPECT_EQ(errorCodeOf([] { renameNoReplace(splitter::testing::here(), "a.txt", "b.txt"); }), 183);
+    EXPECT_EQ(errorCodeOf([] { renameNoReplace(splitter::testing::here(), "a.txt", "dir.txt"); }), 183);
+    EXPECT_EQ(errorCodeOf([] { renameNoReplace(splitter::testing::here(), "missing.txt", "c.txt"); }), 2);
     EXPECT_EQ(readFile("b.txt"), "b");
 }
 
@@ -108,8 +108,8 @@ TEST(Platform, ErrorsNameTheFileAndTheOperationWhereTheCallFailed)
     std::vector<Case> cases = {
         {"a missing source", [] { openForReading("missing.txt"); }, 2, FileOperation::open, "missing.txt"},
         {"a directory as source", [] { openForReading("."); }, 5, FileOperation::open, "."},
-        {"a read-only fragment", [] { createForWriting("ro.txt"); }, 5, FileOperation::create, "ro.txt"},
-        {"a full device", [] { createForWriting("/dev/full").write("x", 1); }, 112, FileOperation::write,
+        {"a read-only fragment", [] { createForWriting(splitter::testing::here(), "ro.txt"); }, 5, FileOperation::create, "ro.txt"},
+        {"a full device", [] { createForWriting(splitter::testing::here(), "/dev/full").write("x", 1); }, 112, FileOperation::write,
             "/dev/full"},
         {"a closed file read", [] {
              NativeFile file = openForReading("a.txt");
@@ -122,14 +122,14 @@ TEST(Platform, ErrorsNameTheFileAndTheOperationWhereTheCallFailed)
              file.close();
              file.close();
          }, 103, FileOperation::close, "a.txt"},
-        {"a rename over a taken name", [] { renameNoReplace("ro.txt", "a.txt"); }, 183, FileOperation::none, ""},
+        {"a rename over a taken name", [] { renameNoReplace(splitter::testing::here(), "ro.txt", "a.txt"); }, 183, FileOperation::none, ""},
     };
     if (unnamedFilesAvailable()) {
         cases.push_back({"a file without a name, linked over a taken name", [] {
                              bool unsupported = false;
-                             std::optional<NativeFile> file = createUnnamed("output1.txt", unsupported);
+                             std::optional<NativeFile> file = createUnnamed(splitter::testing::here(), "output1.txt", unsupported);
                              ASSERT_TRUE(file.has_value());
-                             linkUnnamed(*file, "a.txt");
+                             linkUnnamed(splitter::testing::here(), *file, "a.txt");
                          }, 183, FileOperation::create, "a.txt"});
     }
     for (const Case& c : cases) {
@@ -153,44 +153,48 @@ TEST(Platform, NeverGivesASecondNameToAFileWhoseFirstCannotGo)
         GTEST_SKIP() << "another user's file and a third user's process need root";
     }
     ScratchDir dir;
-    std::filesystem::create_directory("shared");
-    std::filesystem::permissions("shared", std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
-    std::filesystem::current_path("shared");
-    writeFile("theirs.txt", "their bytes");
-    ASSERT_EQ(::chown("theirs.txt", 65534, 65534), 0);
-    std::filesystem::permissions("theirs.txt", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
-            | std::filesystem::perms::others_read | std::filesystem::perms::others_write);
-    const std::optional<std::string> told = testing::runAsAnotherUser(54321, [] {
-        const int fd = ::open("theirs.txt", O_RDWR | O_CLOEXEC);
+    const std::filesystem::path shared = "shared";
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    writeFile(shared / "theirs.txt", "their bytes");
+    ASSERT_EQ(::chown("shared/theirs.txt", 65534, 65534), 0);
+    std::filesystem::permissions(shared / "theirs.txt", std::filesystem::perms::owner_read
+            | std::filesystem::perms::owner_write | std::filesystem::perms::others_read
+            | std::filesystem::perms::others_write);
+    // Opened before the user changes: the scratch directory above it lets only its owner in.
+    const Directory directory(shared);
+    const std::optional<std::string> told = testing::runAsAnotherUser(54321, [&] {
+        const int fd = ::openat(static_cast<int>(directory.nativeHandle()), "theirs.txt", O_RDWR | O_CLOEXEC);
         if (fd < 0) {
             return std::string("cannot open it");
         }
         const NativeFile file(fd, "theirs.txt");
         std::string result;
         try {
-            result = nameOpenFile(file, "final.txt") ? "named" : "not named";
+            result = nameOpenFile(directory, file, "final.txt") ? "named" : "not named";
         } catch (const IoError& error) {
             result = std::string("naming failed: ") + error.what();
         }
-        return result + (errorCodeOf([] { renameNoReplace("theirs.txt", "moved.txt"); }) != 0 ? ", not renamed" : ", renamed");
+        const bool renamed = errorCodeOf([&] { renameNoReplace(directory, "theirs.txt", "moved.txt"); }) == 0;
+        return result + (renamed ? ", renamed" : ", not renamed");
     });
     if (!told) {
         GTEST_SKIP() << "cannot run as another user here";
     }
     EXPECT_EQ(*told, "not named, not renamed");
     struct stat status {};
-    ASSERT_EQ(::stat("theirs.txt", &status), 0);
+    ASSERT_EQ(::stat("shared/theirs.txt", &status), 0);
     EXPECT_EQ(status.st_nlink, 1U);
-    EXPECT_FALSE(std::filesystem::exists("final.txt"));
-    EXPECT_FALSE(std::filesystem::exists("moved.txt"));
-    EXPECT_EQ(readFile("theirs.txt"), "their bytes");
+    EXPECT_FALSE(std::filesystem::exists(shared / "final.txt"));
+    EXPECT_FALSE(std::filesystem::exists(shared / "moved.txt"));
+    EXPECT_EQ(readFile(shared / "theirs.txt"), "their bytes");
 }
 
 TEST(Platform, RenameMovesTheFile)
 {
     ScratchDir dir;
     writeFile("a.txt", "a");
-    renameNoReplace("a.txt", "c.txt");
+    renameNoReplace(splitter::testing::here(), "a.txt", "c.txt");
     EXPECT_FALSE(std::filesystem::exists("a.txt"));
     EXPECT_EQ(readFile("c.txt"), "a");
 }
@@ -202,11 +206,11 @@ TEST(Platform, IdentityTellsTwoNamesOfOneFileFromTwoFiles)
     writeFile("b.txt", "b");
     std::filesystem::create_symlink("a.txt", "link.txt");
     std::filesystem::create_hard_link("a.txt", "hard.txt");
-    EXPECT_EQ(identityOf("a.txt"), identityOf("link.txt"));
-    EXPECT_EQ(identityOf("a.txt"), identityOf("hard.txt"));
-    EXPECT_NE(identityOf("a.txt"), identityOf("b.txt"));
-    EXPECT_EQ(identityOf("missing.txt"), std::nullopt);
-    EXPECT_EQ(openForReading("link.txt").identity(), identityOf("a.txt"));
+    EXPECT_EQ(identityOf(splitter::testing::here(), "a.txt"), identityOf(splitter::testing::here(), "link.txt"));
+    EXPECT_EQ(identityOf(splitter::testing::here(), "a.txt"), identityOf(splitter::testing::here(), "hard.txt"));
+    EXPECT_NE(identityOf(splitter::testing::here(), "a.txt"), identityOf(splitter::testing::here(), "b.txt"));
+    EXPECT_EQ(identityOf(splitter::testing::here(), "missing.txt"), std::nullopt);
+    EXPECT_EQ(openForReading("link.txt").identity(), identityOf(splitter::testing::here(), "a.txt"));
 }
 
 TEST(NativeFileName, DecodesWindows1251ToUtf8)
@@ -228,7 +232,7 @@ TEST(NativeFileName, CutsLongCyrillicNamesToTheFileSystemsLimitAtACharacterBound
         EXPECT_GT(name.size(), 252U);
         ScratchDir dir;
         writeFile("a.txt", "a");
-        renameNoReplace("a.txt", name);
+        renameNoReplace(splitter::testing::here(), "a.txt", name);
         EXPECT_EQ(readFile(name), "a");
     }
 }
@@ -265,21 +269,21 @@ TEST(RenameOpenFile, NamesWhatIsHeldAndLeavesAnotherFileUnderTheOldName)
 {
     ScratchDir dir;
     writeFile("taken.txt", "older");
-    std::optional<NativeFile> file = createNew("output1.txt");
+    std::optional<NativeFile> file = createNew(splitter::testing::here(), "output1.txt");
     ASSERT_TRUE(file.has_value());
     file->write("fragment", 8);
     const FileIdentity written = file->identity().value();
-    EXPECT_EQ(errorCodeOf([&] { nameOpenFile(*file, "taken.txt"); }), renamesByDescriptor ? 183 : 0);
+    EXPECT_EQ(errorCodeOf([&] { nameOpenFile(splitter::testing::here(), *file, "taken.txt"); }), renamesByDescriptor ? 183 : 0);
     std::filesystem::create_hard_link("output1.txt", "second-name.txt");
     writeFile("other.tmp", "another program's file");
     std::filesystem::rename("other.tmp", "output1.txt");
-    const bool named = nameOpenFile(*file, "final.txt");
+    const bool named = nameOpenFile(splitter::testing::here(), *file, "final.txt");
     EXPECT_EQ(named, renamesByDescriptor);
     if (!renamesByDescriptor) {
         GTEST_SKIP() << "this build renames by name, after closing";
     }
     file->close();
-    completeRename(written, "output1.txt", "final.txt");
+    completeRename(splitter::testing::here(), written, "output1.txt", "final.txt");
     EXPECT_EQ(readFile("final.txt"), "fragment");
     EXPECT_EQ(readFile("output1.txt"), "another program's file");
     EXPECT_EQ(readFile("taken.txt"), "older");
@@ -290,21 +294,21 @@ TEST(RenameOpenFile, KeepsTheNewNameOnlyOnceTheFileIsClosed)
 {
     for (const bool closeFailed : {false, true}) {
         ScratchDir dir;
-        std::optional<NativeFile> file = createNew("output1.txt");
+        std::optional<NativeFile> file = createNew(splitter::testing::here(), "output1.txt");
         ASSERT_TRUE(file.has_value());
         file->write("fragment", 8);
         const FileIdentity written = file->identity().value();
-        if (!nameOpenFile(*file, "final.txt")) {
+        if (!nameOpenFile(splitter::testing::here(), *file, "final.txt")) {
             EXPECT_FALSE(renamesByDescriptor);
             GTEST_SKIP() << "this build renames by name, after closing";
         }
-        EXPECT_EQ(identityOf("output1.txt"), written);
-        EXPECT_EQ(identityOf("final.txt"), written);
+        EXPECT_EQ(identityOf(splitter::testing::here(), "output1.txt"), written);
+        EXPECT_EQ(identityOf(splitter::testing::here(), "final.txt"), written);
         file->close();
         if (closeFailed) {
-            undoRename(written, "output1.txt", "final.txt");
+            undoRename(splitter::testing::here(), written, "output1.txt", "final.txt");
         } else {
-            completeRename(written, "output1.txt", "final.txt");
+            completeRename(splitter::testing::here(), written, "output1.txt", "final.txt");
         }
         EXPECT_EQ(std::filesystem::exists("output1.txt"), closeFailed);
         EXPECT_EQ(std::filesystem::exists("final.txt"), !closeFailed);
@@ -316,18 +320,18 @@ TEST(RenameOpenFile, KeepsTheNewNameOnlyOnceTheFileIsClosed)
 TEST(RenameOpenFile, UndoLeavesAnotherFileUnderTheNewName)
 {
     ScratchDir dir;
-    std::optional<NativeFile> file = createNew("output1.txt");
+    std::optional<NativeFile> file = createNew(splitter::testing::here(), "output1.txt");
     ASSERT_TRUE(file.has_value());
     const FileIdentity written = file->identity().value();
-    if (!nameOpenFile(*file, "final.txt")) {
+    if (!nameOpenFile(splitter::testing::here(), *file, "final.txt")) {
         GTEST_SKIP() << "this build renames by name, after closing";
     }
     writeFile("other.tmp", "another program's file");
     std::filesystem::rename("other.tmp", "final.txt");
     file->close();
-    undoRename(written, "output1.txt", "final.txt");
+    undoRename(splitter::testing::here(), written, "output1.txt", "final.txt");
     EXPECT_EQ(readFile("final.txt"), "another program's file");
-    EXPECT_EQ(identityOf("output1.txt"), written);
+    EXPECT_EQ(identityOf(splitter::testing::here(), "output1.txt"), written);
 }
 
 // The lock is flock on the directory, which holds between processes as between two opens
@@ -340,7 +344,7 @@ TEST(DirectoryLock, KeepsAnotherProcessOut)
         if (child == 0) {
             int status = 0;
             try {
-                const DirectoryLock lock;
+                const DirectoryLock lock(splitter::testing::here());
                 status = lock.held() ? 0 : 2;
             } catch (const Refusal& refusal) {
                 status = refusal.reason() == Refusal::Reason::directoryBusy ? 1 : 3;
@@ -354,7 +358,7 @@ TEST(DirectoryLock, KeepsAnotherProcessOut)
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     {
-        const DirectoryLock lock;
+        const DirectoryLock lock(splitter::testing::here());
         ASSERT_TRUE(lock.held());
         EXPECT_EQ(childTries(), 1);
     }

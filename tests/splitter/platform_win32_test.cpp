@@ -103,7 +103,7 @@ Outcome splitExport()
 {
     Outcome run;
     run.failure = failureOf([&] {
-        splitRun("export.txt",
+        splitRun("export.txt", splitter::testing::here(),
             {.notice = [&](const RenameFailure& failure) { run.notices.emplace_back(failure.finalName); }});
     });
     return run;
@@ -131,7 +131,7 @@ TEST_P(AttributeFixture, CreateForWritingRefusesTheFile)
 {
     writeFile("output2.txt", "keep me");
     setAttributes("output2.txt", GetParam().attributes);
-    const Failure failure = failureOf([] { createForWriting("output2.txt"); });
+    const Failure failure = failureOf([] { createForWriting(splitter::testing::here(), "output2.txt"); });
     if (GetParam().wineDiffers && testing::runningUnderWine()) {
         GTEST_SKIP() << "Wine empties a hidden or system file here";
     }
@@ -168,7 +168,7 @@ TEST(Platform, ReadOnlyFileCannotBeErased)
     ScratchDir dir;
     writeFile("ro.txt", "keep me");
     setAttributes("ro.txt", FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(failureOf([] { erase("ro.txt"); }), accessDenied);
+    EXPECT_EQ(failureOf([] { erase(splitter::testing::here(), "ro.txt"); }), accessDenied);
     setAttributes("ro.txt", FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(readFile("ro.txt"), "keep me");
 }
@@ -221,7 +221,7 @@ TEST(HeldWorkingName, ThatIsAHardLinkIsNotEmptied)
         const Holder reader("output1.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
         ASSERT_EQ(reader.error(), 0U);
         try {
-            splitRun("export.txt", {.notice = [](const RenameFailure&) {}});
+            splitRun("export.txt", splitter::testing::here(), {.notice = [](const RenameFailure&) {}});
             ADD_FAILURE() << "the run went on through the hard link";
         } catch (const Refusal& error) {
             EXPECT_EQ(error.reason(), Refusal::Reason::linkedFile) << error.what();
@@ -253,7 +253,7 @@ TEST(Platform, OthersMayOnlyReadWhatTheRunHoldsOpen)
     ScratchDir dir;
     writeFile("source.txt", "s");
     const NativeFile source = openForReading("source.txt");
-    const NativeFile fragment = createForWriting("fragment.txt");
+    const NativeFile fragment = createForWriting(splitter::testing::here(), "fragment.txt");
     constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     EXPECT_EQ(Holder("source.txt", GENERIC_READ, shareAll).error(), 0U);
     EXPECT_EQ(Holder("source.txt", GENERIC_WRITE, shareAll).error(), 32U);
@@ -263,8 +263,8 @@ TEST(Platform, OthersMayOnlyReadWhatTheRunHoldsOpen)
     EXPECT_EQ(Holder("fragment.txt", GENERIC_READ, shareAll).error(), 0U);
     EXPECT_EQ(Holder("fragment.txt", GENERIC_WRITE, shareAll).error(), 32U);
     for (const char* name : {"source.txt", "fragment.txt"}) {
-        EXPECT_EQ(failureOf([&] { erase(name); }), sharingViolation) << name;
-        EXPECT_EQ(failureOf([&] { renameNoReplace(name, "moved.txt"); }), sharingViolation) << name;
+        EXPECT_EQ(failureOf([&] { erase(splitter::testing::here(), name); }), sharingViolation) << name;
+        EXPECT_EQ(failureOf([&] { renameNoReplace(splitter::testing::here(), name, "moved.txt"); }), sharingViolation) << name;
     }
 }
 
@@ -277,13 +277,13 @@ TEST(Platform, ErrorsAreTheSystemsOwnCodes)
     EXPECT_EQ(failureOf([] { openForReading("missing.txt"); }), (Failure{2, "File not found"}));
     EXPECT_EQ(failureOf([] { openForReading("nowhere\\a.txt"); }), (Failure{3, "Invalid filename"}));
     EXPECT_EQ(failureOf([] { openForReading("dir.txt"); }), accessDenied);
-    EXPECT_EQ(failureOf([] { createForWriting("dir.txt"); }), accessDenied);
-    EXPECT_EQ(failureOf([] { erase("missing.txt"); }), (Failure{2, "File not found"}));
-    EXPECT_EQ(failureOf([] { erase("dir.txt"); }), accessDenied);
-    EXPECT_EQ(failureOf([] { renameNoReplace("a.txt", "b.txt"); }), (Failure{183, "I/O error 183"}));
-    EXPECT_EQ(failureOf([] { renameNoReplace("a.txt", "dir.txt"); }), (Failure{183, "I/O error 183"}));
-    EXPECT_EQ(failureOf([] { renameNoReplace("missing.txt", "c.txt"); }), (Failure{2, "File not found"}));
-    EXPECT_EQ(failureOf([] { renameNoReplace("a.txt", "a*b.txt"); }), (Failure{123, "I/O error 123"}));
+    EXPECT_EQ(failureOf([] { createForWriting(splitter::testing::here(), "dir.txt"); }), accessDenied);
+    EXPECT_EQ(failureOf([] { erase(splitter::testing::here(), "missing.txt"); }), (Failure{2, "File not found"}));
+    EXPECT_EQ(failureOf([] { erase(splitter::testing::here(), "dir.txt"); }), accessDenied);
+    EXPECT_EQ(failureOf([] { renameNoReplace(splitter::testing::here(), "a.txt", "b.txt"); }), (Failure{183, "I/O error 183"}));
+    EXPECT_EQ(failureOf([] { renameNoReplace(splitter::testing::here(), "a.txt", "dir.txt"); }), (Failure{183, "I/O error 183"}));
+    EXPECT_EQ(failureOf([] { renameNoReplace(splitter::testing::here(), "missing.txt", "c.txt"); }), (Failure{2, "File not found"}));
+    EXPECT_EQ(failureOf([] { renameNoReplace(splitter::testing::here(), "a.txt", "a*b.txt"); }), (Failure{123, "I/O error 123"}));
     EXPECT_EQ(readFile("a.txt"), "a");
     EXPECT_EQ(readFile("b.txt"), "b");
 }
@@ -294,15 +294,15 @@ TEST(Platform, IdentityTellsTwoNamesOfOneFileFromTwoFiles)
     writeFile("a.txt", "a");
     writeFile("b.txt", "b");
     std::filesystem::create_hard_link("a.txt", "hard.txt");
-    EXPECT_EQ(identityOf("a.txt"), identityOf("hard.txt"));
-    EXPECT_EQ(identityOf("A.TXT"), identityOf("a.txt"));
-    EXPECT_NE(identityOf("a.txt"), identityOf("b.txt"));
-    EXPECT_EQ(identityOf("missing.txt"), std::nullopt);
-    EXPECT_EQ(openForReading("hard.txt").identity(), identityOf("a.txt"));
+    EXPECT_EQ(identityOf(splitter::testing::here(), "a.txt"), identityOf(splitter::testing::here(), "hard.txt"));
+    EXPECT_EQ(identityOf(splitter::testing::here(), "A.TXT"), identityOf(splitter::testing::here(), "a.txt"));
+    EXPECT_NE(identityOf(splitter::testing::here(), "a.txt"), identityOf(splitter::testing::here(), "b.txt"));
+    EXPECT_EQ(identityOf(splitter::testing::here(), "missing.txt"), std::nullopt);
+    EXPECT_EQ(openForReading("hard.txt").identity(), identityOf(splitter::testing::here(), "a.txt"));
     // Even a file that another holds without any sharing tells which it is.
     const Holder exclusive("b.txt", GENERIC_READ, 0);
     ASSERT_EQ(exclusive.error(), 0U);
-    EXPECT_NE(identityOf("b.txt"), std::nullopt);
+    EXPECT_NE(identityOf(splitter::testing::here(), "b.txt"), std::nullopt);
 }
 
 // The fragment moves with the handle the run holds, so that no other file can take its place
@@ -315,17 +315,17 @@ TEST(Platform, AnOpenFragmentIsRenamedByItsHandle)
         writeFile("taken.txt", "older");
         bool byHandle = false;
         {
-            std::optional<NativeFile> file = createNew("output1.txt");
+            std::optional<NativeFile> file = createNew(splitter::testing::here(), "output1.txt");
             ASSERT_TRUE(file.has_value());
             file->write("abc", 3);
             const FileIdentity written = file->identity().value();
-            EXPECT_EQ(failureOf([&] { nameOpenFile(*file, "taken.txt"); }), (Failure{183, "I/O error 183"}));
-            byHandle = nameOpenFile(*file, "final.txt");
+            EXPECT_EQ(failureOf([&] { nameOpenFile(splitter::testing::here(), *file, "taken.txt"); }), (Failure{183, "I/O error 183"}));
+            byHandle = nameOpenFile(splitter::testing::here(), *file, "final.txt");
             file->close();
             if (byHandle && closeFailed) {
-                undoRename(written, "output1.txt", "final.txt");
+                undoRename(splitter::testing::here(), written, "output1.txt", "final.txt");
             } else if (byHandle) {
-                completeRename(written, "output1.txt", "final.txt");
+                completeRename(splitter::testing::here(), written, "output1.txt", "final.txt");
             }
         }
         if (!byHandle) {
@@ -344,19 +344,19 @@ TEST(DirectoryLock, IsAHiddenFileThatGoesWithTheRun)
 {
     ScratchDir dir;
     {
-        const DirectoryLock lock;
+        const DirectoryLock lock(splitter::testing::here());
         ASSERT_TRUE(lock.held());
         const DWORD attributes = ::GetFileAttributesW(L"docsplitter.lock");
         ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
         EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0U);
-        EXPECT_EQ(testing::refusalOf([] { DirectoryLock(); }), Refusal::Reason::directoryBusy);
+        EXPECT_EQ(testing::refusalOf([] { DirectoryLock(splitter::testing::here()); }), Refusal::Reason::directoryBusy);
     }
     EXPECT_EQ(::GetFileAttributesW(L"docsplitter.lock"), INVALID_FILE_ATTRIBUTES);
     writeFile("docsplitter.lock", "a user's file");
     {
-        const DirectoryLock lock;
+        const DirectoryLock lock(splitter::testing::here());
         EXPECT_TRUE(lock.held());
-        EXPECT_EQ(testing::refusalOf([] { DirectoryLock(); }), Refusal::Reason::directoryBusy);
+        EXPECT_EQ(testing::refusalOf([] { DirectoryLock(splitter::testing::here()); }), Refusal::Reason::directoryBusy);
     }
     EXPECT_EQ(readFile("docsplitter.lock"), "a user's file");
 }
@@ -369,7 +369,7 @@ TEST(DirectoryLock, ThatCannotBeTakenStopsTheRun)
     std::filesystem::create_directory("docsplitter.lock");
     writeFile("export.txt", crlf({"pre", dateLine, "x"}));
     try {
-        const DirectoryLock lock;
+        const DirectoryLock lock(splitter::testing::here());
         ADD_FAILURE() << "a directory was taken for the lock";
     } catch (const Refusal& error) {
         EXPECT_EQ(error.reason(), Refusal::Reason::directoryNotLockable);
@@ -484,7 +484,7 @@ TEST(SplitRun, TitleWithCharactersAWindowsNameCannotHoldNamesItsFragment)
             writeFile(native, "someone else's file");
         }
         std::vector<std::string> shown;
-        splitRun("export.txt", {.notice = [&](const RenameFailure& failure) {
+        splitRun("export.txt", splitter::testing::here(), {.notice = [&](const RenameFailure& failure) {
             if (failure.workingName == "output2.txt") {
                 shown.emplace_back(failure.shownName);
             }
@@ -579,7 +579,7 @@ TEST(SplitRun, ListedDirectoryAsSourceIsAccessDenied)
 {
     ScratchDir dir;
     std::filesystem::create_directory("x.txt");
-    EXPECT_EQ(failureOf([] { splitRun("x.txt", {.notice = [](const RenameFailure&) {}}); }),
+    EXPECT_EQ(failureOf([] { splitRun("x.txt", splitter::testing::here(), {.notice = [](const RenameFailure&) {}}); }),
         accessDenied);
     EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{}));
 }

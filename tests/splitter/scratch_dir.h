@@ -3,6 +3,8 @@
 // A fresh directory per test, made the current directory for the test's lifetime (the split
 // run works in the current directory) and removed afterwards with everything in it.
 
+#include "splitter/platform.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,6 +72,12 @@ private:
     std::filesystem::path m_previous;
     std::filesystem::path m_path;
 };
+
+// The directory that a test's runs write into: the one its files stand in.
+inline platform::Directory here()
+{
+    return platform::Directory(".");
+}
 
 inline void writeFile(const std::filesystem::path& name, std::string_view bytes)
 {

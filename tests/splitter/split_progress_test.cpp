@@ -92,7 +92,7 @@ namespace {
         SplitOptions options;
         options.progress = [&](const ReadProgress& progress) { reports.push_back(progress); };
         const auto started = std::chrono::steady_clock::now();
-        const SplitSummary summary = splitRun("export.txt", options);
+        const SplitSummary summary = splitRun("export.txt", splitter::testing::here(), options);
         const auto took = std::chrono::steady_clock::now() - started;
 
         ASSERT_FALSE(reports.empty());
@@ -150,7 +150,7 @@ namespace {
         options.progress = [&](const ReadProgress& progress) { reports.push_back(progress); };
         options.observer
             = [](const FinishedFragment&) { std::this_thread::sleep_for(progressInterval * 3 / 2); };
-        splitRun("export.txt", options);
+        splitRun("export.txt", splitter::testing::here(), options);
 
         std::vector<std::uint64_t> consumed;
         std::vector<std::int32_t> documents;
@@ -188,7 +188,7 @@ namespace {
         });
         SplitOptions options;
         options.progress = [&](const ReadProgress& progress) { reports.push_back(progress); };
-        splitRun("export.txt", options);
+        splitRun("export.txt", splitter::testing::here(), options);
         exporter.join();
         ::close(keeper);
 

@@ -52,7 +52,7 @@ struct Outcome {
 Outcome split(const std::filesystem::path& source = sourceName)
 {
     Outcome outcome;
-    outcome.summary = splitRun(source, {.notice = [&](const RenameFailure& failure) {
+    outcome.summary = splitRun(source, splitter::testing::here(), {.notice = [&](const RenameFailure& failure) {
         outcome.notices.emplace_back(failure.finalName);
     }});
     outcome.files = filesIn();
@@ -226,7 +226,7 @@ TEST(SplitRun, ADateLineAmongTitleLinesBeginsTheNextDocument)
         ScratchDir dir;
         writeFile(sourceName, source);
         std::vector<std::string> notices;
-        const SplitSummary summary = splitRun(sourceName, {
+        const SplitSummary summary = splitRun(sourceName, splitter::testing::here(), {
             .notice = [&](const RenameFailure& failure) { notices.emplace_back(failure.finalName); },
             .readBufferSize = bufferSize,
         });
@@ -269,7 +269,7 @@ TEST(SplitRun, AnExportThatBeginsWithADocumentLeavesNoEmptyFirstFragment)
             const testing::Snapshot before = testing::snapshot();
             testing::RunRecord record;
             const auto run = [&] {
-                return splitRun(sourceName,
+                return splitRun(sourceName, splitter::testing::here(),
                     SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
             };
             const SplitSummary summary = run();
@@ -415,7 +415,7 @@ TEST(SplitRun, RefusesASourceUnderAWorkingNameBeforeTouchingAnything)
         ScratchDir dir;
         writeFile(name, crlf({"a", dateLine, "b", dateLine, "c", dateLine, "d"}));
         try {
-            splitRun(name, {.notice = [](const RenameFailure&) {}});
+            splitRun(name, splitter::testing::here(), {.notice = [](const RenameFailure&) {}});
             ADD_FAILURE() << "no refusal for " << name;
         } catch (const Refusal& error) {
             EXPECT_EQ(error.reason(), Refusal::Reason::sourceHasWorkingName) << error.what();
@@ -488,7 +488,7 @@ TEST_P(SmallReadBuffers, GiveTheFilesOfTheDefaultBuffer)
         writeFile(sourceName, GetParam().bytes);
         const testing::Snapshot before = testing::snapshot();
         testing::RunRecord record;
-        const SplitSummary summary = splitRun(sourceName,
+        const SplitSummary summary = splitRun(sourceName, splitter::testing::here(),
             SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
         EXPECT_EQ(testing::checkFinishedRun(GetParam().bytes, before, record, summary), "")
             << "buffer of " << bufferSize;
@@ -557,7 +557,7 @@ TEST_P(UnreadTails, AreReportedWhereTheTextEndedWhateverTheReadBuffer)
         writeFile(sourceName, source);
         const testing::Snapshot before = testing::snapshot();
         testing::RunRecord record;
-        const SplitSummary summary = splitRun(sourceName,
+        const SplitSummary summary = splitRun(sourceName, splitter::testing::here(),
             SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
         EXPECT_EQ(summary.unreadTail, expected) << "buffer of " << bufferSize;
         EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "") << "buffer of " << bufferSize;
@@ -628,7 +628,7 @@ TEST(SplitRun, AStopEndsTheRunBeforeItsNextLine)
         };
         options.readBufferSize = c.readBufferSize;
         options.stop = &stop;
-        const SplitSummary summary = splitRun(sourceName, options);
+        const SplitSummary summary = splitRun(sourceName, splitter::testing::here(), options);
         EXPECT_TRUE(summary.stopped);
         EXPECT_EQ(summary.fragments, c.finished);
         Files files = filesIn();
@@ -644,7 +644,7 @@ TEST(SplitRun, AStopEndsTheRunBeforeItsNextLine)
         EXPECT_EQ(files, c.files);
         // The directory is free again.
         std::filesystem::remove(".txt");
-        EXPECT_FALSE(splitRun(sourceName, SplitOptions{}).stopped);
+        EXPECT_FALSE(splitRun(sourceName, splitter::testing::here(), SplitOptions{}).stopped);
     }
 }
 
@@ -664,7 +664,7 @@ TEST(SplitRun, AStopInsideALongDateLineLeavesItOutOfTheFragmentBefore)
     };
     options.readBufferSize = 64;
     options.stop = &stop;
-    const SplitSummary summary = splitRun(sourceName, options);
+    const SplitSummary summary = splitRun(sourceName, splitter::testing::here(), options);
     EXPECT_TRUE(summary.stopped);
     EXPECT_EQ(summary.fragments, 0);
     Files files = filesIn();
@@ -684,7 +684,7 @@ TEST(SplitRun, SecondRunIntoTheSameDirectoryStopsBeforeTouchingAnything)
     // Taken before the lock: on Windows the lock is a file that nobody else may open.
     const Files before = filesIn();
     {
-        const platform::DirectoryLock otherRun;
+        const platform::DirectoryLock otherRun(splitter::testing::here());
         ASSERT_TRUE(otherRun.held());
         try {
             split();
@@ -693,7 +693,7 @@ TEST(SplitRun, SecondRunIntoTheSameDirectoryStopsBeforeTouchingAnything)
             EXPECT_EQ(error.reason(), Refusal::Reason::directoryBusy);
             EXPECT_STREQ(error.what(), "another split run is writing into this directory");
         }
-        EXPECT_EQ(testing::refusalOf([] { platform::DirectoryLock(); }), Refusal::Reason::directoryBusy);
+        EXPECT_EQ(testing::refusalOf([] { platform::DirectoryLock(splitter::testing::here()); }), Refusal::Reason::directoryBusy);
     }
     EXPECT_EQ(filesIn(), before);
     // Once the other run is over, and after a run of its own that stopped with an error, the
@@ -702,7 +702,7 @@ TEST(SplitRun, SecondRunIntoTheSameDirectoryStopsBeforeTouchingAnything)
     const Outcome outcome = split();
     EXPECT_TRUE(outcome.notices.empty());
     EXPECT_EQ(outcome.files.count(cp1251ToUtf8("2A" + sourceMarker + ".txt")), 1U);
-    EXPECT_TRUE(platform::DirectoryLock().held());
+    EXPECT_TRUE(platform::DirectoryLock(splitter::testing::here()).held());
 }
 
 // Another directory is another lock.
@@ -711,12 +711,80 @@ TEST(SplitRun, RunsInDifferentDirectoriesDoNotWaitForEachOther)
     ScratchDir dir;
     std::filesystem::create_directory("other");
     writeFile(sourceName, "a\r\n");
-    const platform::DirectoryLock otherRun;
-    std::filesystem::current_path("other");
-    writeFile(sourceName, "b\r\n");
-    const Outcome outcome = split();
-    std::filesystem::current_path("..");
-    EXPECT_EQ(outcome.files, (Files{{".txt", "b\r\n"}}));
+    const platform::DirectoryLock otherRun(splitter::testing::here());
+    writeFile(std::filesystem::path("other") / sourceName, "b\r\n");
+    splitRun(std::filesystem::path("other") / sourceName, platform::Directory("other"), SplitOptions{});
+    Files files = filesIn("other");
+    files.erase(sourceName);
+    EXPECT_EQ(files, (Files{{".txt", "b\r\n"}}));
+}
+
+// The source is found from the current directory as given, the fragments go to the directory
+// the run is handed, and the process stays where it was: whether the directory is named
+// relatively or wholly, and whether the source lies inside it or elsewhere.
+TEST(SplitRun, WritesIntoTheDirectoryItIsGivenAndNeverChangesTheCurrentOne)
+{
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        std::filesystem::path directory;
+        std::filesystem::path source;
+    };
+    const std::string source = crlf({"pre", dateLine, titleLine, "A" + sourceMarker});
+    const std::filesystem::path whole = std::filesystem::current_path() / "out";
+    const Case cases[] = {
+        {"a relative directory, the source beside it", "out", "export.txt"},
+        {"a whole path, the source beside it", whole, "export.txt"},
+        {"the source inside the directory", "out", std::filesystem::path("out") / "inside.txt"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::filesystem::remove_all("out");
+        std::filesystem::create_directory("out");
+        writeFile("export.txt", source);
+        writeFile(std::filesystem::path("out") / "inside.txt", source);
+        const std::filesystem::path before = std::filesystem::current_path();
+        const platform::Directory out(test.directory);
+        const SplitSummary summary = splitRun(test.source, out, SplitOptions{});
+        EXPECT_EQ(std::filesystem::current_path(), before);
+        EXPECT_EQ(summary.fragments, 2);
+        EXPECT_EQ(filesIn(), (Files{{"export.txt", source}})) << "nothing beside the source";
+        Files files = filesIn("out");
+        EXPECT_EQ(files.erase("inside.txt"), 1U);
+        EXPECT_EQ(files, (Files{{".txt", "pre\r\n"}, {cp1251ToUtf8("2A" + sourceMarker + ".txt"),
+                                                  crlf({dateLine, titleLine, "A" + sourceMarker})}}));
+    }
+}
+
+// A directory is opened as entering it would be: what names none is refused before any run.
+TEST(Directory, IsRefusedWhereNoDirectoryCanBeEntered)
+{
+    ScratchDir dir;
+    writeFile("file.txt", "x");
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        int code;
+    };
+    const Case cases[] = {
+        {"nothing", "missing", ioerror::fileNotFound},
+#ifdef _WIN32
+        {"a file", "file.txt", 267}, // ERROR_DIRECTORY, as the system refuses to enter it
+#else
+        {"a file", "file.txt", ioerror::invalidFilename},
+#endif
+        {"through a file", "file.txt/below", ioerror::invalidFilename},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        try {
+            const platform::Directory opened(test.path);
+            ADD_FAILURE() << "opened";
+        } catch (const IoError& error) {
+            EXPECT_EQ(error.code(), test.code);
+            EXPECT_EQ(error.operation(), FileOperation::none);
+        }
+    }
 }
 
 #ifndef _WIN32
@@ -816,7 +884,7 @@ TEST(SplitRun, FragmentsHoldEverySourceLineOnce)
         options.notice = record.notice();
         options.observer = record.observer();
         options.readBufferSize = bufferSize;
-        const SplitSummary summary = splitRun(sourceName, options);
+        const SplitSummary summary = splitRun(sourceName, splitter::testing::here(), options);
         if (testing::runningUnderWine()
             && std::any_of(record.fragments.begin(), record.fragments.end(),
                 [](const testing::RunRecord::Fragment& fragment) { return testing::nameOf(fragment.name).size() > 255; })) {

@@ -20,6 +20,7 @@ namespace window {
 namespace {
 
     using splitter::testing::ScratchDir;
+    using splitter::testing::here;
     using splitter::testing::utf8Path;
     using splitter::testing::writeFile;
 
@@ -41,7 +42,7 @@ namespace {
         }
         writeFile("notes.doc", "not listed");
         std::vector<std::string> listed;
-        for (const std::filesystem::path& name : listTextFiles()) {
+        for (const std::filesystem::path& name : listTextFiles(splitter::testing::here())) {
             const std::u8string utf8 = name.u8string();
             listed.emplace_back(utf8.begin(), utf8.end());
         }
@@ -54,7 +55,7 @@ namespace {
     {
         const ScratchDir dir;
         std::filesystem::create_directory("x.txt");
-        EXPECT_EQ(listTextFiles(), std::vector<std::filesystem::path> { "x.txt" });
+        EXPECT_EQ(listTextFiles(splitter::testing::here()), std::vector<std::filesystem::path> { "x.txt" });
     }
 
 #ifdef _WIN32
@@ -73,7 +74,7 @@ namespace {
         std::filesystem::create_directory("dir.txt");
         setAttributes("hidden.txt", FILE_ATTRIBUTE_HIDDEN);
         setAttributes("system.txt", FILE_ATTRIBUTE_SYSTEM);
-        std::vector<std::filesystem::path> listed = listTextFiles();
+        std::vector<std::filesystem::path> listed = listTextFiles(splitter::testing::here());
         std::sort(listed.begin(), listed.end());
         std::vector<std::filesystem::path> expected
             = { "B.TXT", "a.txt", "c.Txt", "dir.txt", "hidden.txt", "system.txt", utf8Path("Закон.txt") };
@@ -85,7 +86,7 @@ namespace {
     {
         const ScratchDir dir;
         writeFile("a.doc", "");
-        EXPECT_EQ(listTextFiles(), std::vector<std::filesystem::path> {});
+        EXPECT_EQ(listTextFiles(splitter::testing::here()), std::vector<std::filesystem::path> {});
     }
 #else
     TEST(ListTextFiles, ListsEveryEntryEndingInTxtWhateverItsCase)
@@ -95,7 +96,7 @@ namespace {
             writeFile(name, "");
         }
         std::filesystem::create_directory("dir.txt");
-        std::vector<std::filesystem::path> listed = listTextFiles();
+        std::vector<std::filesystem::path> listed = listTextFiles(splitter::testing::here());
         std::sort(listed.begin(), listed.end());
         EXPECT_EQ(listed,
             (std::vector<std::filesystem::path> { ".hidden.txt", ".txt", "B.TXT", "a.txt", "c.Txt", "dir.txt" }));

@@ -22,17 +22,17 @@ namespace startcases {
 using namespace windowtest;
 
 // exports/ holding a.txt, b.txt and c.txt (documents "A", "B", "C") and notes.md, and a.txt
-// and -dash.txt in the starting directory.
-inline void writeFixture()
+// and -dash.txt in the starting directory, or in `base`.
+inline void writeFixture(const std::filesystem::path& base = {})
 {
-    std::filesystem::create_directory("exports");
+    std::filesystem::create_directory(base / "exports");
     for (const char* title : { "A", "B", "C" }) {
         const std::string name = std::string(1, static_cast<char>(title[0] - 'A' + 'a')) + ".txt";
-        writeFile(std::filesystem::path("exports") / name, document(title));
+        writeFile(base / "exports" / name, document(title));
     }
-    writeFile("exports/notes.md", "not an export");
-    writeFile("a.txt", document("Z"));
-    writeFile("-dash.txt", document("D"));
+    writeFile(base / "exports/notes.md", "not an export");
+    writeFile(base / "a.txt", document("Z"));
+    writeFile(base / "-dash.txt", document("D"));
 }
 
 // Program entry, as window/main.cpp does it, up to the message loop.
@@ -104,14 +104,12 @@ inline void theArgumentsNameThePlaceOrAreRefused()
 // no fragment's name is taken already.
 inline void aFileListsItsDirectoryAndIsTheSelectedRow()
 {
-    const std::filesystem::path top = std::filesystem::current_path();
     for (const char* title : { "A", "B", "C" }) {
         const std::string name = std::string(1, static_cast<char>(title[0] - 'A' + 'a')) + ".txt";
-        const std::filesystem::path start = top / ("start-" + name);
+        const std::filesystem::path start = "start-" + name;
         std::filesystem::create_directory(start);
-        std::filesystem::current_path(start);
-        writeFixture();
-        startWith({ std::filesystem::path("exports") / name });
+        writeFixture(start);
+        startWith({ start / "exports" / name });
         CHECK_EQ(listedNames(), (std::set<std::string> { "a.txt", "b.txt", "c.txt" }));
         CHECK_EQ(utf8Of(Form1->StringGrid1->Cells(0, Form1->StringGrid1->Row())), name);
         pressKey(*Form1->StringGrid1, windowtest::Key::Return);
@@ -125,14 +123,18 @@ inline void aFileListsItsDirectoryAndIsTheSelectedRow()
 inline void aDirectoryIsListedAsIfStartedThere()
 {
     writeFixture();
+    const std::filesystem::path top = std::filesystem::current_path();
     startWith({ "exports" });
     CHECK_EQ(listedNames(), (std::set<std::string> { "a.txt", "b.txt", "c.txt" }));
     CHECK_EQ(Form1->StringGrid1->Row(), 1);
     const std::string first = utf8Of(Form1->StringGrid1->Cells(0, 1));
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     const std::string title(1, static_cast<char>(first[0] - 'a' + 'A'));
-    CHECK_EQ(readFile(finalName(2, title)), document(title));
-    CHECK(!std::filesystem::exists("a.txt") || readFile("a.txt") == document("A"));
+    CHECK_EQ(readFile(std::filesystem::path("exports") / finalName(2, title)), document(title));
+    CHECK(!std::filesystem::exists("exports/a.txt") || readFile("exports/a.txt") == document("A"));
+    // The window keeps its folder; the process stays where it started.
+    CHECK_EQ(std::filesystem::current_path(), top);
+    CHECK(!std::filesystem::exists(finalName(2, title)));
 }
 
 // notes.md is no row of the list: the start is as in that directory without a PATH.

@@ -115,7 +115,7 @@ inline void theRowsKeepTheOrderOfTheDirectorySearch()
 {
     writeExports({ "E", "B", "D", "A", "C" });
     start();
-    const std::vector<std::filesystem::path> found = window::listTextFiles();
+    const std::vector<std::filesystem::path> found = window::listTextFiles(splitter::platform::Directory("."));
     CHECK_EQ(Form1->StringGrid1->RowCount(), static_cast<int>(found.size()) + 1);
     for (std::size_t i = 0; i < found.size(); ++i) {
         CHECK_EQ(cell(static_cast<int>(i) + 1), found[i]);
@@ -799,7 +799,7 @@ inline void aSplitWhileAnotherRunsInTheDirectoryIsRefusedInRussian()
 {
     writeFile("export.txt", document("A"));
     start();
-    const splitter::platform::DirectoryLock otherRun;
+    const splitter::platform::DirectoryLock otherRun(splitter::platform::Directory("."));
     if (!otherRun.held()) {
         return; // a file system without locks keeps no runs apart
     }
