@@ -344,13 +344,13 @@ int run(const Options& options)
     split.notice = [&](const splitter::RenameFailure& failure) {
         const std::string finalName = shellQuote(std::string(failure.shownName));
         std::string text = "a fragment kept its working name " + shellQuote(std::string(failure.workingName)) + ": ";
-        if (failure.code == splitter::ioerror::alreadyExists) {
+        if (failure.cause == splitter::Cause::nameTaken) {
             text += finalName + " exists";
-        } else if (failure.code == splitter::ioerror::invalidName) {
+        } else if (failure.cause == splitter::Cause::nameRefused) {
             text += finalName + " is not a valid file name on this system";
         } else {
             text += "cannot rename it to " + finalName + ": "
-                + splitter::withTerminalPeriod(splitter::ioErrorMessage(failure.code));
+                + splitter::withTerminalPeriod(splitter::IoError(failure.cause, failure.nativeCode).what());
         }
         message(text);
     };

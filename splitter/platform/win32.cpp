@@ -25,15 +25,87 @@
 
 namespace splitter::platform {
 
+Cause causeOf(int nativeCode) noexcept
+{
+    switch (static_cast<DWORD>(nativeCode)) {
+    case ERROR_FILE_NOT_FOUND: return Cause::notFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY: return Cause::pathNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD: return Cause::accessDenied;
+    case ERROR_WRITE_PROTECT: return Cause::readOnlyDisk;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE: return Cause::inUse;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_QUOTA_EXCEEDED: return Cause::diskFull;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: return Cause::nameTaken;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME: return Cause::nameRefused;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW: return Cause::pathTooLong;
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_BAD_NETPATH:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_NETWORK_UNREACHABLE:
+    case ERROR_REM_NOT_LIST: return Cause::deviceGone;
+    case ERROR_TOO_MANY_OPEN_FILES: return Cause::tooManyOpenFiles;
+    case ERROR_DIRECTORY_NOT_SUPPORTED: return Cause::isDirectory;
+    case ERROR_CANT_RESOLVE_FILENAME: return Cause::isLink;
+    case ERROR_FILE_TOO_LARGE: return Cause::fileTooLarge;
+    case ERROR_IO_DEVICE:
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND: return Cause::deviceError;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_CALL_NOT_IMPLEMENTED: return Cause::notSupported;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return Cause::noMemory;
+    case ERROR_INVALID_HANDLE: return Cause::misuse;
+    default: return Cause::other;
+    }
+}
+
+std::string systemMessage(int nativeCode)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+            | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(nativeCode), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message(text != nullptr ? text : L"", text != nullptr ? length : 0);
+    if (text != nullptr) {
+        ::LocalFree(text);
+    }
+    // The system's text ends with a period and a line break, which a message adds itself.
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '
+               || message.back() == L'.')) {
+        message.pop_back();
+    }
+    if (message.empty()) {
+        return "System error " + std::to_string(nativeCode);
+    }
+    const std::u8string utf8 = std::filesystem::path(message).u8string();
+    return {utf8.begin(), utf8.end()};
+}
+
 namespace {
 
-// The system's own error codes are the ones users know from its messages, so they are
-// passed on unchanged. The error is of a call on the file `name`, made to do `operation` with
-// it; the code alone for a call that is no operation on one file.
+// The error `code` of a call on the file `name`, made to do `operation` with it; the cause
+// alone for a call that is no operation on one file.
+IoError systemError(DWORD code, FileOperation operation = FileOperation::none, const std::filesystem::path& name = {})
+{
+    return IoError(causeOf(static_cast<int>(code)), static_cast<int>(code), operation, name);
+}
+
 [[noreturn]] void raiseLastError(FileOperation operation = FileOperation::none,
     const std::filesystem::path& name = {})
 {
-    throw IoError(static_cast<int>(::GetLastError()), operation, name);
+    throw systemError(::GetLastError(), operation, name);
 }
 
 HANDLE handleOf(NativeFile::Handle handle) noexcept
@@ -151,7 +223,7 @@ void NativeFile::closeQuietly() noexcept
 std::size_t NativeFile::read(char* buffer, std::size_t capacity)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::notOpenForInput, FileOperation::read, m_name);
+        throw IoError(Cause::misuse, 0, FileOperation::read, m_name);
     }
     DWORD n = 0;
     if (!::ReadFile(handleOf(m_handle), buffer, static_cast<DWORD>(std::min(capacity, maxTransfer)), &n, nullptr)) {
@@ -167,7 +239,7 @@ std::size_t NativeFile::read(char* buffer, std::size_t capacity)
 void NativeFile::write(const char* data, std::size_t size)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::notOpenForOutput, FileOperation::write, m_name);
+        throw IoError(Cause::misuse, 0, FileOperation::write, m_name);
     }
     while (size > 0) {
         DWORD n = 0;
@@ -175,7 +247,7 @@ void NativeFile::write(const char* data, std::size_t size)
             raiseLastError(FileOperation::write, m_name);
         }
         if (n == 0) {
-            throw IoError(ERROR_DISK_FULL, FileOperation::write, m_name);
+            throw systemError(ERROR_DISK_FULL, FileOperation::write, m_name);
         }
         data += n;
         size -= n;
@@ -185,7 +257,7 @@ void NativeFile::write(const char* data, std::size_t size)
 std::size_t NativeFile::readAt(char* buffer, std::size_t capacity, std::uint64_t offset)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::notOpenForInput, FileOperation::read, m_name);
+        throw IoError(Cause::misuse, 0, FileOperation::read, m_name);
     }
     OVERLAPPED at {};
     at.Offset = static_cast<DWORD>(offset);
@@ -203,7 +275,7 @@ std::size_t NativeFile::readAt(char* buffer, std::size_t capacity, std::uint64_t
 void NativeFile::truncate(std::uint64_t size)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::fileNotOpen, FileOperation::write, m_name);
+        throw IoError(Cause::misuse, 0, FileOperation::write, m_name);
     }
     LARGE_INTEGER place {};
     place.QuadPart = static_cast<LONGLONG>(size);
@@ -215,7 +287,7 @@ void NativeFile::truncate(std::uint64_t size)
 void NativeFile::close()
 {
     if (!isOpen()) {
-        throw IoError(ioerror::fileNotOpen, FileOperation::close, m_name);
+        throw IoError(Cause::misuse, 0, FileOperation::close, m_name);
     }
     if (!::CloseHandle(handleOf(release()))) {
         raiseLastError(FileOperation::close, m_name);
@@ -267,7 +339,7 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
             // A link would be followed by the create, which could then make or empty a file
             // outside the directory.
             if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !leadsToTheEntry(query, name)) {
-                throw IoError(ERROR_CANT_RESOLVE_FILENAME, FileOperation::create, name);
+                throw systemError(ERROR_CANT_RESOLVE_FILENAME, FileOperation::create, name);
             }
             // A read-only, hidden or system file is refused by the create itself, as everywhere.
             constexpr DWORD refusedAnyway = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY
@@ -281,7 +353,7 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     // What could not be removed is never emptied: it is opened as it stands only for the system
     // to tell why it cannot be used (a read-only file, a holder that shares no writing).
     if (notRemoved == ERROR_CANT_RESOLVE_FILENAME) {
-        throw IoError(ERROR_CANT_RESOLVE_FILENAME, FileOperation::create, name); // a link, as above
+        throw systemError(ERROR_CANT_RESOLVE_FILENAME, FileOperation::create, name); // a link, as above
     }
     if (notRemoved != 0) {
         const HANDLE held = tryOpen(name, GENERIC_WRITE, OPEN_EXISTING);
@@ -289,7 +361,7 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
             raiseLastError(FileOperation::create, name);
         }
         ::CloseHandle(held);
-        throw Refusal(Refusal::Reason::notRemovable, name, "cannot be removed (" + ioErrorMessage(notRemoved)
+        throw Refusal(Refusal::Reason::notRemovable, name, "cannot be removed (" + systemMessage(notRemoved)
             + "); nothing is written into a file that the split could not take away again, and it is left as it"
               " was: remove it, or split in another directory");
     }
@@ -302,7 +374,7 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     case FILE_TYPE_DISK:
     case FILE_TYPE_CHAR:
     case FILE_TYPE_PIPE: return file;
-    default: throw IoError(ioerror::notOpenForOutput, FileOperation::create, name);
+    default: throw IoError(Cause::misuse, 0, FileOperation::create, name);
     }
 }
 
@@ -310,7 +382,7 @@ NativeFile standardInput(const std::filesystem::path& name)
 {
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     if (input == nullptr) {
-        throw IoError(ERROR_INVALID_HANDLE, FileOperation::open, name);
+        throw systemError(ERROR_INVALID_HANDLE, FileOperation::open, name);
     }
     if (input == INVALID_HANDLE_VALUE) {
         raiseLastError(FileOperation::open, name);
@@ -353,7 +425,7 @@ void erase(const std::filesystem::path& name)
     }
     const NativeFile entry(handleValue(handle));
     if (!leadsToTheEntry(handle, name)) {
-        throw IoError(ERROR_CANT_RESOLVE_FILENAME);
+        throw systemError(ERROR_CANT_RESOLVE_FILENAME);
     }
     FILE_DISPOSITION_INFO disposition {TRUE};
     if (!::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) {
@@ -371,7 +443,7 @@ void renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
     if (!::MoveFileW(from.c_str(), to.c_str())) {
         const DWORD error = ::GetLastError();
         if (!file || identityOf(to) != file) {
-            throw IoError(static_cast<int>(error));
+            throw systemError(error);
         }
     }
 }
@@ -381,7 +453,7 @@ void renameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to)
 {
     if (!file.isOpen()) {
-        throw IoError(ioerror::fileNotOpen);
+        throw IoError(Cause::misuse);
     }
     // The rename takes a full path of the system's own form; the name is made whole the way
     // MoveFileW makes it, so that both ways give a title the same file name.
@@ -432,7 +504,7 @@ bool nameOpenFile(const NativeFile& file, const std::filesystem::path& to)
     case ERROR_INVALID_FUNCTION:
     case ERROR_NOT_SUPPORTED:
     case ERROR_CALL_NOT_IMPLEMENTED: return false;
-    default: throw IoError(static_cast<int>(error));
+    default: throw systemError(error);
     }
 }
 
@@ -443,29 +515,28 @@ bool unnamedFilesAvailable()
     return false;
 }
 
-std::optional<NativeFile> createUnnamed(const std::filesystem::path& name, bool& unsupported)
+UnnamedFile createUnnamed(const std::filesystem::path& name)
 {
     (void)name;
-    unsupported = true;
-    return std::nullopt;
+    return {UnnamedFile::Outcome::unsupported, {}};
 }
 
 NativeFile duplicate(const NativeFile& file)
 {
     (void)file;
-    throw IoError(static_cast<int>(ERROR_NOT_SUPPORTED));
+    throw systemError(ERROR_NOT_SUPPORTED);
 }
 
 void linkUnnamed(const NativeFile& file, const std::filesystem::path& to)
 {
     (void)file;
-    throw IoError(static_cast<int>(ERROR_NOT_SUPPORTED), FileOperation::create, to);
+    throw systemError(ERROR_NOT_SUPPORTED, FileOperation::create, to);
 }
 
 void forEachEntry(const std::function<void(std::string_view)>& each)
 {
     (void)each;
-    throw IoError(static_cast<int>(ERROR_NOT_SUPPORTED));
+    throw systemError(ERROR_NOT_SUPPORTED);
 }
 
 // The file moved with its handle: the working name went with it.
@@ -523,7 +594,7 @@ DirectoryLock::DirectoryLock()
         }
         if (error != ERROR_SUCCESS) {
             throw Refusal(Refusal::Reason::directoryNotLockable, {},
-                "docsplitter.lock cannot be created or opened: " + ioErrorMessage(static_cast<int>(error)));
+                "docsplitter.lock cannot be created or opened: " + systemMessage(static_cast<int>(error)));
         }
         NativeFile file(handleValue(handle));
         if (::GetFileType(handle) != FILE_TYPE_DISK) {
@@ -569,7 +640,7 @@ std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding en
     // A slash would make the name a path through whatever links stand in this directory; the
     // name rules turn every slash of a title into a space, so one here is no title's.
     if (finalName.find('/') != std::string_view::npos) {
-        throw IoError(ioerror::invalidName);
+        throw IoError(Cause::nameRefused);
     }
     // NTFS holds at most 255 UTF-16 units in a name: the part before ".txt" is cut at a
     // character to fit, as on Linux.

@@ -188,17 +188,17 @@ TEST(Cli, ErrorsNameTheFileAndWhatWasDoneAndExitOne)
         std::string err;
     };
     const Case cases[] = {
-        {"missing source", "missing.txt", "docsplitter-cli: cannot open 'missing.txt': File not found.\n"},
-        {"source not UTF-8", wordOf("\xFF.txt"), "docsplitter-cli: cannot open $'\\377''.txt': File not found.\n"},
-        {"directory as source", "folder", "docsplitter-cli: cannot open 'folder': File access denied.\n"},
-        {"read-only working name", "export.txt", "docsplitter-cli: cannot create 'output1.txt': File access denied.\n"},
+        {"missing source", "missing.txt", "docsplitter-cli: cannot open 'missing.txt': No such file or directory.\n"},
+        {"source not UTF-8", wordOf("\xFF.txt"), "docsplitter-cli: cannot open $'\\377''.txt': No such file or directory.\n"},
+        {"directory as source", "folder", "docsplitter-cli: cannot open 'folder': Is a directory.\n"},
+        {"read-only working name", "export.txt", "docsplitter-cli: cannot create 'output1.txt': Permission denied.\n"},
         {"source under a working name", "OUTPUT2.TXT",
             "docsplitter-cli: cannot split 'OUTPUT2.TXT': the split writes its pieces as output<N>.txt and would"
             " destroy it; rename the file first.\n"},
         {"no such DIR", "-C nowhere export.txt",
-            "docsplitter-cli: cannot change directory to 'nowhere': File not found.\n"},
+            "docsplitter-cli: cannot change directory to 'nowhere': No such file or directory.\n"},
         {"directory as standard input", "- <folder",
-            "docsplitter-cli: error reading standard input: File access denied.\n"},
+            "docsplitter-cli: error reading standard input: Is a directory.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,7 +228,7 @@ TEST(Cli, AFailedWriteNamesTheFragment)
     writeFile("export.txt", "pre\r\n" + big);
     const Result result = runCli("export.txt", "</dev/null", "", "ulimit -f 4; ");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "docsplitter-cli: error writing 'output2.txt': I/O error 223.\n");
+    EXPECT_EQ(result.err, "docsplitter-cli: error writing 'output2.txt': File too large.\n");
     EXPECT_EQ(readFile(".txt"), "pre\r\n");
 }
 
@@ -273,7 +273,7 @@ TEST(Cli, MemoryStaysFlatOnLinesOfAnyLength)
         std::filesystem::create_symlink("/dev/zero", "zero.txt");
         const Result result = runCli("zero.txt", "</dev/null", "", bounded + "ulimit -f 20480; ");
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "docsplitter-cli: error writing 'output1.txt': I/O error 223.\n");
+        EXPECT_EQ(result.err, "docsplitter-cli: error writing 'output1.txt': File too large.\n");
         EXPECT_EQ(std::filesystem::file_size("output1.txt"), 20480U * 512);
     }
     {

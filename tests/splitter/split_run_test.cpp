@@ -354,7 +354,7 @@ IoError splitFailure(const std::filesystem::path& source = sourceName)
         return error;
     }
     ADD_FAILURE() << "the run did not fail";
-    return IoError(0);
+    return IoError(Cause::other);
 }
 
 // The source is opened before anything is created, so a mistyped or vanished source leaves an
@@ -364,12 +364,13 @@ TEST(SplitRun, SourceThatCannotBeOpenedLeavesTheDirectoryAsItWas)
     struct Case {
         const char* what;
         void (*prepare)();
-        int code;
+        Cause cause;
         const char* message;
     };
     const Case cases[] = {
-        {"missing", [] {}, 2, "File not found"},
-        {"a directory", [] { std::filesystem::create_directory(sourceName); }, 5, "File access denied"},
+        {"missing", [] {}, Cause::notFound, "No such file or directory"},
+        {"a directory", [] { std::filesystem::create_directory(sourceName); }, testing::directoryOpenedAsFile,
+            testing::directoryOpenedAsFileText},
     };
     for (const Case& sourceCase : cases) {
         ScratchDir dir;
@@ -377,7 +378,7 @@ TEST(SplitRun, SourceThatCannotBeOpenedLeavesTheDirectoryAsItWas)
         sourceCase.prepare();
         const OpenFiles openFiles;
         const IoError error = splitFailure();
-        EXPECT_EQ(error.code(), sourceCase.code) << sourceCase.what;
+        EXPECT_EQ(error.cause(), sourceCase.cause) << sourceCase.what;
         EXPECT_STREQ(error.what(), sourceCase.message) << sourceCase.what;
         EXPECT_EQ(filesIn(), (Files{{"output1.txt", "kept from an earlier run"}})) << sourceCase.what;
         EXPECT_TRUE(openFiles.noneLeftOpen()) << sourceCase.what;
@@ -392,7 +393,7 @@ TEST(SplitRun, ReadOnlyWorkingNameStopsTheRunWithEarlierFragmentsRenamed)
     std::filesystem::permissions("output3.txt", std::filesystem::perms::owner_read);
     const OpenFiles openFiles;
     const IoError error = splitFailure();
-    EXPECT_EQ(error.code(), 5);
+    EXPECT_EQ(error.cause(), Cause::accessDenied);
     EXPECT_TRUE(openFiles.noneLeftOpen());
     Files files = filesIn();
     files.erase(sourceName);

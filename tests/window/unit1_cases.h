@@ -362,7 +362,7 @@ inline void aVanishedSourceShowsFileNotFoundAndTheButtonStaysReady()
 
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
     const ShownBox& box = recorder.boxes.front();
-    CHECK_EQ(box.text, std::string("File not found."));
+    CHECK_EQ(box.text, std::string("No such file or directory."));
     CHECK_EQ(box.caption, forms::Application->Title());
     CHECK(box.icon == forms::BoxIcon::stop);
     CHECK_EQ(box.buttons, std::vector<std::string> { "OK" });
@@ -384,7 +384,11 @@ inline void aListedDirectoryShowsFileAccessDenied()
     BoxRecorder recorder;
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
-    CHECK_EQ(recorder.boxes.front().text, std::string("File access denied."));
+    #ifdef _WIN32
+    CHECK_EQ(recorder.boxes.front().text, std::string("Permission denied."));
+#else
+    CHECK_EQ(recorder.boxes.front().text, std::string("Is a directory."));
+#endif
     CHECK(!std::filesystem::exists("output1.txt"));
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
 }
@@ -510,13 +514,18 @@ inline void aRerunSilencedAtTheSecondNoticeEndsWithOneSummary()
 // What was silenced is told before the error, which stops the run.
 inline void aSilencedRunThatStopsShowsTheSummaryBeforeTheError()
 {
+#ifdef _WIN32
+    const std::string directoryAsFragment = "Permission denied.";
+#else
+    const std::string directoryAsFragment = "Is a directory.";
+#endif
     std::vector<ShownBox> boxes;
     rerunOfThreeDocuments(silence, true, boxes);
     CHECK_EQ(textsOf(boxes),
         (std::vector<std::string> { utf8Of(finalName(2, "A")), utf8Of(finalName(3, "B")),
             "Фрагментов, оставшихся под рабочими именами: 2\nПервый: output2.txt\nПоследний: output3.txt\n"
                 + nextRunReplacesThem,
-            "File access denied." }));
+            directoryAsFragment }));
     CHECK(boxes[3].icon == forms::BoxIcon::stop);
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
 }
@@ -723,7 +732,7 @@ inline void everyErrorBoxOfTheProgramSpeaksRussian()
         { [] { throw std::logic_error("a fault of the program"); }, "Непредвиденная ошибка программы." },
         { [] { throw 42; }, "Непредвиденная ошибка программы." },
         // The file layer's messages stay as their users know them.
-        { [] { throw splitter::IoError(splitter::ioerror::fileNotFound); }, "File not found." },
+        { [] { throw splitter::IoError(splitter::Cause::notFound); }, "No such file or directory." },
     };
     for (const Case& test : cases) {
         BoxRecorder recorder;
@@ -733,7 +742,7 @@ inline void everyErrorBoxOfTheProgramSpeaksRussian()
         CHECK_EQ(box.text, test.text);
         CHECK(box.icon == forms::BoxIcon::stop);
         CHECK_EQ(box.caption, forms::Application->Title());
-        CHECK(speaksRussian(box.text) || box.text == "File not found.");
+        CHECK(speaksRussian(box.text) || box.text == "No such file or directory.");
     }
 }
 
