@@ -31,7 +31,8 @@ std::string causeText(Cause cause)
     switch (cause) {
     case Cause::notFound: return "No such file or directory";
     case Cause::pathNotFound: return "Path not found";
-    case Cause::accessDenied: return "Permission denied";
+    case Cause::accessDenied:
+    case Cause::readOnlyFile: return "Permission denied";
     case Cause::readOnlyDisk: return "Read-only file system";
     case Cause::inUse: return "Device or resource busy";
     case Cause::diskFull: return "No space left on device";

@@ -40,7 +40,8 @@ private:
 enum class Cause {
     notFound,         // no such file
     pathNotFound,     // a folder on the way to it is missing, or is a file
-    accessDenied,     // the system or the file's permissions refuse it
+    accessDenied,     // the system or the permissions refuse it (of the folder, where a file is made)
+    readOnlyFile,     // the file exists and is read-only
     readOnlyDisk,     // the file system is mounted read-only, the medium write-protected
     inUse,            // another program holds the file without sharing it
     diskFull,         // no space left, or the user's quota is spent

@@ -144,7 +144,7 @@ NativeFile standardInput(const std::filesystem::path& name);
 // Makes the directory the current directory of the process.
 void changeDirectory(const std::filesystem::path& name);
 
-// Creates the file, or empties an existing one. Refuses read-only files (Cause::accessDenied) whatever the
+// Creates the file, or empties an existing one. Refuses read-only files (Cause::readOnlyFile) whatever the
 // privileges of the process, and on Windows hidden and system files too. On POSIX systems it
 // never follows a symbolic link. Before anything is emptied it refuses (Refusal::Reason::linkedFile)
 // a regular file that has other names (hard links) and the file `keep`, and
@@ -162,7 +162,7 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
 // which reports the reason. Raises only for what createForWriting would raise on a new file.
 std::optional<NativeFile> createNew(const std::filesystem::path& name);
 
-// Deletes a file; a read-only file cannot be deleted (Cause::accessDenied).
+// Deletes a file; a read-only file cannot be deleted (Cause::readOnlyFile on POSIX).
 void erase(const std::filesystem::path& name);
 
 // Renames a closed file; never replaces an existing entry (Cause::nameTaken when the target exists).

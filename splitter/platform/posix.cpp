@@ -371,7 +371,7 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     const int fd = handleOf(opened.file.nativeHandle());
     const struct stat& st = opened.status;
     if (isReadOnlyFile(st)) {
-        raise(EACCES, FileOperation::create, name);
+        throw IoError(Cause::readOnlyFile, EACCES, FileOperation::create, name);
     }
     if (keep && *keep == identityFromStatus(st)) {
         throw Refusal(Refusal::Reason::linkedFile, name, "is the file being split; it is not emptied");
@@ -454,7 +454,7 @@ void erase(const std::filesystem::path& name)
         raiseErrno();
     }
     if (isReadOnlyFile(st)) {
-        raise(EACCES);
+        throw IoError(Cause::readOnlyFile, EACCES);
     }
     if (::unlink(name.c_str()) != 0) {
         raiseErrno();

@@ -38,8 +38,7 @@ Cause causeOf(int nativeCode) noexcept
     case ERROR_LOCK_VIOLATION:
     case ERROR_USER_MAPPED_FILE: return Cause::inUse;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED: return Cause::diskFull;
+    case ERROR_HANDLE_DISK_FULL: return Cause::diskFull;
     case ERROR_ALREADY_EXISTS:
     case ERROR_FILE_EXISTS: return Cause::nameTaken;
     case ERROR_INVALID_NAME:
@@ -55,7 +54,6 @@ Cause causeOf(int nativeCode) noexcept
     case ERROR_NETWORK_UNREACHABLE:
     case ERROR_REM_NOT_LIST: return Cause::deviceGone;
     case ERROR_TOO_MANY_OPEN_FILES: return Cause::tooManyOpenFiles;
-    case ERROR_DIRECTORY_NOT_SUPPORTED: return Cause::isDirectory;
     case ERROR_CANT_RESOLVE_FILENAME: return Cause::isLink;
     case ERROR_FILE_TOO_LARGE: return Cause::fileTooLarge;
     case ERROR_IO_DEVICE:
@@ -329,10 +327,12 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     // that no open for writing reaches it through any name.
     const HANDLE query = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    DWORD attributes = 0; // of what stands under the name, for the cause of a refusal
     if (query != INVALID_HANDLE_VALUE) {
         const NativeFile queried(handleValue(query));
         BY_HANDLE_FILE_INFORMATION info {};
         if (::GetFileInformationByHandle(query, &info)) {
+            attributes = info.dwFileAttributes;
             if (keep && *keep == identityFromInformation(info)) {
                 throw Refusal(Refusal::Reason::linkedFile, name, "is the file being split; it is not emptied");
             }
@@ -367,7 +367,14 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     }
     const HANDLE handle = tryOpenFragment(name, CREATE_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) {
-        raiseLastError(FileOperation::create, name);
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            throw IoError(Cause::isDirectory, static_cast<int>(error), FileOperation::create, name);
+        }
+        if (error == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            throw IoError(Cause::readOnlyFile, static_cast<int>(error), FileOperation::create, name);
+        }
+        throw systemError(error, FileOperation::create, name);
     }
     NativeFile file(handleValue(handle), name);
     switch (::GetFileType(handleOf(file.nativeHandle()))) {

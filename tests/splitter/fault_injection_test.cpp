@@ -816,7 +816,8 @@ Ends splitAndTell(const fs::path& source, RunRecord& record, std::optional<Split
         }
     } catch (const IoError& error) {
         message = error.what();
-        return error.cause() == Cause::accessDenied ? Ends::accessDenied : Ends::finished;
+        const bool denied = error.cause() == Cause::accessDenied || error.cause() == Cause::readOnlyFile;
+        return denied ? Ends::accessDenied : Ends::finished;
     }
 }
 

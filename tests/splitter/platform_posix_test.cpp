@@ -100,8 +100,8 @@ TEST(Platform, ReadOnlyFileCanBeNeitherRecreatedNorErasedEvenByRoot)
     ScratchDir dir;
     writeFile("ro.txt", "keep me");
     makeReadOnly("ro.txt");
-    EXPECT_EQ(errorCodeOf([] { createForWriting("ro.txt"); }), Cause::accessDenied);
-    EXPECT_EQ(errorCodeOf([] { erase("ro.txt"); }), Cause::accessDenied);
+    EXPECT_EQ(errorCodeOf([] { createForWriting("ro.txt"); }), Cause::readOnlyFile);
+    EXPECT_EQ(errorCodeOf([] { erase("ro.txt"); }), Cause::readOnlyFile);
     EXPECT_EQ(readFile("ro.txt"), "keep me");
 }
 
@@ -156,7 +156,7 @@ TEST(Platform, ErrorsNameTheFileAndTheOperationWhereTheCallFailed)
     std::vector<Case> cases = {
         {"a missing source", [] { openForReading("missing.txt"); }, Cause::notFound, FileOperation::open, "missing.txt"},
         {"a directory as source", [] { openForReading("."); }, Cause::isDirectory, FileOperation::open, "."},
-        {"a read-only fragment", [] { createForWriting("ro.txt"); }, Cause::accessDenied, FileOperation::create, "ro.txt"},
+        {"a read-only fragment", [] { createForWriting("ro.txt"); }, Cause::readOnlyFile, FileOperation::create, "ro.txt"},
         {"a full device", [] { createForWriting("/dev/full").write("x", 1); }, Cause::diskFull, FileOperation::write,
             "/dev/full"},
         {"a closed file read", [] {

@@ -59,6 +59,7 @@ Failure failureOf(const std::function<void()>& operation)
 }
 
 const Failure accessDenied{Cause::accessDenied, "Permission denied"};
+const Failure readOnly{Cause::readOnlyFile, "Permission denied"};
 const Failure sharingViolation{Cause::inUse, "Device or resource busy"};
 
 void setAttributes(const std::filesystem::path& name, DWORD attributes)
@@ -135,7 +136,7 @@ TEST_P(AttributeFixture, CreateForWritingRefusesTheFile)
     if (GetParam().wineDiffers && testing::runningUnderWine()) {
         GTEST_SKIP() << "Wine empties a hidden or system file here";
     }
-    EXPECT_EQ(failure, accessDenied);
+    EXPECT_EQ(failure, GetParam().attributes == FILE_ATTRIBUTE_READONLY ? readOnly : accessDenied);
     setAttributes("output2.txt", FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(readFile("output2.txt"), "keep me");
 }
@@ -148,7 +149,7 @@ TEST_P(AttributeFixture, FreshCreationStopsTheRunOnlyForAReadOnlyFile)
     setAttributes("output2.txt", GetParam().attributes);
     EXPECT_EQ(splitExport().failure, GetParam().run);
     EXPECT_EQ(readFile(".txt"), "pre\r\n");
-    if (GetParam().run == accessDenied) {
+    if (GetParam().run == readOnly) {
         setAttributes("output2.txt", FILE_ATTRIBUTE_NORMAL);
         EXPECT_EQ(readFile("output2.txt"), "keep me");
     } else {
@@ -158,7 +159,7 @@ TEST_P(AttributeFixture, FreshCreationStopsTheRunOnlyForAReadOnlyFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Attributes, AttributeFixture,
-    ::testing::Values(AttributeCase{"ReadOnly", FILE_ATTRIBUTE_READONLY, accessDenied},
+    ::testing::Values(AttributeCase{"ReadOnly", FILE_ATTRIBUTE_READONLY, readOnly},
         AttributeCase{"Hidden", FILE_ATTRIBUTE_HIDDEN, {}, true},
         AttributeCase{"System", FILE_ATTRIBUTE_SYSTEM, {}, true}),
     [](const auto& info) { return info.param.name; });

@@ -393,7 +393,7 @@ TEST(SplitRun, ReadOnlyWorkingNameStopsTheRunWithEarlierFragmentsRenamed)
     std::filesystem::permissions("output3.txt", std::filesystem::perms::owner_read);
     const OpenFiles openFiles;
     const IoError error = splitFailure();
-    EXPECT_EQ(error.cause(), Cause::accessDenied);
+    EXPECT_EQ(error.cause(), Cause::readOnlyFile);
     EXPECT_TRUE(openFiles.noneLeftOpen());
     Files files = filesIn();
     files.erase(sourceName);
