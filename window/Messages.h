@@ -1,8 +1,8 @@
 #pragma once
 
 // The words of the window's error boxes. The splitter's errors carry English words for the
-// command line; the window, which speaks Russian, says the same from a refusal's reason and
-// file. An I/O error keeps the message its users know ("File not found", "I/O error 32").
+// command line; the window, which speaks Russian, says from an I/O error's cause or a refusal's
+// reason which file it concerns, what happened and what the user can do.
 
 #include <exception>
 #include <string>

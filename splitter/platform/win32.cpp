@@ -318,6 +318,23 @@ bool opensForReading(const std::filesystem::path& name)
     return true;
 }
 
+namespace {
+
+// The system refuses a directory and a read-only file alike, as access denied; what stands
+// under the name tells them apart.
+[[noreturn]] void raiseCreateError(DWORD error, DWORD attributes, const std::filesystem::path& name)
+{
+    if (error == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        throw IoError(Cause::isDirectory, static_cast<int>(error), FileOperation::create, name);
+    }
+    if (error == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        throw IoError(Cause::readOnlyFile, static_cast<int>(error), FileOperation::create, name);
+    }
+    throw systemError(error, FileOperation::create, name);
+}
+
+} // namespace
+
 // CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL refuses read-only, hidden and system files with
 // ERROR_ACCESS_DENIED, and empties any other file.
 NativeFile createForWriting(const std::filesystem::path& name, const std::optional<FileIdentity>& keep, int notRemoved)
@@ -358,7 +375,7 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     if (notRemoved != 0) {
         const HANDLE held = tryOpen(name, GENERIC_WRITE, OPEN_EXISTING);
         if (held == INVALID_HANDLE_VALUE) {
-            raiseLastError(FileOperation::create, name);
+            raiseCreateError(::GetLastError(), attributes, name);
         }
         ::CloseHandle(held);
         throw Refusal(Refusal::Reason::notRemovable, name, "cannot be removed (" + systemMessage(notRemoved)
@@ -367,14 +384,7 @@ NativeFile createForWriting(const std::filesystem::path& name, const std::option
     }
     const HANDLE handle = tryOpenFragment(name, CREATE_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            throw IoError(Cause::isDirectory, static_cast<int>(error), FileOperation::create, name);
-        }
-        if (error == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            throw IoError(Cause::readOnlyFile, static_cast<int>(error), FileOperation::create, name);
-        }
-        throw systemError(error, FileOperation::create, name);
+        raiseCreateError(::GetLastError(), attributes, name);
     }
     NativeFile file(handleValue(handle), name);
     switch (::GetFileType(handleOf(file.nativeHandle()))) {
@@ -596,7 +606,8 @@ DirectoryLock::DirectoryLock()
                 if (createError != ERROR_ACCESS_DENIED) {
                     continue; // the holder ended between the two opens: the name is free again
                 }
-                error = createError; // the directory refuses a new file
+                // The directory refuses a new file: the run could write none either.
+                throw systemError(createError, FileOperation::lock, ".");
             }
         }
         if (error != ERROR_SUCCESS) {

@@ -278,7 +278,7 @@ TEST(Platform, ErrorsAreTheSystemsOwnCodes)
     EXPECT_EQ(failureOf([] { openForReading("missing.txt"); }), (Failure{Cause::notFound, "No such file or directory"}));
     EXPECT_EQ(failureOf([] { openForReading("nowhere\\a.txt"); }), (Failure{Cause::pathNotFound, "Path not found"}));
     EXPECT_EQ(failureOf([] { openForReading("dir.txt"); }), accessDenied);
-    EXPECT_EQ(failureOf([] { createForWriting("dir.txt"); }), accessDenied);
+    EXPECT_EQ(failureOf([] { createForWriting("dir.txt"); }), (Failure{Cause::isDirectory, "Is a directory"}));
     EXPECT_EQ(failureOf([] { erase("missing.txt"); }), (Failure{Cause::notFound, "No such file or directory"}));
     EXPECT_EQ(failureOf([] { erase("dir.txt"); }), accessDenied);
     EXPECT_EQ(failureOf([] { renameNoReplace("a.txt", "b.txt"); }), (Failure{Cause::nameTaken, "File exists"}));
