@@ -4,6 +4,7 @@
 
 #include "splitter/error.h"
 #include "splitter/platform.h"
+#include "splitter/split_run.h"
 
 #include <cstdint>
 #include <new>
@@ -224,6 +225,29 @@ std::string errorBoxText(std::exception_ptr error)
     } catch (...) {
         return "Непредвиденная ошибка программы";
     }
+}
+
+std::string renameNoticeText(const splitter::RenameFailure& failure)
+{
+    const std::string shown = "«" + std::string(failure.shownName) + "»";
+    const std::string keptUnder
+        = " Документ сохранён под именем «" + std::string(failure.workingName) + "».";
+    switch (failure.cause) {
+    case splitter::Cause::nameTaken: return "Файл " + shown + " уже есть в папке." + keptUnder;
+    case splitter::Cause::nameRefused:
+#ifdef _WIN32
+        return "Имя " + shown + " недопустимо в Windows." + keptUnder;
+#else
+        return "Имя " + shown + " недопустимо для файла в этой системе." + keptUnder;
+#endif
+    default: break;
+    }
+    std::string why = splitter::causeText(failure.cause);
+    if (failure.nativeCode != 0) {
+        why = splitter::platform::systemMessage(failure.nativeCode) + ", код ошибки "
+            + std::to_string(failure.nativeCode);
+    }
+    return "Документ не удалось назвать " + shown + " (" + why + ")." + keptUnder;
 }
 
 std::string oneFileAtATimeText(const StartPlace& place)

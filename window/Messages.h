@@ -7,6 +7,10 @@
 #include <exception>
 #include <string>
 
+namespace splitter {
+struct RenameFailure;
+}
+
 namespace window {
 
 struct StartPlace;
@@ -14,6 +18,10 @@ struct StartPlace;
 // The text of the default error box for an exception that left an event handler or the start,
 // without the closing period, which the box adds.
 std::string errorBoxText(std::exception_ptr error);
+
+// The notice of a document that could not take its name: what happened, and the name it is
+// under now.
+std::string renameNoticeText(const splitter::RenameFailure& failure);
 
 // What the window says when it was given several files: it lists the first one's place.
 std::string oneFileAtATimeText(const StartPlace& place);

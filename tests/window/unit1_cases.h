@@ -398,6 +398,13 @@ inline void aListedDirectoryShowsFileAccessDenied()
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
 }
 
+// The notice of a document whose name is taken: that it is, and where the document is now.
+inline std::string takenNotice(std::int32_t number, const std::string& title)
+{
+    return "Файл «" + utf8Of(finalName(number, title)) + "» уже есть в папке. Документ сохранён под именем «output"
+        + std::to_string(number) + ".txt».";
+}
+
 inline void aFailedRenameShowsTheFinalNameAndTheRunGoesOn()
 {
     writeFile("export.txt", document("A") + document("B"));
@@ -409,7 +416,7 @@ inline void aFailedRenameShowsTheFinalNameAndTheRunGoesOn()
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
     const ShownBox& box = recorder.boxes.front();
     CHECK(box.icon == std::nullopt);
-    CHECK_EQ(box.text, utf8Of(finalName(2, "A")));
+    CHECK_EQ(box.text, takenNotice(2, "A"));
     CHECK_EQ(box.caption, forms::Application->Title());
     CHECK_EQ(box.buttons, std::vector<std::string> { "OK" });
     CHECK(box.applicationModal); // the main window takes no input meanwhile
@@ -422,12 +429,30 @@ inline void aFailedRenameShowsTheFinalNameAndTheRunGoesOn()
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
 }
 
+#ifndef _WIN32
+// A title that no name on this system may hold (a control character) keeps the working name, and
+// the notice says why and where the document is.
+inline void aRefusedNameIsToldWithWhereTheDocumentIs()
+{
+    writeFile("export.txt", document("A\tB"));
+    start();
+    BoxRecorder recorder(windowtest::Key::Escape);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
+    CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+    CHECK_EQ(recorder.boxes.front().text,
+        "Имя «" + utf8Of(finalName(2, "A\tB")) + "» недопустимо для файла в этой системе. Документ сохранён под "
+                                                 "именем «output2.txt».");
+    CHECK_EQ(readFile("output2.txt"), document("A\tB"));
+}
+#endif
+
 // A rerun over the same export: every final name is taken now, so every rename fails. The export
 // holds three documents and nothing before them, so three fragments keep their working names,
 // unless a directory under output4.txt stops the run before the third.
 inline const std::string silence = "Не показывать остальные";
+
 inline const std::string nextRunReplacesThem
-    = "Следующее разбиение в этом каталоге создаст файлы с рабочими именами заново; нужные "
+    = "Следующее разбиение в этой папке создаст файлы с рабочими именами заново; нужные "
       "переименуйте до него.";
 
 inline void rerunOfThreeDocuments(const std::string& press, bool blockFragmentFour, std::vector<ShownBox>& boxes)
@@ -472,7 +497,7 @@ inline void aRerunAnsweredWithOkShowsEveryNoticeAndSilenceFromTheSecondOn()
     std::vector<ShownBox> boxes;
     rerunOfThreeDocuments("", false, boxes);
     CHECK_EQ(textsOf(boxes),
-        (std::vector<std::string> { utf8Of(finalName(2, "A")), utf8Of(finalName(3, "B")), utf8Of(finalName(4, "C")) }));
+        (std::vector<std::string> { takenNotice(2, "A"), takenNotice(3, "B"), takenNotice(4, "C") }));
     // Every notice the same dialog; the check box from the second on.
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         CHECK_EQ(boxes[i].buttons, std::vector<std::string> { "OK" });
@@ -504,8 +529,8 @@ inline void aRerunSilencedAtTheSecondNoticeEndsWithOneSummary()
     std::vector<ShownBox> boxes;
     rerunOfThreeDocuments(silence, false, boxes);
     CHECK_EQ(textsOf(boxes),
-        (std::vector<std::string> { utf8Of(finalName(2, "A")), utf8Of(finalName(3, "B")),
-            "Фрагментов, оставшихся под рабочими именами: 3\nПервый: output2.txt\nПоследний: output4.txt\n"
+        (std::vector<std::string> { takenNotice(2, "A"), takenNotice(3, "B"),
+            "Файлов, оставшихся под рабочими именами: 3\nПервый: output2.txt\nПоследний: output4.txt\n"
                 + nextRunReplacesThem }));
     CHECK_EQ(boxes[1].buttons, std::vector<std::string> { "OK" });
     CHECK_EQ(boxes[1].checkBox, silence);
@@ -525,8 +550,8 @@ inline void aSilencedRunThatStopsShowsTheSummaryBeforeTheError()
     std::vector<ShownBox> boxes;
     rerunOfThreeDocuments(silence, true, boxes);
     CHECK_EQ(textsOf(boxes),
-        (std::vector<std::string> { utf8Of(finalName(2, "A")), utf8Of(finalName(3, "B")),
-            "Фрагментов, оставшихся под рабочими именами: 2\nПервый: output2.txt\nПоследний: output3.txt\n"
+        (std::vector<std::string> { takenNotice(2, "A"), takenNotice(3, "B"),
+            "Файлов, оставшихся под рабочими именами: 2\nПервый: output2.txt\nПоследний: output3.txt\n"
                 + nextRunReplacesThem,
             directoryAsFragment }));
     CHECK(boxes[3].icon == forms::BoxIcon::stop);
@@ -1081,6 +1106,12 @@ inline void aLargeDirectoryIsListedWhole()
 
 } // namespace unit1cases
 
+#ifndef _WIN32
+#define REFUSED_NAME_CASE(X) X(aRefusedNameIsToldWithWhereTheDocumentIs)
+#else
+#define REFUSED_NAME_CASE(X)
+#endif
+
 // Every case, for the harness to register: X(name).
 #define UNIT1_CASES(X)                                                                                         \
     X(anEmptyDirectoryShowsTheHeaderAndOneEmptyRow)                                                            \
@@ -1107,6 +1138,7 @@ inline void aLargeDirectoryIsListedWhole()
     X(aUtf16ExportSplitsAsItsWindows1251Twin)                                                                  \
     X(everyErrorBoxOfTheProgramSpeaksRussian)                                                                  \
     X(everyIoErrorBoxNamesTheFileAndTheCause)                                                                  \
+    REFUSED_NAME_CASE(X)                                                                                       \
     X(textAfterAnEndOfTextCharacterIsToldBeforeDone)                                                           \
     X(aFileWithoutDocumentsCutShortIsNotSaidToBeWhole)                                                         \
     X(aSplitWhileAnotherRunsInTheDirectoryIsRefusedInRussian)                                                  \
