@@ -2,6 +2,7 @@
 
 #include "window/Start.h"
 
+#include "splitter/about.h"
 #include "splitter/error.h"
 #include "splitter/platform.h"
 #include "splitter/split_run.h"
@@ -10,6 +11,10 @@
 #include <new>
 #include <optional>
 #include <system_error>
+
+#ifndef DOCSPLITTER_VERSION
+#error "DOCSPLITTER_VERSION names the project's version"
+#endif
 
 namespace window {
 
@@ -248,6 +253,25 @@ std::string renameNoticeText(const splitter::RenameFailure& failure)
             + std::to_string(failure.nativeCode);
     }
     return "Документ не удалось назвать " + shown + " (" + why + ")." + keptUnder;
+}
+
+std::string helpText()
+{
+    return "Запуск: docsplitter [--] [ПУТЬ]\n"
+           "Разбивает выгрузку — текстовый файл, в котором подряд записано много документов, — на "
+           "файлы, по одному на документ, с названием документа в имени файла. Разбиваются выгрузки в "
+           "кодировках Windows-1251, UTF-8 и UTF-16 (Юникод).\n"
+           "\n"
+           "ПУТЬ — файл выгрузки (окно показывает его папку, и этот файл выбран) или папка с "
+           "выгрузками; без ПУТИ окно показывает текущую папку.\n"
+           "\n"
+           "  -h, --help     показать эту справку и выйти\n"
+           "      --version  показать версию и выйти\n";
+}
+
+std::string versionText()
+{
+    return std::string("docsplitter " DOCSPLITTER_VERSION "\n") + splitter::copyrightLines;
 }
 
 std::string oneFileAtATimeText(const StartPlace& place)

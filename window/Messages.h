@@ -23,6 +23,10 @@ std::string errorBoxText(std::exception_ptr error);
 // under now.
 std::string renameNoticeText(const splitter::RenameFailure& failure);
 
+// What --help and --version say, on standard output on Linux and in a box on Windows.
+std::string helpText();
+std::string versionText();
+
 // What the window says when it was given several files: it lists the first one's place.
 std::string oneFileAtATimeText(const StartPlace& place);
 

@@ -50,6 +50,10 @@ StartPlace startPlace(const std::vector<std::filesystem::path>& arguments)
     for (const std::filesystem::path& argument : arguments) {
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
+        } else if (!optionsEnded && (argument == "--help" || argument == "-h")) {
+            return { {}, {}, 0, StartPlace::Asks::help };
+        } else if (!optionsEnded && argument == "--version") {
+            return { {}, {}, 0, StartPlace::Asks::version };
         } else if (!optionsEnded && looksLikeOption(argument)) {
             throw StartError(StartError::Kind::option, argument);
         } else {
