@@ -2,6 +2,7 @@
 
 #include "cli/console.h"
 #include "cli/quote.h"
+#include "splitter/about.h"
 #include "splitter/error.h"
 #include "splitter/marker.h"
 #include "splitter/platform.h"
@@ -39,8 +40,9 @@ enum ExitStatus : int {
 };
 
 constexpr std::string_view help = R"(Usage: docsplitter-cli [OPTION]... SOURCE
-Split the export SOURCE (Windows-1251, UTF-8 or UTF-16) into one file per
-document, each named after the document's title.
+Split the export SOURCE into one file per document, each named after the
+document's title. SOURCE may be in Windows-1251, UTF-8 or UTF-16 (LE or BE),
+with or without a byte order mark, with CR LF or LF line ends.
 
 Each fragment is written as output<N>.txt and then renamed after its
 document's title; a name that exists already is never overwritten, and the
@@ -275,9 +277,21 @@ private:
     std::filesystem::path m_directory;
 };
 
+// The system's own words for the error, as the GNU tools give them: strerror() on POSIX, the
+// system's message on Windows; the splitter's words where no system call failed.
+std::string systemWords(splitter::Cause cause, int nativeCode)
+{
+    return nativeCode != 0 ? splitter::platform::systemMessage(nativeCode) : splitter::causeText(cause);
+}
+
+std::string systemWords(const splitter::IoError& error)
+{
+    return systemWords(error.cause(), error.nativeCode());
+}
+
 std::string describe(const splitter::IoError& error, const Names& names)
 {
-    const std::string reason = splitter::withTerminalPeriod(error.what());
+    const std::string reason = systemWords(error);
     const std::string name = names(error.fileName());
     switch (error.operation()) {
     case splitter::FileOperation::open: return "cannot open " + name + ": " + reason;
@@ -329,7 +343,7 @@ int run(const Options& options)
                                                     : splitter::platform::Directory(options.directory));
     } catch (const splitter::IoError& error) {
         message("cannot change directory to " + shellQuote(utf8(options.directory)) + ": "
-            + splitter::withTerminalPeriod(error.what()));
+            + systemWords(error));
         return stoppedByError;
     }
 
@@ -339,13 +353,12 @@ int run(const Options& options)
     split.notice = [&](const splitter::RenameFailure& failure) {
         const std::string finalName = shellQuote(std::string(failure.shownName));
         std::string text = "a fragment kept its working name " + shellQuote(std::string(failure.workingName)) + ": ";
-        if (failure.code == splitter::ioerror::alreadyExists) {
+        if (failure.cause == splitter::Cause::nameTaken) {
             text += finalName + " exists";
-        } else if (failure.code == splitter::ioerror::invalidName) {
+        } else if (failure.cause == splitter::Cause::nameRefused) {
             text += finalName + " is not a valid file name on this system";
         } else {
-            text += "cannot rename it to " + finalName + ": "
-                + splitter::withTerminalPeriod(splitter::ioErrorMessage(failure.code));
+            text += "cannot rename it to " + finalName + ": " + systemWords(failure.cause, failure.nativeCode);
         }
         message(text);
     };
@@ -411,7 +424,7 @@ int run(const Options& options)
 
 int version()
 {
-    writeText(stdout, std::string(program) + " (docsplitter) " DOCSPLITTER_VERSION "\n");
+    writeText(stdout, std::string(program) + " (docsplitter) " DOCSPLITTER_VERSION "\n" + splitter::copyrightLines);
     return finished;
 }
 

@@ -117,15 +117,15 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # CPack puts the summary above this as the synopsis line.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[docsplitter cuts one large plain-text export in Windows-1251 (Cyrillic) that
-holds many documents one after another into one file per document, named
-after the document's title. A small window lists the text files of a folder:
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[docsplitter cuts one large plain-text export (Windows-1251, UTF-8 or UTF-16,
+Cyrillic) that holds many documents one after another into one file per
+document, named after the document's title. A small window lists the text files of a folder:
 pick one and press the button. docsplitter-cli does the same from a shell.
 Files that exist already are never overwritten.
 
 Программа разбивает один большой текстовый файл выгрузки в кодировке
-Windows-1251, в котором подряд записано много документов, на отдельные
-файлы, по одному на документ, с названием документа в имени файла. Окно
+Windows-1251, UTF-8 или UTF-16, в котором подряд записано много документов,
+на отдельные файлы, по одному на документ, с названием документа в имени файла. Окно
 показывает текстовые файлы папки: выберите файл и нажмите кнопку.
 Уже существующие файлы никогда не перезаписываются.]=])
 include(CPack)

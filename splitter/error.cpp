@@ -25,18 +25,33 @@ std::string refusalMessage(Refusal::Reason reason, const std::filesystem::path& 
 
 } // namespace
 
-std::string ioErrorMessage(int code)
+std::string causeText(Cause cause)
 {
-    switch (code) {
-    case 2: return "File not found";
-    case 3: return "Invalid filename";
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case 100: return "Read beyond end of file";
-    case 101: return "Disk full";
-    case 106: return "Invalid numeric input";
-    default: return "I/O error " + std::to_string(code);
+    // The words glibc's strerror() gives for the errno each cause mostly comes from.
+    switch (cause) {
+    case Cause::notFound: return "No such file or directory";
+    case Cause::pathNotFound: return "Path not found";
+    case Cause::accessDenied:
+    case Cause::readOnlyFile: return "Permission denied";
+    case Cause::readOnlyDisk: return "Read-only file system";
+    case Cause::inUse: return "Device or resource busy";
+    case Cause::diskFull: return "No space left on device";
+    case Cause::nameTaken: return "File exists";
+    case Cause::nameRefused: return "Invalid file name";
+    case Cause::pathTooLong: return "File name too long";
+    case Cause::deviceGone: return "No such device";
+    case Cause::tooManyOpenFiles: return "Too many open files";
+    case Cause::isDirectory: return "Is a directory";
+    case Cause::isLink: return "Too many levels of symbolic links";
+    case Cause::fileTooLarge: return "File too large";
+    case Cause::deviceError: return "Input/output error";
+    case Cause::notSupported: return "Operation not supported";
+    case Cause::noMemory: return "Cannot allocate memory";
+    case Cause::fileShrank: return "File shrank while it was written";
+    case Cause::misuse: return "File not open for this operation";
+    case Cause::other: break;
     }
+    return "System error";
 }
 
 Error::Error(const std::string& message, const std::filesystem::path& file)
@@ -69,9 +84,10 @@ std::string nameForMessage(const std::filesystem::path& name)
     return {utf8.begin(), utf8.end()};
 }
 
-IoError::IoError(int code, FileOperation operation, const std::filesystem::path& file)
-    : Error(ioErrorMessage(code), file)
-    , m_code(code)
+IoError::IoError(Cause cause, int nativeCode, FileOperation operation, const std::filesystem::path& file)
+    : Error(cause == Cause::other ? causeText(cause) + " " + std::to_string(nativeCode) : causeText(cause), file)
+    , m_cause(cause)
+    , m_nativeCode(nativeCode)
     , m_operation(operation)
 {
 }

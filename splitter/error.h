@@ -35,19 +35,51 @@ private:
     std::shared_ptr<const std::filesystem::path> m_file;
 };
 
-// A call of the system that failed: the target system's numeric error code, and what was being
-// done with which file where the call was one on a file. what() is the message users of the
-// tool know from the original program ("File not found", "I/O error 32").
+// What went wrong, whichever system said it: the front ends say each in their own words. The
+// platform layer alone turns a system's error number into a cause (platform::causeOf).
+enum class Cause {
+    notFound,         // no such file
+    pathNotFound,     // a folder on the way to it is missing, or is a file
+    accessDenied,     // the system or the permissions refuse it (of the folder, where a file is made)
+    readOnlyFile,     // the file exists and is read-only
+    readOnlyDisk,     // the file system is mounted read-only, the medium write-protected
+    inUse,            // another program holds the file without sharing it
+    diskFull,         // no space left, or the user's quota is spent
+    nameTaken,        // an entry of that name exists already
+    nameRefused,      // the system holds no file under such a name
+    pathTooLong,
+    deviceGone,       // the device is not ready, or the network folder is gone
+    tooManyOpenFiles,
+    isDirectory,
+    isLink,           // a symbolic link, which the run never follows
+    fileTooLarge,
+    deviceError,      // the medium failed (an input/output error)
+    notSupported,     // the file system cannot do what was asked
+    noMemory,
+    fileShrank,       // a file the run wrote lost what it held
+    misuse,           // a call on a file that is not open for it: a fault of the program
+    other,            // anything else: its number tells the system's own words
+};
+
+// An English phrase for the cause, as a log or a test reads it ("No such file or directory").
+std::string causeText(Cause cause);
+
+// A call of the system that failed: what went wrong, the system's own number for it (errno or
+// GetLastError; 0 where the file layer itself found the fault), and what was being done with
+// which file where the call was one on a file. what() is causeText(), with the number for
+// Cause::other.
 class IoError : public Error {
 public:
-    explicit IoError(int code, FileOperation operation = FileOperation::none,
+    explicit IoError(Cause cause, int nativeCode = 0, FileOperation operation = FileOperation::none,
         const std::filesystem::path& file = {});
 
-    int code() const noexcept { return m_code; }
+    Cause cause() const noexcept { return m_cause; }
+    int nativeCode() const noexcept { return m_nativeCode; }
     FileOperation operation() const noexcept { return m_operation; }
 
 private:
-    int m_code;
+    Cause m_cause;
+    int m_nativeCode;
     FileOperation m_operation;
 };
 
@@ -99,25 +131,6 @@ private:
     Reason m_reason;
     std::shared_ptr<const std::string> m_explanation;
 };
-
-namespace ioerror {
-// Codes of the file layer itself, beside the operating system's own.
-inline constexpr int fileNotFound = 2;
-inline constexpr int invalidFilename = 3;
-inline constexpr int tooManyOpenFiles = 4;
-inline constexpr int accessDenied = 5;
-inline constexpr int sharingViolation = 32;
-inline constexpr int diskFull = 112;
-inline constexpr int readBeyondEnd = 100;
-inline constexpr int invalidName = 123;
-inline constexpr int alreadyExists = 183;
-inline constexpr int fileNotOpen = 103;
-inline constexpr int notOpenForInput = 104;
-inline constexpr int notOpenForOutput = 105;
-inline constexpr int wrongMode = 102;
-} // namespace ioerror
-
-std::string ioErrorMessage(int code);
 
 // A name as text for a message: UTF-8 where the system's names are UTF-8 or UTF-16, the
 // bytes as they are otherwise.

@@ -3,14 +3,18 @@
 // The only door to the operating system. Each platform implements this header once
 // (platform/posix.cpp, platform/win32.cpp); nothing else in the project includes system headers.
 //
-// Failures raise IoError (error.h). Opening, creating, reading, writing and closing a file name
-// the file and that operation in it, at the call that failed; the calls on names alone (renames,
-// removals, lookups, listings) give the code only: the run reports those in words of its own,
-// as the notice of a fragment that kept its working name.
+// Failures raise IoError (error.h) with their cause and the system's number. Opening, creating,
+// reading, writing and closing a file name the file and that operation in it, at the call that
+// failed; the calls on names alone (renames, removals, lookups, listings) give the cause only:
+// the run reports those in words of its own, as the notice of a fragment that kept its working
+// name. An outcome that the caller expects and goes on from (a name taken for createNew, a system
+// that cannot do what nameOpenFile or createUnnamed ask) is a return value instead, so that no
+// exception is thrown and caught for each fragment of an ordinary run.
 //
 // Every call on a name finds it in the Directory it is given; only the source is opened by a
 // path as the user gave it (openForReading), from the process's current directory.
 
+#include "splitter/error.h"
 #include "splitter/export_encoding.h"
 
 #include <cstddef>
@@ -18,11 +22,20 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace splitter::platform {
+
+// What a system error number (errno on POSIX, GetLastError() on Windows) means for the run; the
+// one table of error numbers.
+Cause causeOf(int nativeCode) noexcept;
+
+// The system's own words for the number, in the user's language where the system has them
+// (strerror, FormatMessageW), without a closing period.
+std::string systemMessage(int nativeCode);
 
 // Which file a name leads to, so that two names of one file can be told apart from two files.
 struct FileIdentity {
@@ -147,7 +160,7 @@ private:
     std::filesystem::path m_fullPath;
 };
 
-// Opens an existing file with read access; a directory cannot be opened (code 5). A FIFO is
+// Opens an existing file with read access; a directory cannot be opened (Cause::isDirectory). A FIFO is
 // returned once a writer has opened it, so that a source still to be written is not empty.
 NativeFile openForReading(const std::filesystem::path& name);
 
@@ -160,12 +173,12 @@ bool opensForReading(const Directory& directory, const std::filesystem::path& na
 // process's standard input open.
 NativeFile standardInput(const std::filesystem::path& name);
 
-// Creates the file, or empties an existing one. Refuses read-only files (code 5) whatever the
+// Creates the file, or empties an existing one. Refuses read-only files (Cause::readOnlyFile) whatever the
 // privileges of the process, and on Windows hidden and system files too. On POSIX systems it
 // never follows a symbolic link. Before anything is emptied it refuses (Refusal::Reason::linkedFile)
 // a regular file that has other names (hard links) and the file `keep`, and
 // (Refusal::Reason::notRemovable) a file that the process could not remove: on POSIX another
-// user's file in a sticky directory. `notRemoved` is the code of the caller's failed attempt to
+// user's file in a sticky directory. `notRemoved` is the system's number for the caller's failed attempt to
 // remove what stands under the name, or 0: then nothing there is written into, and the open
 // only tells why it cannot be used.
 NativeFile createForWriting(const Directory& directory, const std::filesystem::path& name, const std::optional<FileIdentity>& keep = std::nullopt,
@@ -178,10 +191,10 @@ NativeFile createForWriting(const Directory& directory, const std::filesystem::p
 // which reports the reason. Raises only for what createForWriting would raise on a new file.
 std::optional<NativeFile> createNew(const Directory& directory, const std::filesystem::path& name);
 
-// Deletes a file; a read-only file cannot be deleted (code 5).
+// Deletes a file; a read-only file cannot be deleted (Cause::readOnlyFile on POSIX).
 void erase(const Directory& directory, const std::filesystem::path& name);
 
-// Renames a closed file; never replaces an existing entry (code 183 when the target exists).
+// Renames a closed file; never replaces an existing entry (Cause::nameTaken when the target exists).
 // Whatever step fails, the file ends with one name, and nothing that somebody else put under
 // either name is removed.
 void renameNoReplace(const Directory& directory, const std::filesystem::path& from, const std::filesystem::path& to);
@@ -189,7 +202,7 @@ void renameNoReplace(const Directory& directory, const std::filesystem::path& fr
 // A rename of an open file in steps, so that a file whose close reports an error (as network
 // file systems report failed writes) never keeps the new name. nameOpenFile() gives the open
 // file `file`, written under the name `from`, the name `to`, never replacing an existing entry
-// (code 183 when the target exists); on Windows the file moves to it, on Linux it has both
+// (Cause::nameTaken when the target exists); on Windows the file moves to it, on Linux it has both
 // names until completeRename(). Returns false, having changed nothing, where the system cannot
 // name a file by what is held open; the caller then renames by name after closing it.
 bool nameOpenFile(const Directory& directory, const NativeFile& file, const std::filesystem::path& to);
@@ -213,18 +226,22 @@ void undoRename(const Directory& directory, const FileIdentity& file, const std:
 bool unnamedFilesAvailable();
 
 // Creates a file without a name in the directory, open for reading and writing (as
-// createNew), which errors call `name`, the name it is to stand under should it stop incomplete;
-// nothing when the system refuses, with `unsupported` set where it cannot make such files at all
-// (the file system lacks them), so that the caller stops asking. A file the umask would make
-// read-only is given up again, for the ordinary way to report the refusal as it does.
-std::optional<NativeFile> createUnnamed(const Directory& directory, const std::filesystem::path& name, bool& unsupported);
+// createNew), which errors call `name`, the name it is to stand under should it stop incomplete.
+// `refused` when the system refuses this file, which the ordinary way then meets and reports;
+// `unsupported` where it cannot make such files at all (the file system lacks them), so that the
+// caller stops asking. A file the umask would make read-only is given up again, as refused.
+struct UnnamedFile {
+    enum class Outcome { made, refused, unsupported } outcome;
+    NativeFile file; // open when made
+};
+UnnamedFile createUnnamed(const Directory& directory, const std::filesystem::path& name);
 
 // A second descriptor of the open file, under its name: the file lives on while one of them is
 // open.
 NativeFile duplicate(const NativeFile& file);
 
-// Gives the open unnamed file the name `to`, never replacing an existing entry (code 183 when
-// the target exists); raises whatever keeps it from taking the name, as a failure to create
+// Gives the open unnamed file the name `to`, never replacing an existing entry (Cause::nameTaken
+// when the target exists); raises whatever keeps it from taking the name, as a failure to create
 // `to`. A link that reports an error but took effect is taken as made.
 void linkUnnamed(const Directory& directory, const NativeFile& file, const std::filesystem::path& to);
 
@@ -253,8 +270,8 @@ std::optional<FileIdentity> identityOf(const Directory& directory, const std::fi
 
 // The file name that a final name, in the encoding the run works in, becomes on this system: a
 // name in the run's directory, never a path, cut at a character to what the file system
-// holds (255 bytes on Linux, 255 UTF-16 units on Windows, ".txt" kept). Raises IoError (code
-// 123) for a name with a slash, which would name a path through another directory, and on POSIX
+// holds (255 bytes on Linux, 255 UTF-16 units on Windows, ".txt" kept). Raises IoError
+// (Cause::nameRefused) for a name with a slash, which would name a path through another directory, and on POSIX
 // systems for one with a control character (0x00-0x1F), so that no name with an escape sequence
 // or a line feed ever lands in a user's directory. On Windows each character that a name there
 // cannot hold (a control character, * | \ < > : " ?) becomes a space instead, and a run of

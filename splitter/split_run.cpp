@@ -81,7 +81,7 @@ private:
     struct DueName {
         const std::string& finalName;
         std::optional<std::filesystem::path> nativeName;
-        int failure;
+        std::optional<IoError> failure; // why it keeps its working name
     };
     void finishNamedFragment(TextWriter& fragment, DueName& due, const std::string& workingName, std::int32_t number);
     void finishUnnamedFragment(TextWriter& fragment, DueName& due, const std::string& workingName, std::int32_t number);
@@ -105,7 +105,7 @@ private:
     bool copyLongTitleLine(std::string_view piece, TextReader& source, const MarkerSet& markers);
     void moveLineToNextFragment(std::uint64_t lineStart);
     void cutBackLine(
-        TextWriter& writer, std::uint64_t lineStart, const std::string& workingName, std::int32_t number, int cause);
+        TextWriter& writer, std::uint64_t lineStart, const std::string& workingName, std::int32_t number, const IoError* cause);
     TextWriter& fragment() noexcept { return *m_active; }
     void startProgress();
     // Tells the caller how far the run has got, unless it did so less than an interval ago.
@@ -489,10 +489,10 @@ void SplitRun::moveLineToNextFragment(std::uint64_t lineStart)
         } catch (const Error& error) {
             nextNamed = next.isOpen() && error.fileName() == next.name();
             const auto* ioError = dynamic_cast<const IoError*>(&error);
-            cutBackLine(finishing, lineStart, finishingName, finishingNumber, ioError != nullptr ? ioError->code() : 0);
+            cutBackLine(finishing, lineStart, finishingName, finishingNumber, ioError);
             throw;
         }
-        cutBackLine(finishing, lineStart, finishingName, finishingNumber, 0);
+        cutBackLine(finishing, lineStart, finishingName, finishingNumber, nullptr);
         m_active = &next;
         finishBeforeDocument(finishing, finishingName, finishingNumber);
     } catch (const Error&) {
@@ -515,19 +515,18 @@ void SplitRun::moveLineToNextFragment(std::uint64_t lineStart)
 }
 
 // Takes the long line that begins the next fragment back from the one before it. Where that
-// fails, the line stays at the fragment's end, and the run stops saying so; `cause` is the code
-// of what kept the line from moving, or 0.
+// fails, the line stays at the fragment's end, and the run stops saying so; `cause` is what kept
+// the line from moving, or null.
 void SplitRun::cutBackLine(
-    TextWriter& writer, std::uint64_t lineStart, const std::string& workingName, std::int32_t number, int cause)
+    TextWriter& writer, std::uint64_t lineStart, const std::string& workingName, std::int32_t number, const IoError* cause)
 {
     try {
         writer.cutBack(lineStart);
     } catch (const IoError& error) {
-        const int code = cause != 0 ? cause : error.code();
         throw Refusal(Refusal::Reason::lineLeftBehind, workingName, "holds at its end, after fragment "
             + std::to_string(number) + ", the first line of fragment " + std::to_string(number + 1)
             + ", longer than the read buffer, which could be neither moved there nor cut back ("
-            + ioErrorMessage(code) + "); the split stopped: split again once the cause is mended");
+            + (cause != nullptr ? cause : &error)->what() + "); the split stopped: split again once the cause is mended");
     }
 }
 
@@ -625,7 +624,7 @@ bool SplitRun::removeOlderWorkingName(const std::string& name, int& notRemoved)
         existing = platform::identityOf(m_directory, name);
     } catch (const IoError& error) {
         // A lookup names no file; this one is a step of creating the fragment.
-        throw IoError(error.code(), FileOperation::create, name);
+        throw IoError(error.cause(), error.nativeCode(), FileOperation::create, name);
     }
     if (existing && m_source && *existing == *m_source) {
         throw Refusal(Refusal::Reason::sourceIsWorkingFile, m_sourceName, "it is the same file as " + name
@@ -637,7 +636,7 @@ bool SplitRun::removeOlderWorkingName(const std::string& name, int& notRemoved)
     try {
         platform::erase(m_directory, name);
     } catch (const IoError& error) {
-        notRemoved = error.code();
+        notRemoved = error.nativeCode();
         return false;
     }
     return true;
@@ -687,7 +686,8 @@ void SplitRun::reportFinished(DueName& due, bool named, const std::string& worki
         ++m_summary.failedRenames;
         if (m_options.notice) {
             const std::string shownName = shownNameOf(due.finalName, due.nativeName);
-            m_options.notice(RenameFailure{workingName, due.finalName, shownName, due.failure});
+            m_options.notice(RenameFailure{workingName, due.finalName, shownName,
+                due.failure ? due.failure->cause() : Cause::other, due.failure ? due.failure->nativeCode() : 0});
         }
     }
     if (m_options.observer) {
@@ -701,11 +701,11 @@ void SplitRun::reportFinished(DueName& due, bool named, const std::string& worki
 SplitRun::DueName SplitRun::flushAndNameDue(TextWriter& writer)
 {
     writer.flush();
-    DueName due{m_title.deriveFinalName(), std::nullopt, 0};
+    DueName due{m_title.deriveFinalName(), std::nullopt, std::nullopt};
     try {
         due.nativeName = platform::nativeFileName(due.finalName, titleEncoding());
     } catch (const IoError& error) {
-        due.failure = error.code();
+        due.failure = error;
     }
     return due;
 }
@@ -772,7 +772,7 @@ void SplitRun::removeEmptyFirstFragment(TextWriter& writer, const std::string& w
 void SplitRun::finishNamedFragment(TextWriter& writer, DueName& due, const std::string& workingName, std::int32_t number)
 {
     std::optional<std::filesystem::path>& nativeName = due.nativeName;
-    int& failure = due.failure;
+    std::optional<IoError>& failure = due.failure;
     const std::optional<platform::FileIdentity> written = writer.identity();
     bool named = false;
     bool renameByName = false; // the system cannot rename what the run holds open
@@ -781,7 +781,7 @@ void SplitRun::finishNamedFragment(TextWriter& writer, DueName& due, const std::
             named = written && platform::nameOpenFile(m_directory, writer.file(), *nativeName);
             renameByName = !named;
         } catch (const IoError& error) {
-            failure = error.code();
+            failure = error;
         }
     }
     try {
@@ -799,7 +799,7 @@ void SplitRun::finishNamedFragment(TextWriter& writer, DueName& due, const std::
             platform::completeRename(m_directory, *written, workingName, *nativeName);
             renamed = true;
         } catch (const IoError& error) {
-            failure = error.code();
+            failure = error;
         }
     }
     std::optional<platform::FileIdentity> underWorkingName = written;
@@ -808,7 +808,7 @@ void SplitRun::finishNamedFragment(TextWriter& writer, DueName& due, const std::
             underWorkingName = platform::identityOf(m_directory, workingName);
         } catch (const IoError& error) {
             // Which file the name leads to is unknown: it is not renamed, and not given up for lost.
-            failure = error.code();
+            failure = error;
             renameByName = false;
         }
     }
@@ -822,7 +822,7 @@ void SplitRun::finishNamedFragment(TextWriter& writer, DueName& due, const std::
             platform::renameNoReplace(m_directory, workingName, *nativeName);
             renamed = true;
         } catch (const IoError& error) {
-            failure = error.code();
+            failure = error;
         }
     }
     reportFinished(due, renamed, workingName, number);
@@ -835,7 +835,7 @@ void SplitRun::finishNamedFragment(TextWriter& writer, DueName& due, const std::
 void SplitRun::finishUnnamedFragment(TextWriter& writer, DueName& due, const std::string& workingName, std::int32_t number)
 {
     std::optional<std::filesystem::path>& nativeName = due.nativeName;
-    int& failure = due.failure;
+    std::optional<IoError>& failure = due.failure;
     platform::NativeFile held;
     try {
         held = platform::duplicate(writer.file());
@@ -860,7 +860,7 @@ void SplitRun::finishUnnamedFragment(TextWriter& writer, DueName& due, const std
             platform::linkUnnamed(m_directory, held, *nativeName);
             named = true;
         } catch (const IoError& error) {
-            failure = error.code();
+            failure = error;
         }
     }
     if (!named) {
@@ -883,7 +883,7 @@ void SplitRun::finishUnnamedFragment(TextWriter& writer, DueName& due, const std
                 // It keeps the final name, which the message gives.
             }
         }
-        throw IoError(error.code(), FileOperation::close, standsUnder);
+        throw IoError(error.cause(), error.nativeCode(), FileOperation::close, standsUnder);
     }
     reportFinished(due, named, workingName, number);
 }
@@ -901,7 +901,7 @@ void SplitRun::giveWorkingName(const platform::NativeFile& file, const std::stri
             platform::linkUnnamed(m_directory, file, workingName);
             linked = true;
         } catch (const IoError& error) {
-            if (error.code() != ioerror::alreadyExists) {
+            if (error.cause() != Cause::nameTaken) {
                 throw;
             }
             int notRemoved = 0;

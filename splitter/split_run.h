@@ -1,5 +1,6 @@
 #pragma once
 
+#include "splitter/error.h"
 #include "splitter/export_encoding.h"
 #include "splitter/platform.h"
 
@@ -22,7 +23,8 @@ struct RenameFailure {
     // final name cut to what a file name on this system can hold, and on Windows with spaces
     // for the characters a name there cannot hold.
     std::string_view shownName;
-    int code; // the IoError's code: 183 when the final name exists already, 123 for a name the system refuses
+    Cause cause;    // nameTaken when the final name exists already, nameRefused for one the system refuses
+    int nativeCode; // the system's number for it, 0 where the run itself refused the name
 };
 
 // Called once per failed rename; the run goes on when it returns.

@@ -167,7 +167,7 @@ const ExportKind& TextReader::kind()
 bool TextReader::atEnd()
 {
     if (!m_file.isOpen()) {
-        throw IoError(ioerror::notOpenForInput);
+        throw IoError(Cause::misuse);
     }
     if (m_begin == m_end && !fill()) {
         return true;
@@ -367,7 +367,7 @@ void TextWriter::create(const platform::Directory& directory, const std::filesys
     const std::optional<platform::FileIdentity>& keep, int notRemoved)
 {
     if (m_file.isOpen()) {
-        throw IoError(ioerror::wrongMode);
+        throw IoError(Cause::misuse);
     }
     opened(platform::createForWriting(directory, name, keep, notRemoved));
 }
@@ -375,7 +375,7 @@ void TextWriter::create(const platform::Directory& directory, const std::filesys
 bool TextWriter::createNew(const platform::Directory& directory, const std::filesystem::path& name)
 {
     if (m_file.isOpen()) {
-        throw IoError(ioerror::wrongMode);
+        throw IoError(Cause::misuse);
     }
     std::optional<platform::NativeFile> file = platform::createNew(directory, name);
     if (!file) {
@@ -389,13 +389,14 @@ bool TextWriter::createUnnamed(
     const platform::Directory& directory, const std::filesystem::path& name, bool& unsupported)
 {
     if (m_file.isOpen()) {
-        throw IoError(ioerror::wrongMode);
+        throw IoError(Cause::misuse);
     }
-    std::optional<platform::NativeFile> file = platform::createUnnamed(directory, name, unsupported);
-    if (!file) {
+    platform::UnnamedFile made = platform::createUnnamed(directory, name);
+    unsupported = made.outcome == platform::UnnamedFile::Outcome::unsupported;
+    if (made.outcome != platform::UnnamedFile::Outcome::made) {
         return false;
     }
-    opened(std::move(*file));
+    opened(std::move(made.file));
     m_unnamed = true;
     return true;
 }
@@ -478,7 +479,7 @@ void TextWriter::returnBorrowed()
 void TextWriter::writeBorrowed(std::string_view bytes)
 {
     if (!m_file.isOpen()) {
-        throw IoError(ioerror::notOpenForOutput);
+        throw IoError(Cause::misuse);
     }
     if (m_borrowedSize > 0) {
         if (m_borrowed + m_borrowedSize == bytes.data()) {
@@ -494,7 +495,7 @@ void TextWriter::writeBorrowed(std::string_view bytes)
 void TextWriter::flush()
 {
     if (!m_file.isOpen()) {
-        throw IoError(ioerror::fileNotOpen);
+        throw IoError(Cause::misuse);
     }
     if (m_size > 0 || m_borrowedSize > 0) {
         try {
@@ -516,7 +517,7 @@ void TextWriter::flush()
 void TextWriter::writeLine(std::string_view line)
 {
     if (!m_file.isOpen()) {
-        throw IoError(ioerror::notOpenForOutput);
+        throw IoError(Cause::misuse);
     }
     returnBorrowed();
     if (line.size() + lineEnd.size() > m_capacity - m_size) {
@@ -537,7 +538,7 @@ void TextWriter::writeLine(std::string_view line)
 void TextWriter::writeText(std::string_view text)
 {
     if (!m_file.isOpen()) {
-        throw IoError(ioerror::notOpenForOutput);
+        throw IoError(Cause::misuse);
     }
     returnBorrowed();
     if (text.size() > m_capacity - m_size) {
@@ -577,7 +578,7 @@ void TextWriter::copyTailTo(std::uint64_t from, TextWriter& next)
             static_cast<std::size_t>(std::min<std::uint64_t>(next.m_capacity, m_fileSize - at)), at);
         if (read == 0) {
             // The fragment lost what was written to it.
-            throw IoError(ioerror::readBeyondEnd, FileOperation::read, m_file.name());
+            throw IoError(Cause::fileShrank, 0, FileOperation::read, m_file.name());
         }
         next.m_file.write(next.m_buffer.get(), read);
         next.m_fileSize += read;

@@ -31,11 +31,14 @@ std::string message(StartError::Kind kind, const std::filesystem::path& path, co
 // The window's messages speak of a folder that cannot be entered in the system's words.
 std::error_code codeOf(const splitter::IoError& error)
 {
-    switch (error.code()) {
-    case splitter::ioerror::accessDenied: return std::make_error_code(std::errc::permission_denied);
-    case splitter::ioerror::fileNotFound: return std::make_error_code(std::errc::no_such_file_or_directory);
-    case splitter::ioerror::invalidFilename: return std::make_error_code(std::errc::not_a_directory);
-    default: return { error.code(), std::system_category() };
+    if (error.nativeCode() != 0) {
+        return { error.nativeCode(), std::system_category() };
+    }
+    switch (error.cause()) {
+    case splitter::Cause::accessDenied: return std::make_error_code(std::errc::permission_denied);
+    case splitter::Cause::notFound: return std::make_error_code(std::errc::no_such_file_or_directory);
+    case splitter::Cause::pathNotFound: return std::make_error_code(std::errc::not_a_directory);
+    default: return std::make_error_code(std::errc::io_error);
     }
 }
 
@@ -73,6 +76,10 @@ StartPlace startPlace(const std::vector<std::filesystem::path>& arguments)
     for (const std::filesystem::path& argument : arguments) {
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
+        } else if (!optionsEnded && (argument == "--help" || argument == "-h")) {
+            return { {}, {}, 0, StartPlace::Asks::help };
+        } else if (!optionsEnded && argument == "--version") {
+            return { {}, {}, 0, StartPlace::Asks::version };
         } else if (!optionsEnded && looksLikeOption(argument)) {
             throw StartError(StartError::Kind::option, argument);
         } else {

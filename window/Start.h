@@ -50,11 +50,13 @@ struct StartPlace {
     // How many PATHs came after the first, which the window leaves alone: it splits one file
     // at a time, and says so.
     std::size_t others = 0;
+    // --help or --version: the program says it and ends, without a window.
+    enum class Asks { window, help, version } asks = Asks::window;
 };
 
 // The place the arguments (after the program's name) ask for: that of the first PATH, as when
-// several files are dropped onto the program. Throws StartError for an option, or a first PATH
-// that names nothing.
+// several files are dropped onto the program; --help or --version before "--" asks for nothing
+// else. Throws StartError for another option, or a first PATH that names nothing.
 StartPlace startPlace(const std::vector<std::filesystem::path>& arguments);
 
 // The folder that the window lists and splits in: its path, from the process's current

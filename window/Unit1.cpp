@@ -165,8 +165,7 @@ public:
         if (m_silenced) {
             return;
         }
-        const std::string text(failure.shownName);
-        m_silenced = forms::ShowNotice(text, m_failures == 1 ? std::string() : "Не показывать остальные");
+        m_silenced = forms::ShowNotice(window::renameNoticeText(failure), m_failures == 1 ? std::string() : "Не показывать остальные");
     }
 
     // The summary, if the user asked for silence; whether the run finished, failed or was stopped.
@@ -175,13 +174,13 @@ public:
         if (!m_silenced) {
             return;
         }
-        forms::ShowMessage("Фрагментов, оставшихся под рабочими именами: " + GroupedDigits(m_failures)
+        forms::ShowMessage("Файлов, оставшихся под рабочими именами: " + GroupedDigits(m_failures)
             + "\nПервый: " + m_first + "\nПоследний: " + m_last + "\n" + nextRunReplacesThem);
     }
 
 private:
     static inline const std::string nextRunReplacesThem
-        = "Следующее разбиение в этом каталоге создаст файлы с рабочими именами заново; нужные "
+        = "Следующее разбиение в этой папке создаст файлы с рабочими именами заново; нужные "
           "переименуйте до него.";
 
     std::int64_t m_failures = 0;

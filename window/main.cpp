@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 int forms::ProgramMain()
 {
@@ -25,6 +26,20 @@ int forms::ProgramMain()
         std::fprintf(stderr, "docsplitter: %s\n", window::forTerminal(error.what()).c_str());
         Application->ShowException(window::errorBoxText(std::current_exception()));
         return 2;
+    }
+    if (place.asks != window::StartPlace::Asks::window) {
+        const std::string text
+            = place.asks == window::StartPlace::Asks::help ? window::helpText() : window::versionText();
+#ifdef _WIN32
+        // A program of the window subsystem has no console to print to.
+        forms::ShowMessage(text);
+#else
+        std::fputs(text.c_str(), stdout);
+        if (std::fflush(stdout) != 0) {
+            return 1;
+        }
+#endif
+        return 0;
     }
     Application->CreateForm(Form1);
     window::selectRowOf(*Form1->StringGrid1, place.selected);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio> // renameat2
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -27,49 +28,73 @@
 
 namespace splitter::platform {
 
-namespace {
-
-// Users know the target system's error codes from its messages ("File access denied",
-// "I/O error 32"), so POSIX errors are shown under the code the target system gives for
-// the same failure.
-int targetCode(int error) noexcept
+Cause causeOf(int error) noexcept
 {
     switch (error) {
-    case ENOENT: return ioerror::fileNotFound;
-    case ENOTDIR: return ioerror::invalidFilename;
-    case EMFILE:
-    case ENFILE: return ioerror::tooManyOpenFiles;
+    case ENOENT: return Cause::notFound;
+    case ENOTDIR: return Cause::pathNotFound;
     case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY: return ioerror::accessDenied;
+    case EPERM: return Cause::accessDenied;
+    case EROFS: return Cause::readOnlyDisk;
+    case EBUSY:
+    case ETXTBSY: return Cause::inUse;
     case ENOSPC:
-    case EDQUOT: return ioerror::diskFull;
-    case EEXIST: return ioerror::alreadyExists;
-    case EBUSY: return ioerror::sharingViolation;
-    case EBADF: return 6;         // ERROR_INVALID_HANDLE
-    case ENOMEM: return 8;        // ERROR_NOT_ENOUGH_MEMORY
-    case EXDEV: return 17;        // ERROR_NOT_SAME_DEVICE
-    case EINVAL: return 87;       // ERROR_INVALID_PARAMETER
-    case ENOTEMPTY: return 145;   // ERROR_DIR_NOT_EMPTY
-    case ENAMETOOLONG: return 206; // ERROR_FILENAME_EXCED_RANGE
-    case EFBIG: return 223;       // ERROR_FILE_TOO_LARGE
-    case EIO: return 1117;        // ERROR_IO_DEVICE
-    case EMLINK: return 1142;     // ERROR_TOO_MANY_LINKS
-    case ELOOP: return 1921;      // ERROR_CANT_RESOLVE_FILENAME
-    // The rest take the target system's own convention for errno values (its socket
-    // errors are 10000 + errno), which no listed code can meet.
-    default: return 10000 + error;
+    case EDQUOT: return Cause::diskFull;
+    case EEXIST: return Cause::nameTaken;
+    case EILSEQ: return Cause::nameRefused;
+    case ENAMETOOLONG: return Cause::pathTooLong;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+    case ESTALE:
+    case ENOTCONN:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EHOSTUNREACH: return Cause::deviceGone;
+    case EMFILE:
+    case ENFILE: return Cause::tooManyOpenFiles;
+    case EISDIR: return Cause::isDirectory;
+    case ELOOP: return Cause::isLink;
+    case EFBIG: return Cause::fileTooLarge;
+    case EIO: return Cause::deviceError;
+    case EOPNOTSUPP:
+    case ENOSYS: return Cause::notSupported;
+    case ENOMEM: return Cause::noMemory;
+    case EBADF: return Cause::misuse;
+    default: return Cause::other;
     }
 }
+
+namespace {
+
+// The two strerror_r()s: the GNU one returns its text, the XSI one fills the buffer.
+[[maybe_unused]] const char* strerrorText(const char* text, const char*) noexcept
+{
+    return text;
+}
+[[maybe_unused]] const char* strerrorText(int result, const char* buffer) noexcept
+{
+    return result == 0 ? buffer : nullptr;
+}
+
+} // namespace
+
+std::string systemMessage(int error)
+{
+    char buffer[256] = {};
+    const char* text = strerrorText(::strerror_r(error, buffer, sizeof buffer), buffer);
+    return text != nullptr && *text != '\0' ? std::string(text) : "Unknown error " + std::to_string(error);
+}
+
+namespace {
 
 // The error of a call on the file `name`, made to do `operation` with it; the code alone for
 // a call that is no operation on one file.
 [[noreturn]] void raise(int error, FileOperation operation = FileOperation::none,
     const std::filesystem::path& name = {})
 {
-    throw IoError(targetCode(error), operation, name);
+    throw IoError(causeOf(error), error, operation, name);
 }
 
 [[noreturn]] void raiseErrno(FileOperation operation = FileOperation::none,
@@ -121,7 +146,7 @@ std::optional<std::string> whyNotRemovable(const Directory& directory, const str
     }
     struct stat dir {};
     if (::fstatat(descriptorOf(directory), ".", &dir, 0) != 0) {
-        return "cannot be removed: what the directory allows cannot be told (" + ioErrorMessage(targetCode(errno)) + ")";
+        return "cannot be removed: what the directory allows cannot be told (" + systemMessage(errno) + ")";
     }
     if ((dir.st_mode & S_ISVTX) != 0 && dir.st_uid != self) {
         return std::string("belongs to another user, and the directory lets only a file's owner remove it");
@@ -224,7 +249,7 @@ void NativeFile::closeQuietly() noexcept
 std::size_t NativeFile::read(char* buffer, std::size_t capacity)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::notOpenForInput, FileOperation::read, m_name);
+        throw IoError(Cause::misuse, 0, FileOperation::read, m_name);
     }
     const ssize_t n = retryingOnSignal([&] { return ::read(handleOf(m_handle), buffer, capacity); });
     if (n < 0) {
@@ -236,7 +261,7 @@ std::size_t NativeFile::read(char* buffer, std::size_t capacity)
 void NativeFile::write(const char* data, std::size_t size)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::notOpenForOutput, FileOperation::write, m_name);
+        throw IoError(Cause::misuse, 0, FileOperation::write, m_name);
     }
     while (size > 0) {
         const ssize_t n = retryingOnSignal([&] { return ::write(handleOf(m_handle), data, size); });
@@ -254,7 +279,7 @@ void NativeFile::write(const char* data, std::size_t size)
 std::size_t NativeFile::readAt(char* buffer, std::size_t capacity, std::uint64_t offset)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::notOpenForInput, FileOperation::read, m_name);
+        throw IoError(Cause::misuse, 0, FileOperation::read, m_name);
     }
     const ssize_t n = retryingOnSignal(
         [&] { return ::pread(handleOf(m_handle), buffer, capacity, static_cast<off_t>(offset)); });
@@ -267,7 +292,7 @@ std::size_t NativeFile::readAt(char* buffer, std::size_t capacity, std::uint64_t
 void NativeFile::truncate(std::uint64_t size)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::fileNotOpen, FileOperation::write, m_name);
+        throw IoError(Cause::misuse, 0, FileOperation::write, m_name);
     }
     if (retryingOnSignal([&] { return ::ftruncate(handleOf(m_handle), static_cast<off_t>(size)); }) != 0) {
         raiseErrno(FileOperation::write, m_name);
@@ -277,7 +302,7 @@ void NativeFile::truncate(std::uint64_t size)
 void NativeFile::close()
 {
     if (!isOpen()) {
-        throw IoError(ioerror::fileNotOpen, FileOperation::close, m_name);
+        throw IoError(Cause::misuse, 0, FileOperation::close, m_name);
     }
     // Not retried on EINTR: Linux releases the descriptor before reporting it, and a retry
     // could close a descriptor that another open has been given meanwhile.
@@ -354,7 +379,7 @@ NativeFile createForWriting(
     const int fd = handleOf(opened.file.nativeHandle());
     const struct stat& st = opened.status;
     if (isReadOnlyFile(st)) {
-        raise(EACCES, FileOperation::create, name);
+        throw IoError(Cause::readOnlyFile, EACCES, FileOperation::create, name);
     }
     if (keep && *keep == identityFromStatus(st)) {
         throw Refusal(Refusal::Reason::linkedFile, name, "is the file being split; it is not emptied");
@@ -367,7 +392,7 @@ NativeFile createForWriting(
     // another user's would lose its own.
     std::optional<std::string> why = whyNotRemovable(directory, st);
     if (!why && notRemoved != 0) {
-        why = "cannot be removed (" + ioErrorMessage(notRemoved) + ")";
+        why = "cannot be removed (" + systemMessage(notRemoved) + ")";
     }
     if (why) {
         throw Refusal(Refusal::Reason::notRemovable, name, *why + "; nothing is written into a file that the split"
@@ -379,7 +404,7 @@ NativeFile createForWriting(
         }
     } else if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
         // Neither disk file, character device nor pipe.
-        throw IoError(ioerror::notOpenForOutput, FileOperation::create, name);
+        throw IoError(Cause::misuse, 0, FileOperation::create, name);
     }
     return std::move(opened.file);
 }
@@ -461,7 +486,7 @@ void erase(const Directory& directory, const std::filesystem::path& name)
         raiseErrno();
     }
     if (isReadOnlyFile(st)) {
-        raise(EACCES);
+        throw IoError(Cause::readOnlyFile, EACCES);
     }
     if (::unlinkat(descriptorOf(directory), name.c_str(), 0) != 0) {
         raiseErrno();
@@ -543,7 +568,7 @@ bool nameOpenFile(const Directory& directory, const NativeFile& file, const std:
 {
 #if DOCSPLITTER_LINUX_CALLS
     if (!file.isOpen()) {
-        throw IoError(ioerror::fileNotOpen);
+        throw IoError(Cause::misuse);
     }
     struct stat st {};
     if (::fstat(handleOf(file.nativeHandle()), &st) != 0) {
@@ -586,36 +611,34 @@ bool unnamedFilesAvailable()
 #endif
 }
 
-std::optional<NativeFile> createUnnamed(const Directory& directory, const std::filesystem::path& name, bool& unsupported)
+UnnamedFile createUnnamed(const Directory& directory, const std::filesystem::path& name)
 {
-    unsupported = false;
 #if DOCSPLITTER_LINUX_CALLS && defined(O_TMPFILE)
     // Read and write, as createNew: a line that moves to the next fragment is read back.
     const int fd = openRetrying(descriptorOf(directory), ".", O_TMPFILE | O_RDWR, 0666);
     if (fd < 0) {
         // A file system without unnamed files says EOPNOTSUPP; a kernel that predates them
         // takes the flag for O_DIRECTORY and says EISDIR.
-        unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
-        return std::nullopt;
+        const bool unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+        return {unsupported ? UnnamedFile::Outcome::unsupported : UnnamedFile::Outcome::refused, {}};
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || isReadOnlyFile(st)) {
         ::close(fd);
-        return std::nullopt;
+        return {UnnamedFile::Outcome::refused, {}};
     }
-    return NativeFile(fd, name, identityFromStatus(st));
+    return {UnnamedFile::Outcome::made, NativeFile(fd, name, identityFromStatus(st))};
 #else
     (void)directory;
     (void)name;
-    unsupported = true;
-    return std::nullopt;
+    return {UnnamedFile::Outcome::unsupported, {}};
 #endif
 }
 
 NativeFile duplicate(const NativeFile& file)
 {
     if (!file.isOpen()) {
-        throw IoError(ioerror::fileNotOpen);
+        throw IoError(Cause::misuse);
     }
     const int fd = ::fcntl(handleOf(file.nativeHandle()), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) {
@@ -629,7 +652,7 @@ void linkUnnamed(const Directory& directory, const NativeFile& file, const std::
 {
 #if DOCSPLITTER_LINUX_CALLS
     if (!file.isOpen()) {
-        throw IoError(ioerror::fileNotOpen, FileOperation::create, to);
+        throw IoError(Cause::misuse, 0, FileOperation::create, to);
     }
     const std::optional<FileIdentity> held = file.identity();
     const int error = linkDescriptor(handleOf(file.nativeHandle()), directory, to);
@@ -705,7 +728,7 @@ DirectoryLock::DirectoryLock(const Directory& held)
         // other failure (no descriptor left) is the system's own.
         if (errno == EACCES || errno == EPERM) {
             throw Refusal(Refusal::Reason::directoryNotLockable, {},
-                "the directory cannot be opened (" + ioErrorMessage(targetCode(errno)) + ")");
+                "the directory cannot be opened (" + systemMessage(errno) + ")");
         }
         raiseErrno(FileOperation::lock, ".");
     }
@@ -716,7 +739,7 @@ DirectoryLock::DirectoryLock(const Directory& held)
         }
         // A file system without locks (ENOLCK, EINVAL) cannot keep two runs apart.
         throw Refusal(Refusal::Reason::directoryNotLockable, {},
-            "the file system offers no locks (" + ioErrorMessage(targetCode(errno)) + ")");
+            "the file system offers no locks (" + systemMessage(errno) + ")");
     }
     m_file = std::move(directory);
 }
@@ -738,7 +761,7 @@ std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding en
 {
     if (std::any_of(finalName.begin(), finalName.end(),
             [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '/'; })) {
-        throw IoError(ioerror::invalidName);
+        throw IoError(Cause::nameRefused);
     }
     // Linux file systems hold at most 255 bytes in a name, and Cyrillic letters take two
     // bytes each in UTF-8: the part before ".txt" is cut at a character boundary to fit.

@@ -22,15 +22,85 @@
 
 namespace splitter::platform {
 
+Cause causeOf(int nativeCode) noexcept
+{
+    switch (static_cast<DWORD>(nativeCode)) {
+    case ERROR_FILE_NOT_FOUND: return Cause::notFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY: return Cause::pathNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD: return Cause::accessDenied;
+    case ERROR_WRITE_PROTECT: return Cause::readOnlyDisk;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE: return Cause::inUse;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return Cause::diskFull;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: return Cause::nameTaken;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME: return Cause::nameRefused;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BUFFER_OVERFLOW: return Cause::pathTooLong;
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_BAD_NETPATH:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_UNEXP_NET_ERR:
+    case ERROR_NETWORK_UNREACHABLE:
+    case ERROR_REM_NOT_LIST: return Cause::deviceGone;
+    case ERROR_TOO_MANY_OPEN_FILES: return Cause::tooManyOpenFiles;
+    case ERROR_CANT_RESOLVE_FILENAME: return Cause::isLink;
+    case ERROR_FILE_TOO_LARGE: return Cause::fileTooLarge;
+    case ERROR_IO_DEVICE:
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND: return Cause::deviceError;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_CALL_NOT_IMPLEMENTED: return Cause::notSupported;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return Cause::noMemory;
+    case ERROR_INVALID_HANDLE: return Cause::misuse;
+    default: return Cause::other;
+    }
+}
+
+std::string systemMessage(int nativeCode)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+            | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(nativeCode), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message(text != nullptr ? text : L"", text != nullptr ? length : 0);
+    if (text != nullptr) {
+        ::LocalFree(text);
+    }
+    // The system's text ends with a period and a line break, which a message adds itself.
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '
+               || message.back() == L'.')) {
+        message.pop_back();
+    }
+    if (message.empty()) {
+        return "System error " + std::to_string(nativeCode);
+    }
+    const std::u8string utf8 = std::filesystem::path(message).u8string();
+    return {utf8.begin(), utf8.end()};
+}
+
 namespace {
 
-// The system's own error codes are the ones users know from its messages, so they are
-// passed on unchanged. The error is of a call on the file `name`, made to do `operation` with
-// it; the code alone for a call that is no operation on one file.
+// The error `code` of a call on the file `name`, made to do `operation` with it; the cause
+// alone for a call that is no operation on one file.
+IoError systemError(DWORD code, FileOperation operation = FileOperation::none, const std::filesystem::path& name = {})
+{
+    return IoError(causeOf(static_cast<int>(code)), static_cast<int>(code), operation, name);
+}
+
 [[noreturn]] void raiseLastError(FileOperation operation = FileOperation::none,
     const std::filesystem::path& name = {})
 {
-    throw IoError(static_cast<int>(::GetLastError()), operation, name);
+    throw systemError(::GetLastError(), operation, name);
 }
 
 HANDLE handleOf(NativeFile::Handle handle) noexcept
@@ -148,7 +218,7 @@ void NativeFile::closeQuietly() noexcept
 std::size_t NativeFile::read(char* buffer, std::size_t capacity)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::notOpenForInput, FileOperation::read, m_name);
+        throw IoError(Cause::misuse, 0, FileOperation::read, m_name);
     }
     DWORD n = 0;
     if (!::ReadFile(handleOf(m_handle), buffer, static_cast<DWORD>(std::min(capacity, maxTransfer)), &n, nullptr)) {
@@ -164,7 +234,7 @@ std::size_t NativeFile::read(char* buffer, std::size_t capacity)
 void NativeFile::write(const char* data, std::size_t size)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::notOpenForOutput, FileOperation::write, m_name);
+        throw IoError(Cause::misuse, 0, FileOperation::write, m_name);
     }
     while (size > 0) {
         DWORD n = 0;
@@ -172,7 +242,7 @@ void NativeFile::write(const char* data, std::size_t size)
             raiseLastError(FileOperation::write, m_name);
         }
         if (n == 0) {
-            throw IoError(ERROR_DISK_FULL, FileOperation::write, m_name);
+            throw systemError(ERROR_DISK_FULL, FileOperation::write, m_name);
         }
         data += n;
         size -= n;
@@ -182,7 +252,7 @@ void NativeFile::write(const char* data, std::size_t size)
 std::size_t NativeFile::readAt(char* buffer, std::size_t capacity, std::uint64_t offset)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::notOpenForInput, FileOperation::read, m_name);
+        throw IoError(Cause::misuse, 0, FileOperation::read, m_name);
     }
     OVERLAPPED at {};
     at.Offset = static_cast<DWORD>(offset);
@@ -200,7 +270,7 @@ std::size_t NativeFile::readAt(char* buffer, std::size_t capacity, std::uint64_t
 void NativeFile::truncate(std::uint64_t size)
 {
     if (!isOpen()) {
-        throw IoError(ioerror::fileNotOpen, FileOperation::write, m_name);
+        throw IoError(Cause::misuse, 0, FileOperation::write, m_name);
     }
     LARGE_INTEGER place {};
     place.QuadPart = static_cast<LONGLONG>(size);
@@ -212,7 +282,7 @@ void NativeFile::truncate(std::uint64_t size)
 void NativeFile::close()
 {
     if (!isOpen()) {
-        throw IoError(ioerror::fileNotOpen, FileOperation::close, m_name);
+        throw IoError(Cause::misuse, 0, FileOperation::close, m_name);
     }
     if (!::CloseHandle(handleOf(release()))) {
         raiseLastError(FileOperation::close, m_name);
@@ -245,6 +315,23 @@ bool opensForReading(const Directory& directory, const std::filesystem::path& na
     return true;
 }
 
+namespace {
+
+// The system refuses a directory and a read-only file alike, as access denied; what stands
+// under the name tells them apart.
+[[noreturn]] void raiseCreateError(DWORD error, DWORD attributes, const std::filesystem::path& name)
+{
+    if (error == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        throw IoError(Cause::isDirectory, static_cast<int>(error), FileOperation::create, name);
+    }
+    if (error == ERROR_ACCESS_DENIED && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        throw IoError(Cause::readOnlyFile, static_cast<int>(error), FileOperation::create, name);
+    }
+    throw systemError(error, FileOperation::create, name);
+}
+
+} // namespace
+
 // CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL refuses read-only, hidden and system files with
 // ERROR_ACCESS_DENIED, and empties any other file.
 NativeFile createForWriting(
@@ -256,17 +343,19 @@ NativeFile createForWriting(
     // that no open for writing reaches it through any name.
     const HANDLE query = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    DWORD attributes = 0; // of what stands under the name, for the cause of a refusal
     if (query != INVALID_HANDLE_VALUE) {
         const NativeFile queried(handleValue(query));
         BY_HANDLE_FILE_INFORMATION info {};
         if (::GetFileInformationByHandle(query, &info)) {
+            attributes = info.dwFileAttributes;
             if (keep && *keep == identityFromInformation(info)) {
                 throw Refusal(Refusal::Reason::linkedFile, name, "is the file being split; it is not emptied");
             }
             // A link would be followed by the create, which could then make or empty a file
             // outside the directory.
             if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !leadsToTheEntry(directory, query, name)) {
-                throw IoError(ERROR_CANT_RESOLVE_FILENAME, FileOperation::create, name);
+                throw systemError(ERROR_CANT_RESOLVE_FILENAME, FileOperation::create, name);
             }
             // A read-only, hidden or system file is refused by the create itself, as everywhere.
             constexpr DWORD refusedAnyway = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY
@@ -280,28 +369,28 @@ NativeFile createForWriting(
     // What could not be removed is never emptied: it is opened as it stands only for the system
     // to tell why it cannot be used (a read-only file, a holder that shares no writing).
     if (notRemoved == ERROR_CANT_RESOLVE_FILENAME) {
-        throw IoError(ERROR_CANT_RESOLVE_FILENAME, FileOperation::create, name); // a link, as above
+        throw systemError(ERROR_CANT_RESOLVE_FILENAME, FileOperation::create, name); // a link, as above
     }
     if (notRemoved != 0) {
         const HANDLE held = tryOpen(path, GENERIC_WRITE, OPEN_EXISTING);
         if (held == INVALID_HANDLE_VALUE) {
-            raiseLastError(FileOperation::create, name);
+            raiseCreateError(::GetLastError(), attributes, name);
         }
         ::CloseHandle(held);
-        throw Refusal(Refusal::Reason::notRemovable, name, "cannot be removed (" + ioErrorMessage(notRemoved)
+        throw Refusal(Refusal::Reason::notRemovable, name, "cannot be removed (" + systemMessage(notRemoved)
             + "); nothing is written into a file that the split could not take away again, and it is left as it"
               " was: remove it, or split in another directory");
     }
     const HANDLE handle = tryOpenFragment(path, CREATE_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) {
-        raiseLastError(FileOperation::create, name);
+        raiseCreateError(::GetLastError(), attributes, name);
     }
     NativeFile file(handleValue(handle), name);
     switch (::GetFileType(handleOf(file.nativeHandle()))) {
     case FILE_TYPE_DISK:
     case FILE_TYPE_CHAR:
     case FILE_TYPE_PIPE: return file;
-    default: throw IoError(ioerror::notOpenForOutput, FileOperation::create, name);
+    default: throw IoError(Cause::misuse, 0, FileOperation::create, name);
     }
 }
 
@@ -309,7 +398,7 @@ NativeFile standardInput(const std::filesystem::path& name)
 {
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     if (input == nullptr) {
-        throw IoError(ERROR_INVALID_HANDLE, FileOperation::open, name);
+        throw systemError(ERROR_INVALID_HANDLE, FileOperation::open, name);
     }
     if (input == INVALID_HANDLE_VALUE) {
         raiseLastError(FileOperation::open, name);
@@ -339,7 +428,7 @@ Directory::Directory(const std::filesystem::path& name)
         raiseLastError();
     }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        throw IoError(ERROR_DIRECTORY);
+        throw systemError(ERROR_DIRECTORY);
     }
     const DWORD needed = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
     if (needed == 0) {
@@ -396,7 +485,7 @@ void erase(const Directory& directory, const std::filesystem::path& name)
     }
     const NativeFile entry(handleValue(handle));
     if (!leadsToTheEntry(directory, handle, name)) {
-        throw IoError(ERROR_CANT_RESOLVE_FILENAME);
+        throw systemError(ERROR_CANT_RESOLVE_FILENAME);
     }
     FILE_DISPOSITION_INFO disposition {TRUE};
     if (!::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) {
@@ -414,7 +503,7 @@ void renameNoReplace(const Directory& directory, const std::filesystem::path& fr
     if (!::MoveFileW(inside(directory, from).c_str(), inside(directory, to).c_str())) {
         const DWORD error = ::GetLastError();
         if (!file || identityOf(directory, to) != file) {
-            throw IoError(static_cast<int>(error));
+            throw systemError(error);
         }
     }
 }
@@ -425,7 +514,7 @@ bool nameOpenFile(const Directory& directory, const NativeFile& file, const std:
 {
     const std::filesystem::path path = inside(directory, to);
     if (!file.isOpen()) {
-        throw IoError(ioerror::fileNotOpen);
+        throw IoError(Cause::misuse);
     }
     // The rename takes a full path of the system's own form; the name is made whole the way
     // MoveFileW makes it, so that both ways give a title the same file name.
@@ -476,7 +565,7 @@ bool nameOpenFile(const Directory& directory, const NativeFile& file, const std:
     case ERROR_INVALID_FUNCTION:
     case ERROR_NOT_SUPPORTED:
     case ERROR_CALL_NOT_IMPLEMENTED: return false;
-    default: throw IoError(static_cast<int>(error));
+    default: throw systemError(error);
     }
 }
 
@@ -487,32 +576,31 @@ bool unnamedFilesAvailable()
     return false;
 }
 
-std::optional<NativeFile> createUnnamed(const Directory& directory, const std::filesystem::path& name, bool& unsupported)
+UnnamedFile createUnnamed(const Directory& directory, const std::filesystem::path& name)
 {
     (void)directory;
     (void)name;
-    unsupported = true;
-    return std::nullopt;
+    return {UnnamedFile::Outcome::unsupported, {}};
 }
 
 NativeFile duplicate(const NativeFile& file)
 {
     (void)file;
-    throw IoError(static_cast<int>(ERROR_NOT_SUPPORTED));
+    throw systemError(ERROR_NOT_SUPPORTED);
 }
 
 void linkUnnamed(const Directory& directory, const NativeFile& file, const std::filesystem::path& to)
 {
     (void)directory;
     (void)file;
-    throw IoError(static_cast<int>(ERROR_NOT_SUPPORTED), FileOperation::create, to);
+    throw systemError(ERROR_NOT_SUPPORTED, FileOperation::create, to);
 }
 
 void forEachEntry(const Directory& directory, const std::function<void(std::string_view)>& each)
 {
     (void)directory;
     (void)each;
-    throw IoError(static_cast<int>(ERROR_NOT_SUPPORTED));
+    throw systemError(ERROR_NOT_SUPPORTED);
 }
 
 // The file moved with its handle: the working name went with it.
@@ -569,12 +657,13 @@ DirectoryLock::DirectoryLock(const Directory& directory)
                 if (createError != ERROR_ACCESS_DENIED) {
                     continue; // the holder ended between the two opens: the name is free again
                 }
-                error = createError; // the directory refuses a new file
+                // The directory refuses a new file: the run could write none either.
+                throw systemError(createError, FileOperation::lock, ".");
             }
         }
         if (error != ERROR_SUCCESS) {
             throw Refusal(Refusal::Reason::directoryNotLockable, {},
-                "docsplitter.lock cannot be created or opened: " + ioErrorMessage(static_cast<int>(error)));
+                "docsplitter.lock cannot be created or opened: " + systemMessage(static_cast<int>(error)));
         }
         NativeFile file(handleValue(handle));
         if (::GetFileType(handle) != FILE_TYPE_DISK) {
@@ -620,7 +709,7 @@ std::filesystem::path nativeFileName(std::string_view finalName, TextEncoding en
     // A slash would make the name a path through whatever links stand in this directory; the
     // name rules turn every slash of a title into a space, so one here is no title's.
     if (finalName.find('/') != std::string_view::npos) {
-        throw IoError(ioerror::invalidName);
+        throw IoError(Cause::nameRefused);
     }
     // NTFS holds at most 255 UTF-16 units in a name: the part before ".txt" is cut at a
     // character to fit, as on Linux.

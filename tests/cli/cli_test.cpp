@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -188,17 +189,17 @@ TEST(Cli, ErrorsNameTheFileAndWhatWasDoneAndExitOne)
         std::string err;
     };
     const Case cases[] = {
-        {"missing source", "missing.txt", "docsplitter-cli: cannot open 'missing.txt': File not found.\n"},
-        {"source not UTF-8", wordOf("\xFF.txt"), "docsplitter-cli: cannot open $'\\377''.txt': File not found.\n"},
-        {"directory as source", "folder", "docsplitter-cli: cannot open 'folder': File access denied.\n"},
-        {"read-only working name", "export.txt", "docsplitter-cli: cannot create 'output1.txt': File access denied.\n"},
+        {"missing source", "missing.txt", "docsplitter-cli: cannot open 'missing.txt': No such file or directory\n"},
+        {"source not UTF-8", wordOf("\xFF.txt"), "docsplitter-cli: cannot open $'\\377''.txt': No such file or directory\n"},
+        {"directory as source", "folder", "docsplitter-cli: cannot open 'folder': Is a directory\n"},
+        {"read-only working name", "export.txt", "docsplitter-cli: cannot create 'output1.txt': Permission denied\n"},
         {"source under a working name", "OUTPUT2.TXT",
             "docsplitter-cli: cannot split 'OUTPUT2.TXT': the split writes its pieces as output<N>.txt and would"
             " destroy it; rename the file first.\n"},
         {"no such DIR", "-C nowhere export.txt",
-            "docsplitter-cli: cannot change directory to 'nowhere': File not found.\n"},
+            "docsplitter-cli: cannot change directory to 'nowhere': No such file or directory\n"},
         {"directory as standard input", "- <folder",
-            "docsplitter-cli: error reading standard input: File access denied.\n"},
+            "docsplitter-cli: error reading standard input: Is a directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,6 +219,41 @@ TEST(Cli, ErrorsNameTheFileAndWhatWasDoneAndExitOne)
     }
 }
 
+// A full disk and a folder that refuses new files are told in the system's words, as the GNU
+// tools tell them (strerror), with the file that could not be written.
+TEST(Cli, SpeaksTheSystemsWordsForAFullDiskAndAReadOnlyFolder)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a tmpfs of its own and another user need root";
+    }
+    ScratchDir dir;
+    writeFile("export.txt", "pre\r\n" + documentTitled(cp1251("Закон")) + std::string(64 * 1024, 'x') + "\r\n");
+    std::filesystem::create_directory("disk");
+    if (::mount("tmpfs", "disk", "tmpfs", MS_NOSUID | MS_NODEV, "size=16k") != 0) {
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    }
+    const Result full = runCli("-C disk export.txt");
+    const bool prefaceKept = readFile("disk/.txt") == "pre\r\n";
+    ::umount2("disk", MNT_DETACH);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "docsplitter-cli: error writing 'output2.txt': No space left on device\n");
+    EXPECT_TRUE(prefaceKept);
+
+    // Another user, for whom the folder is read-only.
+    std::filesystem::create_directory("ro");
+    std::filesystem::permissions(std::filesystem::current_path(), std::filesystem::perms::all);
+    std::filesystem::permissions("ro", std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+            | std::filesystem::perms::group_exec | std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    std::filesystem::permissions("export.txt", std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+    const Result refused = runCli("-C ro export.txt", "</dev/null", "", "setpriv --reuid=65534 --regid=65534 --clear-groups ");
+    if (refused.err.find("setpriv") != std::string::npos || refused.err.find("cannot change directory") != std::string::npos) {
+        GTEST_SKIP() << "the user nobody cannot reach the scratch directory: " << refused.err;
+    }
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "docsplitter-cli: cannot create 'output1.txt': Permission denied\n");
+    EXPECT_TRUE(std::filesystem::is_empty("ro"));
+}
+
 // A fragment that cannot be written: the system's limit on the size of a file the process
 // writes makes the write fail (EFBIG). Its signal, SIGXFSZ, is left as the shell has it, which
 // ends a process that does not ignore it without a word.
@@ -228,7 +264,7 @@ TEST(Cli, AFailedWriteNamesTheFragment)
     writeFile("export.txt", "pre\r\n" + big);
     const Result result = runCli("export.txt", "</dev/null", "", "ulimit -f 4; ");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "docsplitter-cli: error writing 'output2.txt': I/O error 223.\n");
+    EXPECT_EQ(result.err, "docsplitter-cli: error writing 'output2.txt': File too large\n");
     EXPECT_EQ(readFile(".txt"), "pre\r\n");
 }
 
@@ -273,7 +309,7 @@ TEST(Cli, MemoryStaysFlatOnLinesOfAnyLength)
         std::filesystem::create_symlink("/dev/zero", "zero.txt");
         const Result result = runCli("zero.txt", "</dev/null", "", bounded + "ulimit -f 20480; ");
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "docsplitter-cli: error writing 'output1.txt': I/O error 223.\n");
+        EXPECT_EQ(result.err, "docsplitter-cli: error writing 'output1.txt': File too large\n");
         EXPECT_EQ(std::filesystem::file_size("output1.txt"), 20480U * 512);
     }
     {
@@ -346,12 +382,22 @@ TEST(Cli, HelpAndVersionGoToStandardOutputAndExitZero)
         EXPECT_EQ(help.status, 0) << arguments;
         EXPECT_EQ(help.err, "") << arguments;
         EXPECT_TRUE(help.out.starts_with("Usage: docsplitter-cli [OPTION]... SOURCE\n")) << arguments;
+        // Every kind that splits is named.
+        for (const char* kind : {"Windows-1251", "UTF-8", "UTF-16"}) {
+            EXPECT_NE(help.out.find(kind), std::string::npos) << kind;
+        }
     }
     for (const char* arguments : {"--version", "--vers", "x.txt --version"}) {
         const Result version = runCli(arguments);
         EXPECT_EQ(version.status, 0) << arguments;
         EXPECT_EQ(version.err, "") << arguments;
-        EXPECT_EQ(version.out, "docsplitter-cli (docsplitter) "s + DOCSPLITTER_VERSION + "\n") << arguments;
+        EXPECT_EQ(version.out,
+            "docsplitter-cli (docsplitter) "s + DOCSPLITTER_VERSION + "\n"
+                "Copyright (C) 2026 the docsplitter developers.\n"
+                "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                "This is free software: you are free to change and redistribute it.\n"
+                "There is NO WARRANTY, to the extent permitted by law.\n")
+            << arguments;
     }
     EXPECT_TRUE(filesIn().empty());
 }
@@ -617,17 +663,17 @@ TEST(Cli, SystemErrorsSayWhatWasBeingDone)
     // The standard streams and the directory's lock, then the source.
     Result result = runCli("export.txt", "</dev/null", "", limited(4));
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "docsplitter-cli: cannot open 'export.txt': Too many open files.\n");
+    EXPECT_EQ(result.err, "docsplitter-cli: cannot open 'export.txt': Too many open files\n");
     if (!platform::unnamedFilesAvailable()) {
         return; // the listing is read only where fragments are made without a name
     }
     result = runCli("export.txt", "</dev/null", "", limited(5));
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "docsplitter-cli: cannot read the directory '.': Too many open files.\n");
+    EXPECT_EQ(result.err, "docsplitter-cli: cannot read the directory '.': Too many open files\n");
     // DIR is held open for the whole run, a descriptor more.
     result = runCli("-C out export.txt", "</dev/null", "", limited(6));
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "docsplitter-cli: cannot read the directory 'out': Too many open files.\n");
+    EXPECT_EQ(result.err, "docsplitter-cli: cannot read the directory 'out': Too many open files\n");
     EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{{"export.txt", document}}));
 }
 

@@ -14,38 +14,41 @@
 namespace splitter {
 namespace {
 
-TEST(IoError, CarriesTheCodeAndTheKnownMessage)
+TEST(IoError, CarriesTheCauseTheSystemsNumberAndAnEnglishPhrase)
 {
-    const std::pair<int, const char*> cases[] = {
-        {2, "File not found"},
-        {3, "Invalid filename"},
-        {4, "Too many open files"},
-        {5, "File access denied"},
-        {100, "Read beyond end of file"},
-        {101, "Disk full"},
-        {106, "Invalid numeric input"},
-        {32, "I/O error 32"},
-        {112, "I/O error 112"},
-        {103, "I/O error 103"},
+    const std::pair<Cause, const char*> cases[] = {
+        {Cause::notFound, "No such file or directory"},
+        {Cause::accessDenied, "Permission denied"},
+        {Cause::inUse, "Device or resource busy"},
+        {Cause::diskFull, "No space left on device"},
+        {Cause::nameTaken, "File exists"},
+        {Cause::isDirectory, "Is a directory"},
+        {Cause::tooManyOpenFiles, "Too many open files"},
+        {Cause::misuse, "File not open for this operation"},
     };
-    for (const auto& [code, message] : cases) {
-        const IoError error(code);
-        EXPECT_EQ(error.code(), code);
+    for (const auto& [cause, message] : cases) {
+        const IoError error(cause, 17);
+        EXPECT_EQ(error.cause(), cause);
+        EXPECT_EQ(error.nativeCode(), 17);
         EXPECT_STREQ(error.what(), message);
     }
+    // A cause of no name of its own is told by the system's number.
+    EXPECT_STREQ(IoError(Cause::other, 1392).what(), "System error 1392");
 }
 
-TEST(Error, CarriesTheFileAndTheOperationAndKeepsTheWindowsMessage)
+TEST(Error, CarriesTheFileAndTheOperation)
 {
-    const IoError bare(ioerror::fileNotFound);
+    const IoError bare(Cause::notFound);
     EXPECT_EQ(bare.operation(), FileOperation::none);
     EXPECT_EQ(bare.fileName(), "");
-    EXPECT_STREQ(bare.what(), "File not found");
-    const IoError error(ioerror::fileNotFound, FileOperation::write, "output2.txt");
+    EXPECT_EQ(bare.nativeCode(), 0);
+    const IoError error(Cause::notFound, 2, FileOperation::write, "output2.txt");
     const IoError copy = error;
     EXPECT_EQ(copy.operation(), FileOperation::write);
     EXPECT_EQ(copy.fileName(), "output2.txt");
-    EXPECT_STREQ(copy.what(), "File not found");
+    EXPECT_EQ(copy.cause(), Cause::notFound);
+    EXPECT_EQ(copy.nativeCode(), 2);
+    EXPECT_STREQ(copy.what(), "No such file or directory");
 
     const Refusal refused(Refusal::Reason::sourceHasWorkingName, "output2.txt", "it would be destroyed");
     EXPECT_STREQ(refused.what(), "Cannot split output2.txt: it would be destroyed");
@@ -54,7 +57,7 @@ TEST(Error, CarriesTheFileAndTheOperationAndKeepsTheWindowsMessage)
 }
 
 // The errors that stop a run name the file they concern and what was being done with it,
-// while the message the window shows stays the bare one.
+// while the message stays the bare cause.
 TEST(Error, ARunsErrorsNameTheirFile)
 {
     using testing::writeFile;
@@ -68,9 +71,10 @@ TEST(Error, ARunsErrorsNameTheirFile)
         std::string message;
     };
     const Case cases[] = {
-        {"missing source", "missing.txt", FileOperation::open, std::nullopt, "missing.txt", "File not found"},
+        {"missing source", "missing.txt", FileOperation::open, std::nullopt, "missing.txt",
+            "No such file or directory"},
         {"read-only working name", "export.txt", FileOperation::create, std::nullopt, "output2.txt",
-            "File access denied"},
+            "Permission denied"},
         {"source under a working name", "output7.txt", std::nullopt, Refusal::Reason::sourceHasWorkingName,
             "output7.txt",
             "Cannot split output7.txt: the split writes its pieces as output<N>.txt and would destroy it;"
@@ -97,16 +101,16 @@ TEST(Error, ARunsErrorsNameTheirFile)
     }
 }
 
-TEST(Error, AFailedRenameCarriesItsCode)
+TEST(Error, AFailedRenameCarriesItsCause)
 {
     testing::ScratchDir dir;
     testing::writeFile("export.txt", "preface\r\n" + testing::dateMarker + "\r\n");
     testing::writeFile(".txt", "taken");
-    std::vector<int> codes;
+    std::vector<Cause> causes;
     SplitOptions options;
-    options.notice = [&](const RenameFailure& failure) { codes.push_back(failure.code); };
+    options.notice = [&](const RenameFailure& failure) { causes.push_back(failure.cause); };
     splitRun("export.txt", splitter::testing::here(), options);
-    EXPECT_EQ(codes, std::vector<int>{ioerror::alreadyExists});
+    EXPECT_EQ(causes, std::vector<Cause>{Cause::nameTaken});
 }
 
 } // namespace

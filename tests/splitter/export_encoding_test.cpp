@@ -342,7 +342,7 @@ TEST_F(SplitKinds, AUtf8TitleIsCutAt150CharactersAndTheNoticeNamesTheFileTried)
             shown.emplace_back(failure.shownName);
             EXPECT_EQ(toUtf8(failure.finalName, source == utf8Source ? TextEncoding::utf8 : TextEncoding::windows1251),
                 title);
-            EXPECT_EQ(failure.code, 183);
+            EXPECT_EQ(failure.cause, Cause::nameTaken);
         }});
         ASSERT_EQ(shown.size(), 1U);
         EXPECT_TRUE(std::filesystem::exists(testing::utf8Path(shown[0]))) << shown[0];

@@ -314,8 +314,8 @@ TEST_P(DiskFull, StopsWithIoError112AndLeavesNothingOpen)
     const std::optional<IoError> error
         = runAndCatch("export.txt", platform::Directory(disk.path()), record, summary);
     ASSERT_TRUE(error.has_value()) << "the run did not notice the full disk";
-    EXPECT_EQ(error->code(), 112);
-    EXPECT_STREQ(error->what(), "I/O error 112");
+    EXPECT_EQ(error->cause(), Cause::diskFull);
+    EXPECT_STREQ(error->what(), "No space left on device");
     EXPECT_EQ(testing::openDescriptorCount(), descriptors);
     EXPECT_EQ(record.fragments.size(), diskCase.finishedFragments);
     EXPECT_EQ(testing::checkStoppedRun(diskCase.source, before, record, 0, 0, disk.path()), "");
@@ -393,7 +393,7 @@ TEST_P(FileTooLarge, StopsWithTheErrorAndKeepsWhatItFinished)
         error = runAndCatch("export.txt", record, summary);
     }
     ASSERT_TRUE(error.has_value()) << "the run did not notice the short write";
-    EXPECT_STREQ(error->what(), "I/O error 223"); // the target system's "file too large"
+    EXPECT_STREQ(error->what(), "File too large");
     EXPECT_EQ(testing::openDescriptorCount(), descriptors);
     EXPECT_EQ(record.fragments.size(), limitCase.finishedFragments);
     EXPECT_EQ(testing::checkStoppedRun(limitCase.source, before, record), "");
@@ -490,7 +490,7 @@ TEST(FileLimit, ReachedGivesTooManyOpenFilesAndLeavesNothingOpen)
             error = runAndCatch("export.txt", directory, record, summary);
         }
         ASSERT_TRUE(error.has_value()) << limitCase.freeSlots << " free descriptors";
-        EXPECT_EQ(error->code(), 4);
+        EXPECT_EQ(error->cause(), Cause::tooManyOpenFiles);
         EXPECT_STREQ(error->what(), "Too many open files");
         EXPECT_EQ(error->operation(), limitCase.operation) << limitCase.freeSlots << " free descriptors";
         EXPECT_EQ(error->fileName(), limitCase.name) << limitCase.freeSlots << " free descriptors";
@@ -706,7 +706,7 @@ TEST_P(LinkedWorkingName, LeavesTheFileOutsideUntouched)
     EXPECT_EQ(error.has_value(), unnamedFragments ? linkCase.stopsTheRunOfUnnamedFragments : linkCase.stopsTheRun)
         << (error ? error->what() : "finished");
     if (error) {
-        EXPECT_STREQ(error->what(), "I/O error 1921"); // the link cannot be created through
+        EXPECT_STREQ(error->what(), "Too many levels of symbolic links"); // the link cannot be created through
     }
     if (summary) {
         EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "");
@@ -842,7 +842,8 @@ Ends splitAndTell(const fs::path& source, RunRecord& record, std::optional<Split
         }
     } catch (const IoError& error) {
         message = error.what();
-        return error.code() == 5 ? Ends::accessDenied : Ends::finished;
+        const bool denied = error.cause() == Cause::accessDenied || error.cause() == Cause::readOnlyFile;
+        return denied ? Ends::accessDenied : Ends::finished;
     }
 }
 
@@ -1211,7 +1212,7 @@ TEST(CloseError, LeavesTheFragmentUnderItsWorkingNameOnly)
         const std::optional<IoError> error = runAndCatch("export.txt", record, summary);
         faultPlan = FaultPlan{};
         ASSERT_TRUE(error.has_value()) << "the run did not notice the failed close";
-        EXPECT_STREQ(error->what(), "I/O error 1117");
+        EXPECT_STREQ(error->what(), "Input/output error");
         EXPECT_EQ(error->fileName(), "output2.txt");
         EXPECT_EQ(error->operation(), FileOperation::close);
         EXPECT_FALSE(fs::exists(platform::nativeFileName("2T" + sourceMarker + ".txt")));
@@ -1313,7 +1314,7 @@ TEST(DiskFullDuringTheMove, LeavesEachFileItsOwnLeadingBytesAndNamesAFileThatIsT
         }
         const std::string where = "write " + std::to_string(nth) + " of " + std::to_string(writes);
         ASSERT_TRUE(error.has_value()) << where;
-        EXPECT_STREQ(error->what(), "I/O error 112") << where;
+        EXPECT_STREQ(error->what(), "No space left on device") << where;
         EXPECT_TRUE(fs::exists(error->fileName())) << where << ": " << error->fileName() << " is not there";
         EXPECT_EQ(testing::checkStoppedRun(source, before, record, 1), "") << where;
         // Stopped before fragment 2 was renamed, at a write into fragment 3: the move.
@@ -1338,7 +1339,7 @@ TEST(ReadOnlyUmask, StopsTheRunAndLeavesNoWorkingName)
     const std::optional<IoError> error = runAndCatch("export.txt", record, summary);
     ::umask(saved);
     ASSERT_TRUE(error.has_value());
-    EXPECT_STREQ(error->what(), "File access denied");
+    EXPECT_STREQ(error->what(), "Permission denied");
     EXPECT_EQ(testing::snapshot(), before);
 }
 
@@ -1422,8 +1423,9 @@ TEST(ReadOnlyFileSystem, CreatingTheFirstFragmentFailsAndChangesNothing)
         const std::optional<IoError> error
             = runAndCatch(disk.path() / "export.txt", platform::Directory(disk.path()), record, summary);
         ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(error->code(), sourcePresent ? 5 : 2) << (sourcePresent ? "with" : "without") << " the source";
-        EXPECT_STREQ(error->what(), sourcePresent ? "File access denied" : "File not found");
+        EXPECT_EQ(error->cause(), sourcePresent ? Cause::readOnlyDisk : Cause::notFound)
+            << (sourcePresent ? "with" : "without") << " the source";
+        EXPECT_STREQ(error->what(), sourcePresent ? "Read-only file system" : "No such file or directory");
         EXPECT_EQ(testing::openDescriptorCount(), descriptors);
         EXPECT_EQ(testing::snapshot(disk.path()), before);
     }

@@ -4,11 +4,22 @@
 // the cross build's tests, and a few of its file behaviours differ from Windows; the sanitizers'
 // own memory and descriptors would hide the program's.
 
+#include "splitter/error.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 namespace splitter::testing {
+
+// A directory opened as a file: POSIX says so, Windows only refuses access.
+#ifdef _WIN32
+inline constexpr Cause directoryOpenedAsFile = Cause::accessDenied;
+inline constexpr const char* directoryOpenedAsFileText = "Permission denied";
+#else
+inline constexpr Cause directoryOpenedAsFile = Cause::isDirectory;
+inline constexpr const char* directoryOpenedAsFileText = "Is a directory";
+#endif
 
 inline bool runningUnderWine()
 {

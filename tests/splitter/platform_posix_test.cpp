@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -31,14 +33,15 @@ using testing::readFile;
 using testing::ScratchDir;
 using testing::writeFile;
 
-int errorCodeOf(const std::function<void()>& operation)
+// The cause the operation failed with, or nothing where it succeeded.
+std::optional<Cause> errorCodeOf(const std::function<void()>& operation)
 {
     try {
         operation();
     } catch (const IoError& error) {
-        return error.code();
+        return error.cause();
     }
-    return 0;
+    return std::nullopt;
 }
 
 void makeReadOnly(const std::filesystem::path& name)
@@ -47,13 +50,58 @@ void makeReadOnly(const std::filesystem::path& name)
             | std::filesystem::perms::others_read);
 }
 
+// The one table of error numbers: what each errno the run may meet means to it.
+TEST(Platform, EachErrnoHasItsCause)
+{
+    const std::pair<int, Cause> cases[] = {
+        {ENOENT, Cause::notFound},
+        {ENOTDIR, Cause::pathNotFound},
+        {EACCES, Cause::accessDenied},
+        {EPERM, Cause::accessDenied},
+        {EROFS, Cause::readOnlyDisk},
+        {EBUSY, Cause::inUse},
+        {ETXTBSY, Cause::inUse},
+        {ENOSPC, Cause::diskFull},
+        {EDQUOT, Cause::diskFull},
+        {EEXIST, Cause::nameTaken},
+        {ENAMETOOLONG, Cause::pathTooLong},
+        {ENXIO, Cause::deviceGone},
+        {ENODEV, Cause::deviceGone},
+        {ESTALE, Cause::deviceGone},
+        {ENOTCONN, Cause::deviceGone},
+        {EMFILE, Cause::tooManyOpenFiles},
+        {ENFILE, Cause::tooManyOpenFiles},
+        {EISDIR, Cause::isDirectory},
+        {ELOOP, Cause::isLink},
+        {EFBIG, Cause::fileTooLarge},
+        {EIO, Cause::deviceError},
+        {EOPNOTSUPP, Cause::notSupported},
+        {ENOMEM, Cause::noMemory},
+        {EBADF, Cause::misuse},
+        {EXDEV, Cause::other},
+        {0, Cause::other},
+    };
+    for (const auto& [error, cause] : cases) {
+        EXPECT_EQ(causeOf(error), cause) << "errno " << error;
+    }
+}
+
+// strerror's words, which the tests' C locale gives in English; an unknown number is still told.
+TEST(Platform, SystemMessageIsStrerrorsText)
+{
+    EXPECT_EQ(systemMessage(ENOENT), "No such file or directory");
+    EXPECT_EQ(systemMessage(ENOSPC), "No space left on device");
+    EXPECT_EQ(systemMessage(EISDIR), "Is a directory");
+    EXPECT_NE(systemMessage(99999).find("99999"), std::string::npos);
+}
+
 TEST(Platform, ReadOnlyFileCanBeNeitherRecreatedNorErasedEvenByRoot)
 {
     ScratchDir dir;
     writeFile("ro.txt", "keep me");
     makeReadOnly("ro.txt");
-    EXPECT_EQ(errorCodeOf([] { createForWriting(splitter::testing::here(), "ro.txt"); }), 5);
-    EXPECT_EQ(errorCodeOf([] { erase(splitter::testing::here(), "ro.txt"); }), 5);
+    EXPECT_EQ(errorCodeOf([] { createForWriting(splitter::testing::here(), "ro.txt"); }), Cause::readOnlyFile);
+    EXPECT_EQ(errorCodeOf([] { erase(splitter::testing::here(), "ro.txt"); }), Cause::readOnlyFile);
     EXPECT_EQ(readFile("ro.txt"), "keep me");
 }
 
@@ -62,7 +110,7 @@ TEST(Platform, CreateForWritingNeverFollowsALink)
     ScratchDir dir;
     writeFile("elsewhere.txt", "keep me");
     std::filesystem::create_symlink("elsewhere.txt", "output1.txt");
-    EXPECT_NE(errorCodeOf([] { createForWriting(splitter::testing::here(), "output1.txt"); }), 0);
+    EXPECT_NE(errorCodeOf([] { createForWriting(splitter::testing::here(), "output1.txt"); }), std::nullopt);
     EXPECT_EQ(readFile("elsewhere.txt"), "keep me");
 
     // Erasing a link removes the link, never its target.
@@ -77,15 +125,15 @@ TEST(Platform, ErrorsCarryTheTargetSystemsCodes)
     std::filesystem::create_directory("dir.txt");
     writeFile("a.txt", "a");
     writeFile("b.txt", "b");
-    EXPECT_EQ(errorCodeOf([] { openForReading("missing.txt"); }), 2);
-    EXPECT_EQ(errorCodeOf([] { openForReading("a.txt/x"); }), 3);
-    EXPECT_EQ(errorCodeOf([] { openForReading("dir.txt"); }), 5);
-    EXPECT_EQ(errorCodeOf([] { createForWriting(splitter::testing::here(), "dir.txt"); }), 5);
-    EXPECT_EQ(errorCodeOf([] { erase(splitter::testing::here(), "missing.txt"); }), 2);
-    EXPECT_EQ(errorCodeOf([] { erase(splitter::testing::here(), "dir.txt"); }), 5);
-    EXPECT_EQ(errorCodeOf([] { renameNoReplace(splitter::testing::here(), "a.txt", "b.txt"); }), 183);
-    EXPECT_EQ(errorCodeOf([] { renameNoReplace(splitter::testing::here(), "a.txt", "dir.txt"); }), 183);
-    EXPECT_EQ(errorCodeOf([] { renameNoReplace(splitter::testing::here(), "missing.txt", "c.txt"); }), 2);
+    EXPECT_EQ(errorCodeOf([] { openForReading("missing.txt"); }), Cause::notFound);
+    EXPECT_EQ(errorCodeOf([] { openForReading("a.txt/x"); }), Cause::pathNotFound);
+    EXPECT_EQ(errorCodeOf([] { openForReading("dir.txt"); }), Cause::isDirectory);
+    EXPECT_EQ(errorCodeOf([] { createForWriting(splitter::testing::here(), "dir.txt"); }), Cause::isDirectory);
+    EXPECT_EQ(errorCodeOf([] { erase(splitter::testing::here(), "missing.txt"); }), Cause::notFound);
+    EXPECT_EQ(errorCodeOf([] { erase(splitter::testing::here(), "dir.txt"); }), Cause::isDirectory);
+    EXPECT_EQ(errorCodeOf([] { renameNoReplace(splitter::testing::here(), "a.txt", "b.txt"); }), Cause::nameTaken);
+    EXPECT_EQ(errorCodeOf([] { renameNoReplace(splitter::testing::here(), "a.txt", "dir.txt"); }), Cause::nameTaken);
+    EXPECT_EQ(errorCodeOf([] { renameNoReplace(splitter::testing::here(), "missing.txt", "c.txt"); }), Cause::notFound);
     EXPECT_EQ(readFile("b.txt"), "b");
 }
 
@@ -101,36 +149,35 @@ TEST(Platform, ErrorsNameTheFileAndTheOperationWhereTheCallFailed)
     struct Case {
         const char* what;
         std::function<void()> call;
-        int code;
+        Cause cause;
         FileOperation operation;
         std::filesystem::path name;
     };
     std::vector<Case> cases = {
-        {"a missing source", [] { openForReading("missing.txt"); }, 2, FileOperation::open, "missing.txt"},
-        {"a directory as source", [] { openForReading("."); }, 5, FileOperation::open, "."},
-        {"a read-only fragment", [] { createForWriting(splitter::testing::here(), "ro.txt"); }, 5, FileOperation::create, "ro.txt"},
-        {"a full device", [] { createForWriting(splitter::testing::here(), "/dev/full").write("x", 1); }, 112, FileOperation::write,
+        {"a missing source", [] { openForReading("missing.txt"); }, Cause::notFound, FileOperation::open, "missing.txt"},
+        {"a directory as source", [] { openForReading("."); }, Cause::isDirectory, FileOperation::open, "."},
+        {"a read-only fragment", [] { createForWriting(splitter::testing::here(), "ro.txt"); }, Cause::readOnlyFile, FileOperation::create, "ro.txt"},
+        {"a full device", [] { createForWriting(splitter::testing::here(), "/dev/full").write("x", 1); }, Cause::diskFull, FileOperation::write,
             "/dev/full"},
         {"a closed file read", [] {
              NativeFile file = openForReading("a.txt");
              file.close();
              char byte = 0;
              file.read(&byte, 1);
-         }, 104, FileOperation::read, "a.txt"},
+         }, Cause::misuse, FileOperation::read, "a.txt"},
         {"a closed file closed", [] {
              NativeFile file = openForReading("a.txt");
              file.close();
              file.close();
-         }, 103, FileOperation::close, "a.txt"},
-        {"a rename over a taken name", [] { renameNoReplace(splitter::testing::here(), "ro.txt", "a.txt"); }, 183, FileOperation::none, ""},
+         }, Cause::misuse, FileOperation::close, "a.txt"},
+        {"a rename over a taken name", [] { renameNoReplace(splitter::testing::here(), "ro.txt", "a.txt"); }, Cause::nameTaken, FileOperation::none, ""},
     };
     if (unnamedFilesAvailable()) {
         cases.push_back({"a file without a name, linked over a taken name", [] {
-                             bool unsupported = false;
-                             std::optional<NativeFile> file = createUnnamed(splitter::testing::here(), "output1.txt", unsupported);
-                             ASSERT_TRUE(file.has_value());
-                             linkUnnamed(splitter::testing::here(), *file, "a.txt");
-                         }, 183, FileOperation::create, "a.txt"});
+                             UnnamedFile made = createUnnamed(splitter::testing::here(), "output1.txt");
+                             ASSERT_EQ(made.outcome, UnnamedFile::Outcome::made);
+                             linkUnnamed(splitter::testing::here(), made.file, "a.txt");
+                         }, Cause::nameTaken, FileOperation::create, "a.txt"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,7 +185,7 @@ TEST(Platform, ErrorsNameTheFileAndTheOperationWhereTheCallFailed)
             c.call();
             ADD_FAILURE() << "no error";
         } catch (const IoError& error) {
-            EXPECT_EQ(error.code(), c.code);
+            EXPECT_EQ(error.cause(), c.cause);
             EXPECT_EQ(error.operation(), c.operation);
             EXPECT_EQ(error.fileName(), c.name);
         }
@@ -175,8 +222,7 @@ TEST(Platform, NeverGivesASecondNameToAFileWhoseFirstCannotGo)
         } catch (const IoError& error) {
             result = std::string("naming failed: ") + error.what();
         }
-        const bool renamed = errorCodeOf([&] { renameNoReplace(directory, "theirs.txt", "moved.txt"); }) == 0;
-        return result + (renamed ? ", renamed" : ", not renamed");
+        return result + (errorCodeOf([&] { renameNoReplace(directory, "theirs.txt", "moved.txt"); }).has_value() ? ", not renamed" : ", renamed");
     });
     if (!told) {
         GTEST_SKIP() << "cannot run as another user here";
@@ -239,7 +285,7 @@ TEST(NativeFileName, CutsLongCyrillicNamesToTheFileSystemsLimitAtACharacterBound
 
 TEST(NativeFileName, RefusesANulByte)
 {
-    EXPECT_NE(errorCodeOf([] { nativeFileName(std::string("a\0b.txt", 7)); }), 0);
+    EXPECT_NE(errorCodeOf([] { nativeFileName(std::string("a\0b.txt", 7)); }), std::nullopt);
 }
 
 // Every control character in a name is refused with code 123, the code Windows gives for them:
@@ -248,10 +294,10 @@ TEST(NativeFileName, RefusesEveryControlCharacter)
 {
     for (int c = 1; c < 0x20; ++c) {
         const std::string name = "2a" + std::string(1, static_cast<char>(c)) + "b.txt";
-        EXPECT_EQ(errorCodeOf([&] { nativeFileName(name); }), 123) << "byte " << c;
+        EXPECT_EQ(errorCodeOf([&] { nativeFileName(name); }), Cause::nameRefused) << "byte " << c;
     }
     for (const char c : {' ', '\x7F', '\x98', '\\'}) {
-        EXPECT_EQ(errorCodeOf([&] { nativeFileName("2a" + std::string(1, c) + "b.txt"); }), 0) << int(c);
+        EXPECT_EQ(errorCodeOf([&] { nativeFileName("2a" + std::string(1, c) + "b.txt"); }), std::nullopt) << int(c);
     }
 }
 
@@ -273,7 +319,7 @@ TEST(RenameOpenFile, NamesWhatIsHeldAndLeavesAnotherFileUnderTheOldName)
     ASSERT_TRUE(file.has_value());
     file->write("fragment", 8);
     const FileIdentity written = file->identity().value();
-    EXPECT_EQ(errorCodeOf([&] { nameOpenFile(splitter::testing::here(), *file, "taken.txt"); }), renamesByDescriptor ? 183 : 0);
+    EXPECT_EQ(errorCodeOf([&] { nameOpenFile(splitter::testing::here(), *file, "taken.txt"); }), renamesByDescriptor ? std::optional(Cause::nameTaken) : std::nullopt);
     std::filesystem::create_hard_link("output1.txt", "second-name.txt");
     writeFile("other.tmp", "another program's file");
     std::filesystem::rename("other.tmp", "output1.txt");

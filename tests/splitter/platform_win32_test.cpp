@@ -38,14 +38,14 @@ using testing::utf8Path;
 using testing::writeFile;
 
 struct Failure {
-    int code = 0;
+    std::optional<Cause> cause; // nothing where the call succeeded
     std::string message;
     friend bool operator==(const Failure&, const Failure&) = default;
 };
 
 void PrintTo(const Failure& failure, std::ostream* out)
 {
-    *out << failure.code << " \"" << failure.message << '"';
+    *out << (failure.cause ? static_cast<int>(*failure.cause) : -1) << " \"" << failure.message << '"';
 }
 
 Failure failureOf(const std::function<void()>& operation)
@@ -53,13 +53,14 @@ Failure failureOf(const std::function<void()>& operation)
     try {
         operation();
     } catch (const IoError& error) {
-        return {error.code(), error.what()};
+        return {error.cause(), error.what()};
     }
     return {};
 }
 
-const Failure accessDenied{5, "File access denied"};
-const Failure sharingViolation{32, "I/O error 32"};
+const Failure accessDenied{Cause::accessDenied, "Permission denied"};
+const Failure readOnly{Cause::readOnlyFile, "Permission denied"};
+const Failure sharingViolation{Cause::inUse, "Device or resource busy"};
 
 void setAttributes(const std::filesystem::path& name, DWORD attributes)
 {
@@ -135,7 +136,7 @@ TEST_P(AttributeFixture, CreateForWritingRefusesTheFile)
     if (GetParam().wineDiffers && testing::runningUnderWine()) {
         GTEST_SKIP() << "Wine empties a hidden or system file here";
     }
-    EXPECT_EQ(failure, accessDenied);
+    EXPECT_EQ(failure, GetParam().attributes == FILE_ATTRIBUTE_READONLY ? readOnly : accessDenied);
     setAttributes("output2.txt", FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(readFile("output2.txt"), "keep me");
 }
@@ -148,7 +149,7 @@ TEST_P(AttributeFixture, FreshCreationStopsTheRunOnlyForAReadOnlyFile)
     setAttributes("output2.txt", GetParam().attributes);
     EXPECT_EQ(splitExport().failure, GetParam().run);
     EXPECT_EQ(readFile(".txt"), "pre\r\n");
-    if (GetParam().run == accessDenied) {
+    if (GetParam().run == readOnly) {
         setAttributes("output2.txt", FILE_ATTRIBUTE_NORMAL);
         EXPECT_EQ(readFile("output2.txt"), "keep me");
     } else {
@@ -158,7 +159,7 @@ TEST_P(AttributeFixture, FreshCreationStopsTheRunOnlyForAReadOnlyFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Attributes, AttributeFixture,
-    ::testing::Values(AttributeCase{"ReadOnly", FILE_ATTRIBUTE_READONLY, accessDenied},
+    ::testing::Values(AttributeCase{"ReadOnly", FILE_ATTRIBUTE_READONLY, readOnly},
         AttributeCase{"Hidden", FILE_ATTRIBUTE_HIDDEN, {}, true},
         AttributeCase{"System", FILE_ATTRIBUTE_SYSTEM, {}, true}),
     [](const auto& info) { return info.param.name; });
@@ -274,16 +275,16 @@ TEST(Platform, ErrorsAreTheSystemsOwnCodes)
     std::filesystem::create_directory("dir.txt");
     writeFile("a.txt", "a");
     writeFile("b.txt", "b");
-    EXPECT_EQ(failureOf([] { openForReading("missing.txt"); }), (Failure{2, "File not found"}));
-    EXPECT_EQ(failureOf([] { openForReading("nowhere\\a.txt"); }), (Failure{3, "Invalid filename"}));
+    EXPECT_EQ(failureOf([] { openForReading("missing.txt"); }), (Failure{Cause::notFound, "No such file or directory"}));
+    EXPECT_EQ(failureOf([] { openForReading("nowhere\\a.txt"); }), (Failure{Cause::pathNotFound, "Path not found"}));
     EXPECT_EQ(failureOf([] { openForReading("dir.txt"); }), accessDenied);
-    EXPECT_EQ(failureOf([] { createForWriting(splitter::testing::here(), "dir.txt"); }), accessDenied);
-    EXPECT_EQ(failureOf([] { erase(splitter::testing::here(), "missing.txt"); }), (Failure{2, "File not found"}));
+    EXPECT_EQ(failureOf([] { createForWriting(splitter::testing::here(), "dir.txt"); }), (Failure{Cause::isDirectory, "Is a directory"}));
+    EXPECT_EQ(failureOf([] { erase(splitter::testing::here(), "missing.txt"); }), (Failure{Cause::notFound, "No such file or directory"}));
     EXPECT_EQ(failureOf([] { erase(splitter::testing::here(), "dir.txt"); }), accessDenied);
-    EXPECT_EQ(failureOf([] { renameNoReplace(splitter::testing::here(), "a.txt", "b.txt"); }), (Failure{183, "I/O error 183"}));
-    EXPECT_EQ(failureOf([] { renameNoReplace(splitter::testing::here(), "a.txt", "dir.txt"); }), (Failure{183, "I/O error 183"}));
-    EXPECT_EQ(failureOf([] { renameNoReplace(splitter::testing::here(), "missing.txt", "c.txt"); }), (Failure{2, "File not found"}));
-    EXPECT_EQ(failureOf([] { renameNoReplace(splitter::testing::here(), "a.txt", "a*b.txt"); }), (Failure{123, "I/O error 123"}));
+    EXPECT_EQ(failureOf([] { renameNoReplace(splitter::testing::here(), "a.txt", "b.txt"); }), (Failure{Cause::nameTaken, "File exists"}));
+    EXPECT_EQ(failureOf([] { renameNoReplace(splitter::testing::here(), "a.txt", "dir.txt"); }), (Failure{Cause::nameTaken, "File exists"}));
+    EXPECT_EQ(failureOf([] { renameNoReplace(splitter::testing::here(), "missing.txt", "c.txt"); }), (Failure{Cause::notFound, "No such file or directory"}));
+    EXPECT_EQ(failureOf([] { renameNoReplace(splitter::testing::here(), "a.txt", "a*b.txt"); }), (Failure{Cause::nameRefused, "Invalid file name"}));
     EXPECT_EQ(readFile("a.txt"), "a");
     EXPECT_EQ(readFile("b.txt"), "b");
 }
@@ -319,7 +320,7 @@ TEST(Platform, AnOpenFragmentIsRenamedByItsHandle)
             ASSERT_TRUE(file.has_value());
             file->write("abc", 3);
             const FileIdentity written = file->identity().value();
-            EXPECT_EQ(failureOf([&] { nameOpenFile(splitter::testing::here(), *file, "taken.txt"); }), (Failure{183, "I/O error 183"}));
+            EXPECT_EQ(failureOf([&] { nameOpenFile(splitter::testing::here(), *file, "taken.txt"); }), (Failure{Cause::nameTaken, "File exists"}));
             byHandle = nameOpenFile(splitter::testing::here(), *file, "final.txt");
             file->close();
             if (byHandle && closeFailed) {
@@ -384,7 +385,7 @@ TEST(NativeFileName, DecodesWindows1251ToUtf16)
 {
     EXPECT_EQ(nativeFileName(cp1251("2Закон «О связи» №5 €.txt")).native(), L"2Закон «О связи» №5 €.txt");
     // A name in the directory, never a path: a title chooses no directory.
-    EXPECT_EQ(failureOf([] { nativeFileName("2sub/name.txt"); }).code, 123);
+    EXPECT_EQ(failureOf([] { nativeFileName("2sub/name.txt"); }).cause, Cause::nameRefused);
 }
 
 // What a Windows name cannot hold becomes a space, and a run of spaces one space, so that a
@@ -567,12 +568,55 @@ TEST(SplitRun, OlderWorkingNameThatIsALinkNeverTakesItsTargetWithIt)
     const Outcome run = splitExport();
     EXPECT_EQ(readFile("../outside/victim.txt"), "not to be touched");
     if (hostLink) {
-        EXPECT_EQ(run.failure.code, 1921) << run.failure.message;
+        EXPECT_EQ(run.failure.cause, Cause::isLink) << run.failure.message;
     } else {
         EXPECT_EQ(run.failure, Failure{});
         EXPECT_EQ(readFile(" txt.txt"), crlf({dateLine, "second"}));
     }
     std::filesystem::current_path("..");
+}
+
+// The one table of error numbers: what each GetLastError() code the run may meet means to it.
+TEST(Platform, EachSystemErrorHasItsCause)
+{
+    const std::pair<DWORD, Cause> cases[] = {
+        {ERROR_FILE_NOT_FOUND, Cause::notFound},
+        {ERROR_PATH_NOT_FOUND, Cause::pathNotFound},
+        {ERROR_ACCESS_DENIED, Cause::accessDenied},
+        {ERROR_WRITE_PROTECT, Cause::readOnlyDisk},
+        {ERROR_SHARING_VIOLATION, Cause::inUse},
+        {ERROR_LOCK_VIOLATION, Cause::inUse},
+        {ERROR_DISK_FULL, Cause::diskFull},
+        {ERROR_HANDLE_DISK_FULL, Cause::diskFull},
+        {ERROR_ALREADY_EXISTS, Cause::nameTaken},
+        {ERROR_FILE_EXISTS, Cause::nameTaken},
+        {ERROR_INVALID_NAME, Cause::nameRefused},
+        {ERROR_FILENAME_EXCED_RANGE, Cause::pathTooLong},
+        {ERROR_NOT_READY, Cause::deviceGone},
+        {ERROR_BAD_NETPATH, Cause::deviceGone},
+        {ERROR_NETNAME_DELETED, Cause::deviceGone},
+        {ERROR_TOO_MANY_OPEN_FILES, Cause::tooManyOpenFiles},
+        {ERROR_CANT_RESOLVE_FILENAME, Cause::isLink},
+        {ERROR_FILE_TOO_LARGE, Cause::fileTooLarge},
+        {ERROR_IO_DEVICE, Cause::deviceError},
+        {ERROR_NOT_SUPPORTED, Cause::notSupported},
+        {ERROR_NOT_ENOUGH_MEMORY, Cause::noMemory},
+        {ERROR_INVALID_HANDLE, Cause::misuse},
+        {ERROR_NOT_SAME_DEVICE, Cause::other},
+    };
+    for (const auto& [code, cause] : cases) {
+        EXPECT_EQ(causeOf(static_cast<int>(code)), cause) << "error " << code;
+    }
+}
+
+// The system's own words, without the period and line break it ends them with.
+TEST(Platform, SystemMessageIsTheSystemsText)
+{
+    const std::string text = systemMessage(ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(text.back(), '.');
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_NE(systemMessage(0x2000FFFF).find(std::to_string(0x2000FFFF)), std::string::npos);
 }
 
 TEST(SplitRun, ListedDirectoryAsSourceIsAccessDenied)

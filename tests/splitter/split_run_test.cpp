@@ -354,7 +354,7 @@ IoError splitFailure(const std::filesystem::path& source = sourceName)
         return error;
     }
     ADD_FAILURE() << "the run did not fail";
-    return IoError(0);
+    return IoError(Cause::other);
 }
 
 // The source is opened before anything is created, so a mistyped or vanished source leaves an
@@ -364,12 +364,13 @@ TEST(SplitRun, SourceThatCannotBeOpenedLeavesTheDirectoryAsItWas)
     struct Case {
         const char* what;
         void (*prepare)();
-        int code;
+        Cause cause;
         const char* message;
     };
     const Case cases[] = {
-        {"missing", [] {}, 2, "File not found"},
-        {"a directory", [] { std::filesystem::create_directory(sourceName); }, 5, "File access denied"},
+        {"missing", [] {}, Cause::notFound, "No such file or directory"},
+        {"a directory", [] { std::filesystem::create_directory(sourceName); }, testing::directoryOpenedAsFile,
+            testing::directoryOpenedAsFileText},
     };
     for (const Case& sourceCase : cases) {
         ScratchDir dir;
@@ -377,7 +378,7 @@ TEST(SplitRun, SourceThatCannotBeOpenedLeavesTheDirectoryAsItWas)
         sourceCase.prepare();
         const OpenFiles openFiles;
         const IoError error = splitFailure();
-        EXPECT_EQ(error.code(), sourceCase.code) << sourceCase.what;
+        EXPECT_EQ(error.cause(), sourceCase.cause) << sourceCase.what;
         EXPECT_STREQ(error.what(), sourceCase.message) << sourceCase.what;
         EXPECT_EQ(filesIn(), (Files{{"output1.txt", "kept from an earlier run"}})) << sourceCase.what;
         EXPECT_TRUE(openFiles.noneLeftOpen()) << sourceCase.what;
@@ -392,7 +393,7 @@ TEST(SplitRun, ReadOnlyWorkingNameStopsTheRunWithEarlierFragmentsRenamed)
     std::filesystem::permissions("output3.txt", std::filesystem::perms::owner_read);
     const OpenFiles openFiles;
     const IoError error = splitFailure();
-    EXPECT_EQ(error.code(), 5);
+    EXPECT_EQ(error.cause(), Cause::readOnlyFile);
     EXPECT_TRUE(openFiles.noneLeftOpen());
     Files files = filesIn();
     files.erase(sourceName);
@@ -764,16 +765,13 @@ TEST(Directory, IsRefusedWhereNoDirectoryCanBeEntered)
     struct Case {
         const char* name;
         std::filesystem::path path;
-        int code;
+        Cause cause;
     };
     const Case cases[] = {
-        {"nothing", "missing", ioerror::fileNotFound},
-#ifdef _WIN32
-        {"a file", "file.txt", 267}, // ERROR_DIRECTORY, as the system refuses to enter it
-#else
-        {"a file", "file.txt", ioerror::invalidFilename},
-#endif
-        {"through a file", "file.txt/below", ioerror::invalidFilename},
+        {"nothing", "missing", Cause::notFound},
+        // ERROR_DIRECTORY on Windows, ENOTDIR elsewhere: the system refuses to enter a file.
+        {"a file", "file.txt", Cause::pathNotFound},
+        {"through a file", "file.txt/below", Cause::pathNotFound},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -781,7 +779,7 @@ TEST(Directory, IsRefusedWhereNoDirectoryCanBeEntered)
             const platform::Directory opened(test.path);
             ADD_FAILURE() << "opened";
         } catch (const IoError& error) {
-            EXPECT_EQ(error.code(), test.code);
+            EXPECT_EQ(error.cause(), test.cause);
             EXPECT_EQ(error.operation(), FileOperation::none);
         }
     }

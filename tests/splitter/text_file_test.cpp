@@ -4,6 +4,7 @@
 #include "splitter/error.h"
 
 #include "no_loss.h"
+#include "host_system.h"
 #include "scratch_dir.h"
 #include "whole_line.h"
 
@@ -138,12 +139,13 @@ TEST(TextReader, NamesTheReasonWhenTheFileCannotBeOpened)
         try {
             TextReader reader(name);
         } catch (const IoError& error) {
-            return std::pair<int, std::string>(error.code(), error.what());
+            return std::pair<Cause, std::string>(error.cause(), error.what());
         }
-        return std::pair<int, std::string>(0, "");
+        return std::pair<Cause, std::string>(Cause::other, "");
     };
-    EXPECT_EQ(codeOf("missing.txt"), (std::pair<int, std::string>(2, "File not found")));
-    EXPECT_EQ(codeOf("dir.txt"), (std::pair<int, std::string>(5, "File access denied")));
+    EXPECT_EQ(codeOf("missing.txt"), (std::pair<Cause, std::string>(Cause::notFound, "No such file or directory")));
+    EXPECT_EQ(codeOf("dir.txt"),
+        (std::pair<Cause, std::string>(testing::directoryOpenedAsFile, testing::directoryOpenedAsFileText)));
 }
 
 // Buffers smaller than a line end, or than the lines, must still give every byte once.
@@ -185,8 +187,8 @@ TEST(TextWriter, ClosingTwiceIsTheFileNotOpenError)
         writer.close();
         FAIL() << "second close succeeded";
     } catch (const IoError& error) {
-        EXPECT_EQ(error.code(), 103);
-        EXPECT_STREQ(error.what(), "I/O error 103");
+        EXPECT_EQ(error.cause(), Cause::misuse);
+        EXPECT_STREQ(error.what(), "File not open for this operation");
     }
 }
 
@@ -378,7 +380,7 @@ TEST(TextWriter, FullDeviceRaisesDiskFullAndReleasesTheFile)
             }
             ADD_FAILURE() << "the full device took the bytes";
         } catch (const IoError& error) {
-            EXPECT_EQ(error.code(), 112);
+            EXPECT_EQ(error.cause(), Cause::diskFull);
         }
         EXPECT_FALSE(writer.isOpen());
         // One writer serves file after file: the next one opens as usual.

@@ -72,7 +72,7 @@ inline void theArgumentsNameThePlaceOrAreRefused()
         { { "--", "-dash.txt" }, window::StartPlace { {}, "-dash.txt" } },
         { { "--" }, window::StartPlace {} },
         { { "-dash.txt" }, std::nullopt }, // an option, not a name, without "--" before it
-        { { "--help" }, std::nullopt },
+        { { "--bogus" }, std::nullopt },
         // Several PATHs, as several files dropped onto the program: the first one's place.
         { { "a.txt", "exports" }, window::StartPlace { {}, "a.txt", 1 } },
         { { "exports/b.txt", "a.txt", "missing.txt" }, window::StartPlace { "exports", "b.txt", 2 } },
@@ -95,6 +95,26 @@ inline void theArgumentsNameThePlaceOrAreRefused()
             CHECK_EQ(place->others, test.place->others);
         }
     }
+    // --help and --version before "--" ask for nothing else, whatever follows; after it they are names.
+    using Asks = window::StartPlace::Asks;
+    const std::vector<std::pair<std::vector<std::filesystem::path>, Asks>> asking = {
+        { { "--help" }, Asks::help },
+        { { "-h" }, Asks::help },
+        { { "--version" }, Asks::version },
+        { { "a.txt", "--help", "missing.txt" }, Asks::help },
+        { { "--version", "--bogus" }, Asks::version },
+        { { "--", "a.txt" }, Asks::window },
+    };
+    for (const auto& [arguments, asks] : asking) {
+        CHECK(window::startPlace(arguments).asks == asks);
+    }
+    bool refused = false;
+    try {
+        window::startPlace({ "--", "--help" }); // a file of that name, which is not there
+    } catch (const window::StartError&) {
+        refused = true;
+    }
+    CHECK(refused);
     // Nothing was entered on the way.
     CHECK(std::filesystem::exists("exports"));
 }

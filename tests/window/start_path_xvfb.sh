@@ -5,6 +5,7 @@
 #     that the named file is not always the first row;
 #  2. a PATH that names nothing shows an error box instead of the window, says so on standard
 #     error, and the program ends with exit code 2 once the box is closed.
+#  3. --help and --version print to standard output and end with exit code 0, without a window.
 # Usage: start_path_xvfb.sh PATH-TO-docsplitter. Exits 77 (skipped) when xvfb-run is missing.
 set -euo pipefail
 
@@ -54,3 +55,19 @@ grep -q '^docsplitter: "missing.txt": no such file or directory$' "$work/stderr"
   || fail "standard error says: $(cat "$work/stderr")"
 [ -z "$(ls -A "$work/none")" ] || fail "files appeared: $(ls -A "$work/none")"
 echo "ok: a missing PATH showed an error box and ended with exit code 2"
+
+# 3. --help and --version: standard output, no window, exit code 0.
+for option in --help --version; do
+  status=0
+  (cd "$work/none" && "$exe" "$option" >"$work/stdout" 2>"$work/stderr") || status=$?
+  [ "$status" -eq 0 ] || fail "exit code $status for $option"
+  # Qt may say things of its own there; the program itself says nothing.
+  ! grep -q '^docsplitter' "$work/stderr" || fail "$option wrote to standard error: $(cat "$work/stderr")"
+  case $option in
+    --help) grep -q '^Запуск: docsplitter \[--\] \[ПУТЬ\]$' "$work/stdout" || fail "--help says: $(cat "$work/stdout")"
+            grep -q 'UTF-16' "$work/stdout" || fail "--help names no UTF-16" ;;
+    --version) head -n 1 "$work/stdout" | grep -q '^docsplitter [0-9]' || fail "--version says: $(cat "$work/stdout")"
+               grep -q '^Copyright (C) ' "$work/stdout" || fail "--version has no copyright line" ;;
+  esac
+done
+echo "ok: --help and --version printed to standard output and ended with exit code 0"

@@ -158,7 +158,7 @@ inline void aDroppedFileIsListedInItsFolderAndSelected()
     CHECK_EQ(listedNames(), (std::set<std::string> { "z.txt" }));
     dropFiles(*Form1, { folder / "gone.txt" });
     CHECK_EQ(recorder.boxes.size(), std::size_t { 2 });
-    CHECK(recorder.boxes.back().text.find("нет такого файла или каталога") != std::string::npos);
+    CHECK(recorder.boxes.back().text.find("нет такого файла или папки") != std::string::npos);
     CHECK_EQ(listedNames(), (std::set<std::string> { "z.txt" }));
 }
 

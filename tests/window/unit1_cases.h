@@ -363,7 +363,9 @@ inline void aVanishedSourceShowsFileNotFoundAndTheButtonStaysReady()
 
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
     const ShownBox& box = recorder.boxes.front();
-    CHECK_EQ(box.text, std::string("File not found."));
+    CHECK_EQ(box.text,
+        std::string("Файл «gone.txt» не найден: его переместили или удалили после того, как список был "
+                    "составлен. Обновите список (F5)."));
     CHECK_EQ(box.caption, forms::Application->Title());
     CHECK(box.icon == forms::BoxIcon::stop);
     CHECK_EQ(box.buttons, std::vector<std::string> { "OK" });
@@ -385,9 +387,23 @@ inline void aListedDirectoryShowsFileAccessDenied()
     BoxRecorder recorder;
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
-    CHECK_EQ(recorder.boxes.front().text, std::string("File access denied."));
+    #ifdef _WIN32
+    // Windows only refuses access to a directory opened as a file.
+    CHECK_EQ(recorder.boxes.front().text,
+        std::string("Нет доступа к файлу «x.txt»: у вас нет права его читать, или это папка, а не файл. Выберите "
+                    "в списке другой файл или попросите право чтения у владельца файла."));
+#else
+    CHECK_EQ(recorder.boxes.front().text, std::string("«x.txt» — это папка, а не файл. Выберите в списке файл."));
+#endif
     CHECK(!std::filesystem::exists("output1.txt"));
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
+}
+
+// The notice of a document whose name is taken: that it is, and where the document is now.
+inline std::string takenNotice(std::int32_t number, const std::string& title)
+{
+    return "Файл «" + utf8Of(finalName(number, title)) + "» уже есть в папке. Документ сохранён под именем «output"
+        + std::to_string(number) + ".txt».";
 }
 
 inline void aFailedRenameShowsTheFinalNameAndTheRunGoesOn()
@@ -401,7 +417,7 @@ inline void aFailedRenameShowsTheFinalNameAndTheRunGoesOn()
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
     const ShownBox& box = recorder.boxes.front();
     CHECK(box.icon == std::nullopt);
-    CHECK_EQ(box.text, utf8Of(finalName(2, "A")));
+    CHECK_EQ(box.text, takenNotice(2, "A"));
     CHECK_EQ(box.caption, forms::Application->Title());
     CHECK_EQ(box.buttons, std::vector<std::string> { "OK" });
     CHECK(box.applicationModal); // the main window takes no input meanwhile
@@ -414,12 +430,30 @@ inline void aFailedRenameShowsTheFinalNameAndTheRunGoesOn()
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
 }
 
+#ifndef _WIN32
+// A title that no name on this system may hold (a control character) keeps the working name, and
+// the notice says why and where the document is.
+inline void aRefusedNameIsToldWithWhereTheDocumentIs()
+{
+    writeFile("export.txt", document("A\tB"));
+    start();
+    BoxRecorder recorder(windowtest::Key::Escape);
+    pressKey(*Form1->StringGrid1, windowtest::Key::Return);
+    CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+    CHECK_EQ(recorder.boxes.front().text,
+        "Имя «" + utf8Of(finalName(2, "A\tB")) + "» недопустимо для файла в этой системе. Документ сохранён под "
+                                                 "именем «output2.txt».");
+    CHECK_EQ(readFile("output2.txt"), document("A\tB"));
+}
+#endif
+
 // A rerun over the same export: every final name is taken now, so every rename fails. The export
 // holds three documents and nothing before them, so three fragments keep their working names,
 // unless a directory under output4.txt stops the run before the third.
 inline const std::string silence = "Не показывать остальные";
+
 inline const std::string nextRunReplacesThem
-    = "Следующее разбиение в этом каталоге создаст файлы с рабочими именами заново; нужные "
+    = "Следующее разбиение в этой папке создаст файлы с рабочими именами заново; нужные "
       "переименуйте до него.";
 
 inline void rerunOfThreeDocuments(const std::string& press, bool blockFragmentFour, std::vector<ShownBox>& boxes)
@@ -464,7 +498,7 @@ inline void aRerunAnsweredWithOkShowsEveryNoticeAndSilenceFromTheSecondOn()
     std::vector<ShownBox> boxes;
     rerunOfThreeDocuments("", false, boxes);
     CHECK_EQ(textsOf(boxes),
-        (std::vector<std::string> { utf8Of(finalName(2, "A")), utf8Of(finalName(3, "B")), utf8Of(finalName(4, "C")) }));
+        (std::vector<std::string> { takenNotice(2, "A"), takenNotice(3, "B"), takenNotice(4, "C") }));
     // Every notice the same dialog; the check box from the second on.
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         CHECK_EQ(boxes[i].buttons, std::vector<std::string> { "OK" });
@@ -496,8 +530,8 @@ inline void aRerunSilencedAtTheSecondNoticeEndsWithOneSummary()
     std::vector<ShownBox> boxes;
     rerunOfThreeDocuments(silence, false, boxes);
     CHECK_EQ(textsOf(boxes),
-        (std::vector<std::string> { utf8Of(finalName(2, "A")), utf8Of(finalName(3, "B")),
-            "Фрагментов, оставшихся под рабочими именами: 3\nПервый: output2.txt\nПоследний: output4.txt\n"
+        (std::vector<std::string> { takenNotice(2, "A"), takenNotice(3, "B"),
+            "Файлов, оставшихся под рабочими именами: 3\nПервый: output2.txt\nПоследний: output4.txt\n"
                 + nextRunReplacesThem }));
     CHECK_EQ(boxes[1].buttons, std::vector<std::string> { "OK" });
     CHECK_EQ(boxes[1].checkBox, silence);
@@ -511,13 +545,16 @@ inline void aRerunSilencedAtTheSecondNoticeEndsWithOneSummary()
 // What was silenced is told before the error, which stops the run.
 inline void aSilencedRunThatStopsShowsTheSummaryBeforeTheError()
 {
+    const std::string directoryAsFragment = "На месте файла «output4.txt» в папке стоит папка с тем же именем, и "
+                                            "программа не может записать туда документ. Переименуйте или уберите "
+                                            "эту папку; затем нажмите кнопку снова.";
     std::vector<ShownBox> boxes;
     rerunOfThreeDocuments(silence, true, boxes);
     CHECK_EQ(textsOf(boxes),
-        (std::vector<std::string> { utf8Of(finalName(2, "A")), utf8Of(finalName(3, "B")),
-            "Фрагментов, оставшихся под рабочими именами: 2\nПервый: output2.txt\nПоследний: output3.txt\n"
+        (std::vector<std::string> { takenNotice(2, "A"), takenNotice(3, "B"),
+            "Файлов, оставшихся под рабочими именами: 2\nПервый: output2.txt\nПоследний: output3.txt\n"
                 + nextRunReplacesThem,
-            "File access denied." }));
+            directoryAsFragment }));
     CHECK(boxes[3].icon == forms::BoxIcon::stop);
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
 }
@@ -674,33 +711,33 @@ inline void everyErrorBoxOfTheProgramSpeaksRussian()
     };
     const std::vector<Case> cases = {
         { [] { throw Refusal(Reason::directoryBusy); },
-            "В этом каталоге уже идёт разбиение, например во втором окне программы. Дождитесь, пока оно "
+            "В этой папке уже идёт разбиение, например во втором окне программы. Дождитесь, пока оно "
             "закончится, и нажмите кнопку снова." },
         { [] { throw Refusal(Reason::directoryNotLockable, {}, "docsplitter.lock is a directory"); },
-            "Программа не смогла закрепить этот каталог за разбиением и ничего не записала: например, в нём "
-            "есть папка с именем «docsplitter.lock», или диск не позволяет закреплять файлы. Уберите такую "
-            "папку или разбейте выгрузку в другом каталоге." },
+            "Программа не смогла закрепить эту папку за разбиением и ничего не записала: в ней есть папка с "
+            "именем «docsplitter.lock», или содержимое папки нельзя прочитать, или диск не позволяет закреплять "
+            "файлы. Уберите такую папку или разбейте выгрузку в другой папке." },
         { [] { throw Refusal(Reason::sourceHasWorkingName, "output2.txt", "it would be destroyed"); },
-            "Файл «output2.txt» нельзя разбить: под такими рабочими именами программа записывает фрагменты и "
-            "уничтожила бы его. Ничего не записано. Сначала переименуйте файл." },
+            "Файл «output2.txt» нельзя разбить: под такими рабочими именами программа записывает файлы "
+            "документов и уничтожила бы его. Ничего не записано. Сначала переименуйте файл." },
         { [] { throw Refusal(Reason::sourceIsWorkingFile, "export.txt", "it is the same file as output3.txt"); },
             "Файл «export.txt» нельзя разбить: это тот же файл, что и один из файлов «output<N>.txt», "
             "которые программа создаёт заново. Ничего не записано. Сначала скопируйте его под другим именем." },
         { [] { throw Refusal(Reason::fragmentReplaced, "output5.txt", "was replaced"); },
             "Пока программа записывала файл «output5.txt», другая программа положила на его место свой файл, "
-            "и фрагмент 5 не получил своего имени: его текст потерян, разбиение остановлено. Файл другой "
-            "программы не тронут." },
+            "и записанный документ не получил своего имени: его текст потерян, разбиение остановлено. Файл "
+            "другой программы не тронут." },
         { [] { throw Refusal(Reason::linkedFile, "output7.txt", "has other names"); },
             "Файл «output7.txt» программа создаёт заново, но не может ни удалить его, ни очистить: это "
-            "разбиваемый файл, или у него есть другие имена (жёсткие ссылки). Уберите его из каталога и "
+            "разбиваемый файл, или у него есть другие имена (жёсткие ссылки). Уберите его из папки и "
             "нажмите кнопку снова." },
         { [] { throw Refusal(Reason::notRemovable, "output2.txt", "belongs to another user"); },
             "Файл «output2.txt» программа создаёт заново, но не может его удалить: например, он принадлежит "
-            "другому пользователю, а каталог позволяет удалять файлы только их владельцам, или его держит "
+            "другому пользователю, а папка позволяет удалять файлы только их владельцам, или его держит "
             "открытым другая программа. Программа ничего в него не записала, и он не тронут; разбиение "
-            "остановлено. Уберите его из каталога или разбейте выгрузку в другом каталоге." },
+            "остановлено. Уберите его из папки или разбейте выгрузку в другой папке." },
         { [] { throw Refusal(Reason::lineLeftBehind, "output6.txt", "holds the first line of fragment 7"); },
-            "В конце файла «output6.txt» осталась первая строка следующего фрагмента: программа не смогла ни "
+            "В конце файла «output6.txt» осталась первая строка следующего файла: программа не смогла ни "
             "перенести её в следующий файл, ни убрать из этого. Разбиение остановлено; устраните причину "
             "(например, освободите место на диске) и разбейте выгрузку снова." },
         { [] { throw Refusal(Reason::tooManyDocuments, "export.txt", "it holds too many"); },
@@ -708,23 +745,21 @@ inline void everyErrorBoxOfTheProgramSpeaksRussian()
             "остановлено." },
         { [] { throw StartError(StartError::Kind::option, "--help"); },
             "Неизвестный ключ «--help». Запуск: «docsplitter [--] [ПУТЬ]», где ПУТЬ — файл выгрузки или "
-            "каталог с выгрузками." },
+            "папка с выгрузками." },
         { [] { throw StartError(StartError::Kind::emptyPath, ""); },
-            "Пустой путь не называет ни файла, ни каталога. Запуск: «docsplitter [--] [ПУТЬ]», где ПУТЬ — "
-            "файл выгрузки или каталог с выгрузками." },
+            "Пустой путь не называет ни файла, ни папки. Запуск: «docsplitter [--] [ПУТЬ]», где ПУТЬ — "
+            "файл выгрузки или папка с выгрузками." },
         { [] { throw StartError(StartError::Kind::missing, "missing.txt"); },
-            "«missing.txt»: нет такого файла или каталога." },
+            "«missing.txt»: нет такого файла или папки." },
         { [] { throw StartError(StartError::Kind::unreadable, "a.txt/b.txt",
                    std::make_error_code(std::errc::not_a_directory)); },
-            "Не удаётся открыть «a.txt/b.txt»: часть пути — не каталог." },
+            "Не удаётся открыть «a.txt/b.txt»: часть пути — не папка." },
         { [] { throw StartError(StartError::Kind::notEntered, "locked",
                    std::make_error_code(std::errc::permission_denied)); },
-            "Не удаётся перейти в каталог «locked»: нет доступа." },
+            "Не удаётся перейти в папку «locked»: нет доступа." },
         { [] { throw std::bad_alloc(); }, "Не хватает памяти." },
         { [] { throw std::logic_error("a fault of the program"); }, "Непредвиденная ошибка программы." },
         { [] { throw 42; }, "Непредвиденная ошибка программы." },
-        // The file layer's messages stay as their users know them.
-        { [] { throw splitter::IoError(splitter::ioerror::fileNotFound); }, "File not found." },
     };
     for (const Case& test : cases) {
         BoxRecorder recorder;
@@ -734,8 +769,81 @@ inline void everyErrorBoxOfTheProgramSpeaksRussian()
         CHECK_EQ(box.text, test.text);
         CHECK(box.icon == forms::BoxIcon::stop);
         CHECK_EQ(box.caption, forms::Application->Title());
-        CHECK(speaksRussian(box.text) || box.text == "File not found.");
+        CHECK(speaksRussian(box.text));
     }
+}
+
+// Every cause of an I/O error gets a Russian box that names the file and says what happened, in the
+// words that tell it from the others; none shows a bare code. The system's own text stands only for
+// a cause of no words of its own, with its number.
+inline void everyIoErrorBoxNamesTheFileAndTheCause()
+{
+    start();
+    using splitter::Cause;
+    using splitter::FileOperation;
+    struct Case {
+        Cause cause;
+        FileOperation operation;
+        std::string words; // what tells this cause from the others
+    };
+    const std::vector<Case> cases = {
+        { Cause::notFound, FileOperation::open, "не найден: его переместили или удалили после того, как список был "
+                                               "составлен. Обновите список (F5)" },
+        { Cause::notFound, FileOperation::create, "папку, в которой он создавался, переместили или удалили" },
+        { Cause::pathNotFound, FileOperation::open, "одной из папок на этом пути нет" },
+        { Cause::accessDenied, FileOperation::open, "нет права его читать" },
+        { Cause::accessDenied, FileOperation::create, "Нет доступа к папке: в ней нельзя создать файл" },
+        { Cause::readOnlyFile, FileOperation::create, "только для чтения, и программа не может записать в него" },
+        { Cause::readOnlyDisk, FileOperation::create, "Диск, на котором лежит папка, доступен только для чтения" },
+        { Cause::inUse, FileOperation::open, "открыт в другой программе, которая не даёт его читать" },
+        { Cause::inUse, FileOperation::create, "открыт в другой программе, которая не даёт его менять" },
+        { Cause::diskFull, FileOperation::write, "На диске не хватило места" },
+        { Cause::nameTaken, FileOperation::create, "уже есть в папке" },
+        { Cause::nameRefused, FileOperation::create, "недопустимо для файла в этой системе" },
+        { Cause::pathTooLong, FileOperation::open, "слишком длинный" },
+        { Cause::deviceGone, FileOperation::read, "устройство не готово, или связь с сетью прервалась" },
+        { Cause::tooManyOpenFiles, FileOperation::open, "открыто слишком много файлов" },
+        { Cause::isDirectory, FileOperation::open, "— это папка, а не файл" },
+        { Cause::isDirectory, FileOperation::create, "в папке стоит папка с тем же именем" },
+        { Cause::isLink, FileOperation::create, "символическая ссылка" },
+        { Cause::fileTooLarge, FileOperation::write, "больше, чем допускает диск" },
+        { Cause::deviceError, FileOperation::read, "Диск сообщил об ошибке чтения" },
+        { Cause::deviceError, FileOperation::write, "Диск сообщил об ошибке записи" },
+        { Cause::notSupported, FileOperation::create, "не поддерживает нужную программе операцию" },
+        { Cause::fileShrank, FileOperation::read, "потерял часть записанного текста" },
+        { Cause::misuse, FileOperation::close, "Внутренняя ошибка программы" },
+        { Cause::other, FileOperation::write, "Ошибка при работе с файлом" },
+    };
+    for (const Case& test : cases) {
+        BoxRecorder recorder;
+        forms::Application->HandleEvent(
+            [&] { throw splitter::IoError(test.cause, 1392, test.operation, "output5.txt"); });
+        CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+        const std::string& text = recorder.boxes.front().text;
+        CHECK(text.find(test.words) != std::string::npos);
+        CHECK(text.find("«output5.txt»") != std::string::npos);
+        CHECK(recorder.boxes.front().icon == forms::BoxIcon::stop);
+        // The number is shown only beside the system's own words, never alone.
+        CHECK_EQ(text.find("1392") != std::string::npos, test.cause == Cause::other);
+        if (test.cause != Cause::other) {
+            // A key's name is no English word.
+            std::string words = text;
+            if (const std::size_t key = words.find("(F5)"); key != std::string::npos) {
+                words.erase(key, 4);
+            }
+            CHECK(speaksRussian(words));
+        }
+    }
+    // Any other cause: the system's own text and its number.
+    BoxRecorder recorder;
+    forms::Application->HandleEvent([] { throw splitter::IoError(Cause::other, 1392, FileOperation::write, "a.txt"); });
+    CHECK_EQ(recorder.boxes.front().text,
+        "Ошибка при работе с файлом «a.txt»: " + splitter::platform::systemMessage(1392) + " (код ошибки 1392).");
+    // The folder's lock and listing name no file the user would know.
+    BoxRecorder lock;
+    forms::Application->HandleEvent([] { throw splitter::IoError(Cause::accessDenied, 0, FileOperation::lock, "."); });
+    CHECK_EQ(lock.boxes.front().text.find("«.»"), std::string::npos);
+    CHECK(lock.boxes.front().text.find("Нет доступа к папке") != std::string::npos);
 }
 
 // An end-of-text character before the end of the file ends the text: a warning in Russian says
@@ -806,7 +914,7 @@ inline void aSplitWhileAnotherRunsInTheDirectoryIsRefusedInRussian()
     BoxRecorder recorder;
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
-    CHECK(recorder.boxes.front().text.starts_with("В этом каталоге уже идёт разбиение"));
+    CHECK(recorder.boxes.front().text.starts_with("В этой папке уже идёт разбиение"));
     CHECK(speaksRussian(recorder.boxes.front().text));
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
     CHECK(!std::filesystem::exists("output1.txt"));
@@ -999,6 +1107,12 @@ inline void aLargeDirectoryIsListedWhole()
 
 } // namespace unit1cases
 
+#ifndef _WIN32
+#define REFUSED_NAME_CASE(X) X(aRefusedNameIsToldWithWhereTheDocumentIs)
+#else
+#define REFUSED_NAME_CASE(X)
+#endif
+
 // Every case, for the harness to register: X(name).
 #define UNIT1_CASES(X)                                                                                         \
     X(anEmptyDirectoryShowsTheHeaderAndOneEmptyRow)                                                            \
@@ -1024,6 +1138,8 @@ inline void aLargeDirectoryIsListedWhole()
     X(aFileWithoutDocumentsShowsAWarning)                                                                      \
     X(aUtf16ExportSplitsAsItsWindows1251Twin)                                                                  \
     X(everyErrorBoxOfTheProgramSpeaksRussian)                                                                  \
+    X(everyIoErrorBoxNamesTheFileAndTheCause)                                                                  \
+    REFUSED_NAME_CASE(X)                                                                                       \
     X(textAfterAnEndOfTextCharacterIsToldBeforeDone)                                                           \
     X(aFileWithoutDocumentsCutShortIsNotSaidToBeWhole)                                                         \
     X(aSplitWhileAnotherRunsInTheDirectoryIsRefusedInRussian)                                                  \

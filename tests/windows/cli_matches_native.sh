@@ -62,6 +62,13 @@ run_both() {
         failed=1
     fi
     # The Windows C library ends the lines it prints with CR LF.
+    # An error ends in the system's own words, which are each system's: what precedes them matches.
+    if [ "$label" = missing-source ]; then
+        for side in windows native; do
+            sed 's/: [^:]*$/: SYSTEM WORDS/' "$work/$label-$side.err" >"$work/$label-$side.err.cut"
+            mv "$work/$label-$side.err.cut" "$work/$label-$side.err"
+        done
+    fi
     for stream in out err; do
         if ! diff <(tr -d '\r' <"$work/$label-windows.$stream") "$work/$label-native.$stream" >&2; then
             echo "$label: standard $stream differs (Windows <, Linux >)" >&2
