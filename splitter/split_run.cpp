@@ -1,6 +1,7 @@
 #include "splitter/split_run.h"
 
 #include "splitter/crlf_line_scan.h"
+#include "splitter/document_cutter.h"
 #include "splitter/error.h"
 #include "splitter/fragment_name.h"
 #include "splitter/marker.h"
@@ -19,39 +20,6 @@
 namespace splitter {
 
 namespace {
-
-// The three markers, "Дата в Ми", "Название документа" and "Источник публикации", in each
-// encoding the run works in. The source is read up to the lines where one of them may begin
-// (`stops`), so that only those are looked at one by one; the others go out in runs, as they
-// stand.
-struct MarkerSet {
-    MarkerSet(std::string_view dateText, std::string_view titleText, std::string_view sourceText, Encoding textEncoding)
-        : dateMarker(dateText)
-        , date(dateText)
-        , title(titleText)
-        , source(sourceText)
-        , stops{dateText, titleText, sourceText}
-        , encoding(textEncoding)
-    {
-    }
-
-    std::string_view dateMarker; // the text of `date`
-    Marker date;
-    Marker title;
-    Marker source;
-    StopSequences stops;
-    Encoding encoding;
-
-    bool anyIn(std::string_view line) const noexcept
-    {
-        return date.foundIn(line) || title.foundIn(line) || source.foundIn(line);
-    }
-};
-
-using namespace markers;
-
-const MarkerSet windows1251Markers{windows1251Date, windows1251Title, windows1251Source, Encoding::windows1251};
-const MarkerSet utf8Markers{utf8Date, utf8Title, utf8Source, Encoding::utf8};
 
 // Leaves the run from wherever SplitOptions::stop is seen, a refill of the source included.
 struct StopRequested {};
@@ -90,18 +58,17 @@ private:
     void nameStoppedFragments() noexcept;
     void advanceFragmentNumber();
     // For an export without a byte order mark, once a line has shown which markers it holds.
-    void settleEncoding(TextReader& source, const MarkerSet& markers)
+    void settleEncoding(TextReader& source, const Cut& cut) const
     {
-        source.settleEncoding(markers.encoding);
+        if (cut.encodingSettled) {
+            source.settleEncoding(*m_cutter->markerEncoding());
+        }
     }
     // Of the titles and names: the run's text of a UTF-16 export is UTF-8.
     TextEncoding titleEncoding() const { return textEncodingOf(m_kind->encoding); }
     void copyLine(std::string_view line, const TextReader& source);
     void beginDocument(std::string_view line, const TextReader& source);
-    void copyTitleLines(TextReader& source, const MarkerSet& markers);
-    enum class LongLine { plain, date, titleComplete, titleOpen };
-    LongLine copyLongLine(std::string_view piece, TextReader& source, const MarkerSet*& markers);
-    bool copyLongTitleLine(std::string_view piece, TextReader& source, const MarkerSet& markers);
+    void copyLongLine(std::string_view piece, TextReader& source);
     void moveLineToNextFragment(std::uint64_t lineStart);
     void cutBackLine(
         TextWriter& writer, std::uint64_t lineStart, const std::string& workingName, std::int32_t number, int cause);
@@ -147,7 +114,7 @@ private:
     std::vector<std::int32_t> m_olderWorkingNames;
     std::size_t m_olderAt = 0;
     std::int32_t m_fragmentNumber = 1;
-    DocumentTitle m_title;
+    std::optional<DocumentCutter> m_cutter;
     SplitSummary m_summary;
     std::optional<std::uint64_t> m_sourceSize;
     std::uint64_t m_reportedConsumed = 0;
@@ -200,55 +167,34 @@ SplitSummary SplitRun::split()
         reportProgress(source, m_fragmentNumber - 1);
     });
 
-    // Known from the start for an export with a byte order mark or in UTF-16; otherwise the
-    // first line that holds a marker in either encoding tells, and the lines before it are
-    // copied as they are.
-    const MarkerSet* markers = m_kind->byteOrderMark || isUtf16(m_kind->encoding) ? &utf8Markers : nullptr;
-
+    m_cutter.emplace(*m_kind);
     while (!source.atEnd()) {
         stopIfAsked();
         // The lines before the next one that may hold a marker are copied as they stand, at once.
-        if (markers != nullptr) {
-            if (const std::string_view lines = source.readCrLfLinesUpTo(markers->stops); !lines.empty()) {
+        if (const StopSequences* stops = m_cutter->plainLineStops()) {
+            if (const std::string_view lines = source.readCrLfLinesUpTo(*stops); !lines.empty()) {
                 fragment().writeBorrowed(lines);
                 continue;
             }
         }
-        std::string_view line = source.readPiece();
+        const std::string_view line = source.readPiece();
         if (source.lineContinues()) {
-            if (copyLongLine(line, source, markers) == LongLine::titleOpen) {
-                copyTitleLines(source, *markers);
-            }
+            copyLongLine(line, source);
             continue;
         }
-        if (markers == nullptr) {
-            markers = windows1251Markers.anyIn(line) ? &windows1251Markers
-                : utf8Markers.anyIn(line)            ? &utf8Markers
-                                                     : nullptr;
-            if (markers == nullptr) {
-                copyLine(line, source);
-                continue;
-            }
-            settleEncoding(source, *markers);
-        }
-        if (markers->date.foundIn(line)) {
+        const Cut cut = m_cutter->line(line);
+        settleEncoding(source, cut);
+        if (cut.role == LineRole::documentBegins) {
             beginDocument(line, source);
-        } else if (markers->title.foundIn(line)) {
-            m_title.restart(m_fragmentNumber, titleEncoding());
-            // The view dies at the next read, so the test is made before it.
-            const bool titleComplete = markers->source.foundIn(line);
-            copyLine(line, source);
-            if (!titleComplete) {
-                copyTitleLines(source, *markers);
-            }
         } else {
             copyLine(line, source);
         }
     }
 
-    m_summary.unreadTail = markers != nullptr
-        ? source.unreadTail({markers->dateMarker})
-        : source.unreadTail({windows1251Markers.dateMarker, utf8Markers.dateMarker});
+    const std::optional<Encoding> markersIn = m_cutter->markerEncoding();
+    m_summary.unreadTail = markersIn == Encoding::windows1251 ? source.unreadTail({markers::windows1251Date})
+        : markersIn                                          ? source.unreadTail({markers::utf8Date})
+                                                             : source.unreadTail({markers::windows1251Date, markers::utf8Date});
     reportProgress(source, m_fragmentNumber - 1, true);
     source.close();
     finishFragment(fragment(), m_workingName, m_fragmentNumber);
@@ -285,119 +231,28 @@ void SplitRun::beginDocument(std::string_view line, const TextReader& source)
     copyLine(line, source);
 }
 
-// The lines after a title-marker line, up to the one with the source marker, are the title. A
-// date-marker line ends it too, and begins the next document: a document whose source line is
-// missing must not take the next one into its fragment.
-void SplitRun::copyTitleLines(TextReader& source, const MarkerSet& markers)
-{
-    bool titleComplete = false;
-    while (!titleComplete && !source.atEnd()) {
-        // A title that runs on after its name is complete needs only the end.
-        if (m_title.saturated()) {
-            if (const std::string_view lines = source.readCrLfLinesUpTo(markers.stops); !lines.empty()) {
-                fragment().writeBorrowed(lines);
-                continue;
-            }
-        }
-        const std::string_view line = source.readPiece();
-        if (source.lineContinues()) {
-            titleComplete = copyLongTitleLine(line, source, markers);
-            continue;
-        }
-        if (markers.date.foundIn(line)) {
-            beginDocument(line, source);
-            return;
-        }
-        copyLine(line, source);
-        m_title.append(line);
-        titleComplete = markers.source.foundIn(line);
-    }
-}
-
-namespace {
-
-// The bytes before the piece of a line being read, as many as a marker that a piece boundary
-// cuts can have there: the longest marker less one.
-class Seam {
-public:
-    // True when the marker stands in the piece, or across the seam between it and the bytes
-    // before it.
-    bool holds(const Marker& marker, std::string_view piece) const
-    {
-        if (marker.foundIn(piece)) {
-            return true;
-        }
-        const std::size_t before = std::min(m_bytes.size(), marker.size() - 1);
-        std::string across(m_bytes, m_bytes.size() - before);
-        across.append(piece.substr(0, marker.size() - 1));
-        return marker.foundIn(across);
-    }
-
-    void after(std::string_view piece)
-    {
-        m_bytes.append(piece.substr(piece.size() - std::min(piece.size(), kept)));
-        if (m_bytes.size() > kept) {
-            m_bytes.erase(0, m_bytes.size() - kept);
-        }
-    }
-
-private:
-    static constexpr std::size_t kept = 64; // the UTF-8 source marker has 37 bytes
-    std::string m_bytes;
-};
-
-// Which markers of one set a line holds, found as it streams by in pieces.
-struct MarksFound {
-    bool date = false;
-    bool title = false;
-    bool source = false;
-
-    void lookIn(const MarkerSet& set, const Seam& seam, std::string_view piece)
-    {
-        date = date || seam.holds(set.date, piece);
-        title = title || seam.holds(set.title, piece);
-        source = source || seam.holds(set.source, piece);
-    }
-    bool any() const noexcept { return date || title || source; }
-};
-
-} // namespace
-
 // A line longer than the read buffer streams through it, so that memory stays flat whatever
-// the line's length: it is written to the current fragment piece by piece while its markers
-// are looked for, and what the line is becomes known at its end. A date-marker line then moves
-// on to the next fragment, read back from disk.
-SplitRun::LongLine SplitRun::copyLongLine(std::string_view piece, TextReader& source, const MarkerSet*& markers)
+// the line's length: it is written to the current fragment piece by piece, and what it is
+// becomes known at its end. A date-marker line then moves on to the next fragment, read back
+// from disk.
+void SplitRun::copyLongLine(std::string_view piece, TextReader& source)
 {
     const std::uint64_t lineStart = fragment().flushedSize();
-    Seam seam;
-    MarksFound windows1251;
-    MarksFound utf8;
-    // A line known to hold the date marker is the next fragment's: a run stopped before its end
-    // takes it back from this one. Any other stays, as far as it got.
-    const auto dateSeen = [&] {
-        return markers == &windows1251Markers ? windows1251.date
-            : markers == &utf8Markers         ? utf8.date
-                                              : windows1251.date || utf8.date;
-    };
+    Cut cut;
     try {
         for (;;) {
-            if (markers != &utf8Markers) {
-                windows1251.lookIn(windows1251Markers, seam, piece);
-            }
-            if (markers != &windows1251Markers) {
-                utf8.lookIn(utf8Markers, seam, piece);
-            }
-            if (dateSeen()) {
+            const bool last = !source.lineContinues();
+            cut = m_cutter->piece(piece, last);
+            // A line known to hold the date marker is the next fragment's: a run stopped before
+            // its end takes it back from this one. Any other stays, as far as it got.
+            if (cut.role == LineRole::documentBegins) {
                 m_lineStart = lineStart;
             }
-            if (!source.lineContinues()) {
+            if (last) {
                 fragment().writeLine(piece);
                 break;
             }
             fragment().writeText(piece);
-            // The piece dies at the next read.
-            seam.after(piece);
             piece = source.readPiece();
         }
     } catch (const Error&) {
@@ -412,54 +267,10 @@ SplitRun::LongLine SplitRun::copyLongLine(std::string_view piece, TextReader& so
         throw;
     }
     m_lineStart.reset();
-    if (markers == nullptr) {
-        markers = windows1251.any() ? &windows1251Markers : utf8.any() ? &utf8Markers : nullptr;
-        if (markers == nullptr) {
-            return LongLine::plain;
-        }
-        settleEncoding(source, *markers);
-    }
-    const MarksFound& found = markers == &windows1251Markers ? windows1251 : utf8;
-    if (found.date) {
+    settleEncoding(source, cut);
+    if (cut.role == LineRole::documentBegins) {
         reportProgress(source, m_fragmentNumber);
         moveLineToNextFragment(lineStart);
-        return LongLine::date;
-    }
-    if (found.title) {
-        m_title.restart(m_fragmentNumber, titleEncoding());
-        return found.source ? LongLine::titleComplete : LongLine::titleOpen;
-    }
-    return LongLine::plain;
-}
-
-// A title line longer than the read buffer: each piece goes to the fragment and to the title,
-// which keeps only what the name can still use. A line that turns out to hold the date marker
-// takes back what it gave the title and moves on to the next fragment. True when the title
-// ends with the line.
-bool SplitRun::copyLongTitleLine(std::string_view piece, TextReader& source, const MarkerSet& markers)
-{
-    const std::uint64_t lineStart = fragment().flushedSize();
-    const DocumentTitle before = m_title;
-    Seam seam;
-    bool sourceFound = false;
-    bool dateFound = false;
-    for (;;) {
-        sourceFound = sourceFound || seam.holds(markers.source, piece);
-        dateFound = dateFound || seam.holds(markers.date, piece);
-        m_title.append(piece);
-        if (!source.lineContinues()) {
-            fragment().writeLine(piece);
-            if (dateFound) {
-                m_title = before;
-                reportProgress(source, m_fragmentNumber);
-                moveLineToNextFragment(lineStart);
-                return true;
-            }
-            return sourceFound;
-        }
-        fragment().writeText(piece);
-        seam.after(piece);
-        piece = source.readPiece();
     }
 }
 
@@ -529,13 +340,14 @@ void SplitRun::cutBackLine(
     }
 }
 
+// The cutter has counted the document that begins; the fragments take its number once it fits.
 void SplitRun::advanceFragmentNumber()
 {
-    if (m_fragmentNumber == std::numeric_limits<std::int32_t>::max()) {
+    if (m_cutter->fragmentNumber() > std::numeric_limits<std::int32_t>::max()) {
         throw Refusal(
             Refusal::Reason::tooManyDocuments, m_sourceName, "it holds more documents than a run can number");
     }
-    ++m_fragmentNumber;
+    m_fragmentNumber = static_cast<std::int32_t>(m_cutter->fragmentNumber());
 }
 
 void SplitRun::startProgress()
@@ -699,7 +511,7 @@ void SplitRun::reportFinished(DueName& due, bool named, const std::string& worki
 SplitRun::DueName SplitRun::flushAndNameDue(TextWriter& writer)
 {
     writer.flush();
-    DueName due{m_title.deriveFinalName(), std::nullopt, 0};
+    DueName due{m_cutter->finalName(), std::nullopt, 0};
     try {
         due.nativeName = platform::nativeFileName(due.finalName, titleEncoding());
     } catch (const IoError& error) {
@@ -734,7 +546,7 @@ void SplitRun::finishBeforeDocument(TextWriter& writer, const std::string& worki
 
 void SplitRun::removeEmptyFirstFragment(TextWriter& writer, const std::string& workingName)
 {
-    m_title.deriveFinalName();
+    m_cutter->finalName();
     const std::optional<platform::FileIdentity> made = writer.identity();
     const bool named = !writer.unnamed();
     // Nothing of it is worth writing; a fragment without a name is freed with its close.
