@@ -673,6 +673,33 @@ TEST(SplitRun, AStopInsideALongDateLineLeavesItOutOfTheFragmentBefore)
     EXPECT_EQ(files, (Files{{"output1.txt", "pre\r\n"}}));
 }
 
+// A date-marker line longer than the buffer moves to the next fragment, which a second writer
+// then holds; a stop right after the move must give that fragment its working name too, or a
+// fragment written without a name is lost with its close.
+TEST(SplitRun, AStopAfterALongDateLineMovedKeepsTheFragmentItMovedTo)
+{
+    ScratchDir dir;
+    const std::string longDateLine = dateLine + std::string(5000, 'z');
+    const std::string source = crlf({"pre", longDateLine, titleLine, "A" + sourceMarker, "a"});
+    writeFile(sourceName, source);
+    std::atomic<bool> stop{false};
+    SplitOptions options;
+    options.observer = [&](const FinishedFragment& fragment) {
+        if (fragment.number == 1) {
+            stop = true;
+        }
+    };
+    options.readBufferSize = 64;
+    options.stop = &stop;
+    const SplitSummary summary = splitRun(sourceName, options);
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(summary.fragments, 1);
+    Files files = filesIn();
+    EXPECT_EQ(files[sourceName], source);
+    files.erase(sourceName);
+    EXPECT_EQ(files, (Files{{".txt", "pre\r\n"}, {"output2.txt", longDateLine + "\r\n"}}));
+}
+
 // Two runs into one directory would recreate and rename each other's fragments: while one
 // holds the directory, another stops at once, before it creates or opens anything.
 TEST(SplitRun, SecondRunIntoTheSameDirectoryStopsBeforeTouchingAnything)
