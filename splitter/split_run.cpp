@@ -36,6 +36,7 @@ public:
     SplitSummary stopped();
 
 private:
+    SplitSummary summarised(std::int32_t fragments);
     SplitSummary split();
     void copyLine(std::string_view line, const TextReader& source);
     void beginDocument(std::string_view line, const TextReader& source);
@@ -155,15 +156,22 @@ SplitSummary SplitRun::split()
     source.close();
     const std::string& finalName = m_cutter->finalName();
     report(m_store->commit(finalName, titleEncoding()), finalName);
-    m_summary.fragments = m_fragmentNumber;
     m_summary.kind = source.kind();
-    return m_summary;
+    return summarised(m_fragmentNumber);
 }
 
 SplitSummary SplitRun::stopped()
 {
-    m_summary.fragments = m_fragmentNumber - 1;
     m_summary.stopped = true;
+    m_summary.unfinishedFragment = workingName(m_fragmentNumber);
+    return summarised(m_fragmentNumber - 1);
+}
+
+SplitSummary SplitRun::summarised(std::int32_t fragments)
+{
+    m_summary.fragments = fragments;
+    m_summary.documents = fragments > 0 ? fragments - 1 : 0;
+    m_summary.fragmentFiles = fragments - (m_summary.firstFragmentRemoved ? 1 : 0);
     return m_summary;
 }
 
@@ -263,6 +271,9 @@ void SplitRun::report(const StoredFragment& fragment, const std::string& finalNa
     case StoredFragment::End::renamed:
     case StoredFragment::End::leftEmpty:
         break;
+    }
+    if (fragment.number == 1) {
+        m_summary.firstFragment = fragment.name;
     }
     if (m_options.observer) {
         m_options.observer(FinishedFragment{fragment.number, fragment.workingName, fragment.name});

@@ -698,6 +698,37 @@ TEST(SplitRun, AStopAfterALongDateLineMovedKeepsTheFragmentItMovedTo)
     EXPECT_EQ(files[sourceName], source);
     files.erase(sourceName);
     EXPECT_EQ(files, (Files{{".txt", "pre\r\n"}, {"output2.txt", longDateLine + "\r\n"}}));
+    EXPECT_EQ(summary.unfinishedFragment, "output2.txt");
+    EXPECT_EQ(summary.fragmentFiles, 1);
+    EXPECT_EQ(summary.firstFragment, ".txt");
+}
+
+// The summary tells the front ends what they say, so that none works it out from the counts:
+// fragment 1 is the text before the first document, and goes where there is none.
+TEST(SplitRun, SummaryTellsDocumentsFilesAndTheFirstFragment)
+{
+    const struct {
+        const char* name;
+        std::string source;
+        std::int32_t documents;
+        std::int32_t fragmentFiles;
+        std::filesystem::path firstFragment;
+    } cases[] = {
+        {"NoDocument", crlf({"pre", "text"}), 0, 1, ".txt"},
+        {"TextBeforeTheFirstDocument", crlf({"pre", dateLine, titleLine, "A" + sourceMarker, dateLine}), 2, 3, ".txt"},
+        {"BeginsWithADocument", crlf({dateLine, titleLine, "A" + sourceMarker, dateLine}), 2, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        writeFile(sourceName, c.source);
+        const SplitSummary summary = splitRun(sourceName, SplitOptions{});
+        EXPECT_EQ(summary.documents, c.documents);
+        EXPECT_EQ(summary.fragmentFiles, c.fragmentFiles);
+        EXPECT_EQ(summary.fragmentFiles, static_cast<std::int32_t>(filesIn().size()) - 1);
+        EXPECT_EQ(summary.firstFragment, c.firstFragment);
+        EXPECT_EQ(summary.unfinishedFragment, "");
+    }
 }
 
 // Two runs into one directory would recreate and rename each other's fragments: while one
