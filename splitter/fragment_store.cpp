@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace splitter {
 
@@ -154,11 +155,11 @@ FragmentStore::DueName FragmentStore::flushAndNameDue(
 
 // The name as the system was asked for it, which differs from the final name where that was cut
 // to fit; the final name itself where the system could not be asked.
-StoredFragment FragmentStore::stored(const DueName& due, bool named, int failure, TextEncoding encoding,
+StoredFragment FragmentStore::stored(DueName due, bool named, int failure, TextEncoding encoding,
     const std::string& workingName, std::int32_t number)
 {
     StoredFragment result{named ? StoredFragment::End::renamed : StoredFragment::End::keptWorkingName, number,
-        workingName, named ? *due.nativeName : std::filesystem::path(workingName), failure, {}};
+        workingName, named ? std::move(*due.nativeName) : std::filesystem::path(workingName), failure, {}};
     if (!named) {
         try {
             result.shownName = due.nativeName ? nameForMessage(*due.nativeName) : toUtf8(due.finalName, encoding);
@@ -174,11 +175,11 @@ StoredFragment FragmentStore::stored(const DueName& due, bool named, int failure
 StoredFragment FragmentStore::finish(TextWriter& writer, const std::string& finalName, TextEncoding encoding,
     const std::string& workingName, std::int32_t number)
 {
-    const DueName due = flushAndNameDue(writer, finalName, encoding);
+    DueName due = flushAndNameDue(writer, finalName, encoding);
     if (writer.unnamed()) {
-        return finishUnnamed(writer, due, encoding, workingName, number);
+        return finishUnnamed(writer, std::move(due), encoding, workingName, number);
     }
-    return finishNamed(writer, due, encoding, workingName, number);
+    return finishNamed(writer, std::move(due), encoding, workingName, number);
 }
 
 // Before the first document the export may hold no line at all, and then fragment 1 is no
@@ -223,7 +224,7 @@ StoredFragment FragmentStore::removeEmptyFirst(TextWriter& writer, const std::st
 // working name is checked to still be the fragment just before it is renamed by name. Either
 // way the final name stands on the fragment only once its close has succeeded: file systems
 // that write behind (network, FUSE, quotas) report a failed write at the close.
-StoredFragment FragmentStore::finishNamed(TextWriter& writer, const DueName& due, TextEncoding encoding,
+StoredFragment FragmentStore::finishNamed(TextWriter& writer, DueName due, TextEncoding encoding,
     const std::string& workingName, std::int32_t number)
 {
     const std::optional<std::filesystem::path>& nativeName = due.nativeName;
@@ -280,14 +281,14 @@ StoredFragment FragmentStore::finishNamed(TextWriter& writer, const DueName& due
             failure = error.code();
         }
     }
-    return stored(due, renamed, failure, encoding, workingName, number);
+    return stored(std::move(due), renamed, failure, encoding, workingName, number);
 }
 
 // The fragment has no name until it is complete: its bytes are passed on and its first
 // descriptor closed, which is where network and FUSE file systems report what they failed to
 // write, while a second descriptor keeps the file. Only then is it linked to its final name,
 // or, where that cannot be, to its working name, and reported as a failed rename always was.
-StoredFragment FragmentStore::finishUnnamed(TextWriter& writer, const DueName& due, TextEncoding encoding,
+StoredFragment FragmentStore::finishUnnamed(TextWriter& writer, DueName due, TextEncoding encoding,
     const std::string& workingName, std::int32_t number)
 {
     const std::optional<std::filesystem::path>& nativeName = due.nativeName;
@@ -300,7 +301,7 @@ StoredFragment FragmentStore::finishUnnamed(TextWriter& writer, const DueName& d
         // finished as a named one.
         giveWorkingName(writer.file(), workingName, number);
         writer.named();
-        return finishNamed(writer, due, encoding, workingName, number);
+        return finishNamed(writer, std::move(due), encoding, workingName, number);
     }
     try {
         writer.close();
@@ -340,7 +341,7 @@ StoredFragment FragmentStore::finishUnnamed(TextWriter& writer, const DueName& d
         }
         throw IoError(error.code(), FileOperation::close, standsUnder);
     }
-    return stored(due, named, failure, encoding, workingName, number);
+    return stored(std::move(due), named, failure, encoding, workingName, number);
 }
 
 // The working name is free but for what somebody put there during the run, which is treated

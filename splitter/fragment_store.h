@@ -93,11 +93,12 @@ private:
     StoredFragment finishBeforeDocument(TextWriter& writer, const std::string& finalName, TextEncoding encoding,
         const std::string& workingName, std::int32_t number);
     StoredFragment removeEmptyFirst(TextWriter& writer, const std::string& workingName);
-    StoredFragment finishNamed(TextWriter& writer, const DueName& due, TextEncoding encoding,
+    // The name due goes into what comes back, so it is taken by value.
+    StoredFragment finishNamed(TextWriter& writer, DueName due, TextEncoding encoding,
         const std::string& workingName, std::int32_t number);
-    StoredFragment finishUnnamed(TextWriter& writer, const DueName& due, TextEncoding encoding,
+    StoredFragment finishUnnamed(TextWriter& writer, DueName due, TextEncoding encoding,
         const std::string& workingName, std::int32_t number);
-    StoredFragment stored(const DueName& due, bool named, int failure, TextEncoding encoding,
+    StoredFragment stored(DueName due, bool named, int failure, TextEncoding encoding,
         const std::string& workingName, std::int32_t number);
     void giveWorkingName(const platform::NativeFile& file, const std::string& workingName, std::int32_t number);
     void cutBackLine(
