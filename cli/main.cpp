@@ -347,7 +347,6 @@ int run(const Options& options)
         return stoppedByError;
     }
 
-    std::filesystem::path firstName;
     splitter::SplitOptions split;
     split.sourceIsStandardInput = standardInput;
     split.notice = [&](const splitter::RenameFailure& failure) {
@@ -362,19 +361,16 @@ int run(const Options& options)
         }
         message(text);
     };
-    // Kept cheap when quiet: a run may finish a hundred thousand fragments.
-    split.observer = [&](const splitter::FinishedFragment& fragment) {
-        if (fragment.number == 1) {
-            firstName = fragment.name;
-        }
-        if (options.verbose) {
+    // Only when verbose: a run may finish a hundred thousand fragments.
+    if (options.verbose) {
+        split.observer = [](const splitter::FinishedFragment& fragment) {
             const std::string working = shellQuote(std::string(fragment.workingName));
             const bool renamed = fragment.name != std::filesystem::path(fragment.workingName);
             const std::string line = renamed ? "renamed " + working + " -> " + shellQuote(utf8(fragment.name))
                                              : "kept " + working;
             writeText(stdout, line + "\n");
-        }
-    };
+        };
+    }
 
     splitter::SplitSummary summary;
     try {
@@ -388,13 +384,10 @@ int run(const Options& options)
     }
 
     if (options.verbose) {
-        const std::int32_t documents = summary.fragments - 1;
-        // Only the files made count: fragment 1 without a line is none.
-        const std::int32_t files = summary.fragments - (summary.firstFragmentRemoved ? 1 : 0);
         // A fragment keeps its working name exactly when its rename failed.
         const std::int32_t kept = summary.failedRenames;
-        writeText(stdout, splitter::describe(summary.kind) + ": " + plural(documents, "document", "documents") + ", "
-                + plural(files, "fragment", "fragments") + ", " + std::to_string(kept)
+        writeText(stdout, splitter::describe(summary.kind) + ": " + plural(summary.documents, "document", "documents")
+                + ", " + plural(summary.fragmentFiles, "fragment", "fragments") + ", " + std::to_string(kept)
                 + (kept == 1 ? " kept its working name\n" : " kept their working names\n"));
     }
     const std::optional<splitter::UnreadTail>& tail = summary.unreadTail;
@@ -406,15 +399,15 @@ int run(const Options& options)
             + (tail->holdsDocuments ? ", which hold more documents," : "") + (tail->bytes == 1 ? " is" : " are")
             + " in no fragment");
     }
-    // The first fragment holds what comes before the first date-marker line; a run that
-    // made no second one found no document at all.
-    if (summary.fragments == 1) {
+    // The first fragment holds what comes before the first date-marker line, and is all there
+    // is of a run that found no document.
+    if (summary.documents == 0) {
         message("warning: no line of " + names.source() + " holds the date marker \""
             + std::string(splitter::markers::utf8Date) + "\""
             " (looked for in Windows-1251, UTF-8 and UTF-16), so it holds no document; "
             + (tail ? "its text before offset " + std::to_string(tail->endOfTextAt) + " is in "
                     : std::string("all of its text is in "))
-            + shellQuote(utf8(firstName)));
+            + shellQuote(utf8(summary.firstFragment)));
     }
     if (tail) {
         return finishedWithTextLeftOut;

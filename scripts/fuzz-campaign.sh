@@ -5,7 +5,7 @@
 # To keep a new input for good, copy it from build/fuzz-campaign/<target>/ into fuzz/corpus/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-known=(line_reader fragment_name split_run)
+known=(line_reader fragment_name split_run document_cutter)
 try="Try 'scripts/fuzz-campaign.sh --help' for more information."
 
 if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then

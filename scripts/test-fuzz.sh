@@ -20,7 +20,7 @@ runs=${RUNS:-3000}
 fixed_random=(-seed=1) # the same random choices on every run, so a failure can be repeated
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-for target in line_reader fragment_name split_run; do
+for target in line_reader fragment_name split_run document_cutter; do
   mkdir -p "$scratch/$target" "$scratch/tmp"
   echo "fuzz: $target, $runs runs"
   # The targets make their scratch directories under TMPDIR, which goes with $scratch.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace splitter {
@@ -45,6 +46,15 @@ struct SplitSummary {
     // The run ended at SplitOptions::stop: the fragment under way keeps its working name with
     // what was written of it, and is not counted in `fragments`.
     bool stopped = false;
+    // What the front ends tell of a run, so that none of them works it out from the counts.
+    // The documents among `fragments`: all but fragment 1, the text before the first document.
+    std::int32_t documents = 0;
+    // The fragments that are files: `fragments`, less fragment 1 where it went.
+    std::int32_t fragmentFiles = 0;
+    // The name fragment 1 is found under now; empty where it went, or a stop came before its end.
+    std::filesystem::path firstFragment;
+    // Of a stopped run: the working name of the fragment under way.
+    std::string unfinishedFragment;
 };
 
 // A fragment that has been closed and renamed, or has kept its working name.

@@ -52,6 +52,12 @@ public:
     // Reads a file that is open already (the standard input), under the name it has.
     explicit TextReader(platform::NativeFile file, std::size_t bufferSize = defaultBufferSize);
 
+    // Reads the standard input, which errors call `name`.
+    static TextReader standardInput(const std::filesystem::path& name, std::size_t bufferSize = defaultBufferSize)
+    {
+        return TextReader(platform::standardInput(name), bufferSize);
+    }
+
     // True when no further byte of text can be read. May read ahead, which ends the life of
     // the view that readPiece() returned last.
     bool atEnd();

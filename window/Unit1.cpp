@@ -414,7 +414,6 @@ void TForm1::BitBtn1Click()
     RunNotices notices;
     RunStop stop;
     splitter::SplitSummary summary;
-    std::string firstFragment;
     try {
         RunProgress progress(*this, stop);
         splitter::SplitOptions options;
@@ -422,12 +421,7 @@ void TForm1::BitBtn1Click()
             progress.ShowCaption();
             notices.Notice(failure);
         };
-        options.observer = [&progress, &firstFragment](const splitter::FinishedFragment& fragment) {
-            if (fragment.number == 1) {
-                firstFragment = splitter::nameForMessage(fragment.name);
-            }
-            progress.Finished();
-        };
+        options.observer = [&progress](const splitter::FinishedFragment&) { progress.Finished(); };
         options.progress = [&progress](const splitter::ReadProgress& read) { progress.Read(read); };
         options.stop = &stop.asked;
         const std::filesystem::path source = m_folder.path / fileName;
@@ -453,16 +447,15 @@ void TForm1::BitBtn1Click()
             return;
         }
         // Fragment 1 without a line is no file, and not among those made.
-        const std::int32_t made = summary.fragments - (summary.firstFragmentRemoved ? 1 : 0);
-        forms::ShowMessage("Разбивка прервана.\nГотовых фрагментов: " + GroupedDigits(made)
-            + "\nНедописанный фрагмент: " + splitter::workingName(summary.fragments + 1));
+        forms::ShowMessage("Разбивка прервана.\nГотовых фрагментов: " + GroupedDigits(summary.fragmentFiles)
+            + "\nНедописанный фрагмент: " + summary.unfinishedFragment);
         return;
     }
 
     // Text after an end-of-text character is in no fragment: said before the run is called done.
     if (summary.unreadTail) {
         forms::Application->ShowMessageBox(
-            UnreadTailText(splitter::nameForMessage(fileName), summary.fragments - 1, *summary.unreadTail), "Внимание!",
+            UnreadTailText(splitter::nameForMessage(fileName), summary.documents, *summary.unreadTail), "Внимание!",
             forms::BoxIcon::warning);
     }
 
@@ -472,15 +465,15 @@ void TForm1::BitBtn1Click()
     BitBtn1->SetCaption(doneCaption);
     BitBtn1->SetEnabled(true);
     // What the run did stays in the caption until the button is made ready again.
-    SetCaption(ResultCaption(summary.fragments - 1, formCaption));
-    Label1->SetCaption(ResultText(summary.fragments - 1));
+    SetCaption(ResultCaption(summary.documents, formCaption));
+    Label1->SetCaption(ResultText(summary.documents));
     notices.RunEnded();
     // The fragment before the first document is all there is: the file is no export, or one
     // in an encoding the markers were not found in.
-    if (summary.fragments == 1) {
+    if (summary.documents == 0) {
         const std::optional<std::uint64_t> textEndsAt
             = summary.unreadTail ? std::optional(summary.unreadTail->endOfTextAt) : std::nullopt;
-        forms::Application->ShowMessageBox(NoDocumentText(splitter::nameForMessage(fileName), firstFragment, textEndsAt),
+        forms::Application->ShowMessageBox(NoDocumentText(splitter::nameForMessage(fileName), splitter::nameForMessage(summary.firstFragment), textEndsAt),
             "Внимание!", forms::BoxIcon::warning);
     }
 }

@@ -1326,6 +1326,58 @@ TEST(DiskFullDuringTheMove, LeavesEachFileItsOwnLeadingBytesAndNamesAFileThatIsT
     EXPECT_TRUE(metTheMove) << "no write of the line into its own fragment failed";
 }
 
+// After a long date-marker line has moved, the fragment it moved to is held by a second writer;
+// a full disk while that fragment is still under way (a flush before another long line) must
+// leave it under its working name, with its leading bytes, as it would the first writer's.
+TEST(DiskFullAfterTheMove, LeavesTheSecondWritersFragmentUnderItsWorkingName)
+{
+    const std::string longDateLine = dateLine + std::string(3000, 'x');
+    const std::string source = crlf({"pre", dateLine, titleMarker, "A" + sourceMarker, "body", longDateLine,
+        titleMarker, "B" + sourceMarker, "body", std::string(3000, 'y'), "last"});
+    constexpr std::size_t bufferSize = 256;
+    const auto split = [&](RunRecord& record) {
+        return splitRun("export.txt", splitter::testing::here(),
+            SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
+    };
+    int writes = 0;
+    {
+        ScratchDir dir;
+        writeFile("export.txt", source);
+        const Armed counting(Call::write, 0, false);
+        RunRecord record;
+        split(record);
+        writes = counting.count(Call::write);
+    }
+    ASSERT_GT(writes, 0);
+    bool metTheSecondWriter = false;
+    for (int nth = 1; nth <= writes; ++nth) {
+        ScratchDir dir;
+        writeFile("export.txt", source);
+        const Snapshot before = testing::snapshot();
+        RunRecord record;
+        std::optional<IoError> error;
+        {
+            const Armed armed(Call::write, nth, false);
+            faultPlan.error = ENOSPC;
+            try {
+                split(record);
+            } catch (const IoError& caught) {
+                error = caught;
+            }
+        }
+        const std::string where = "write " + std::to_string(nth) + " of " + std::to_string(writes);
+        ASSERT_TRUE(error.has_value()) << where;
+        EXPECT_TRUE(fs::exists(error->fileName())) << where << ": " << error->fileName() << " is not there";
+        EXPECT_EQ(testing::checkStoppedRun(source, before, record, 1), "") << where;
+        // Fragment 2 finished, fragment 3 under way in the second writer with its moved line.
+        if (error->fileName() == "output3.txt" && record.fragments.size() == 2) {
+            metTheSecondWriter = true;
+            EXPECT_TRUE(readFile("output3.txt").starts_with(longDateLine + "\r\n")) << where;
+        }
+    }
+    EXPECT_TRUE(metTheSecondWriter) << "no write failed while the second writer held fragment 3";
+}
+
 // Under a umask that takes write permission away, a new working name is read-only from the
 // start: the run cannot use it, and must not leave it to stop every later run.
 TEST(ReadOnlyUmask, StopsTheRunAndLeavesNoWorkingName)

@@ -674,6 +674,64 @@ TEST(SplitRun, AStopInsideALongDateLineLeavesItOutOfTheFragmentBefore)
     EXPECT_EQ(files, (Files{{"output1.txt", "pre\r\n"}}));
 }
 
+// A date-marker line longer than the buffer moves to the next fragment, which a second writer
+// then holds; a stop right after the move must give that fragment its working name too, or a
+// fragment written without a name is lost with its close.
+TEST(SplitRun, AStopAfterALongDateLineMovedKeepsTheFragmentItMovedTo)
+{
+    ScratchDir dir;
+    const std::string longDateLine = dateLine + std::string(5000, 'z');
+    const std::string source = crlf({"pre", longDateLine, titleLine, "A" + sourceMarker, "a"});
+    writeFile(sourceName, source);
+    std::atomic<bool> stop{false};
+    SplitOptions options;
+    options.observer = [&](const FinishedFragment& fragment) {
+        if (fragment.number == 1) {
+            stop = true;
+        }
+    };
+    options.readBufferSize = 64;
+    options.stop = &stop;
+    const SplitSummary summary = splitRun(sourceName, splitter::testing::here(), options);
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(summary.fragments, 1);
+    Files files = filesIn();
+    EXPECT_EQ(files[sourceName], source);
+    files.erase(sourceName);
+    EXPECT_EQ(files, (Files{{".txt", "pre\r\n"}, {"output2.txt", longDateLine + "\r\n"}}));
+    EXPECT_EQ(summary.unfinishedFragment, "output2.txt");
+    EXPECT_EQ(summary.fragmentFiles, 1);
+    EXPECT_EQ(summary.firstFragment, ".txt");
+}
+
+// The summary tells the front ends what they say, so that none works it out from the counts:
+// fragment 1 is the text before the first document, and goes where there is none.
+TEST(SplitRun, SummaryTellsDocumentsFilesAndTheFirstFragment)
+{
+    const struct {
+        const char* name;
+        std::string source;
+        std::int32_t documents;
+        std::int32_t fragmentFiles;
+        std::filesystem::path firstFragment;
+    } cases[] = {
+        {"NoDocument", crlf({"pre", "text"}), 0, 1, ".txt"},
+        {"TextBeforeTheFirstDocument", crlf({"pre", dateLine, titleLine, "A" + sourceMarker, dateLine}), 2, 3, ".txt"},
+        {"BeginsWithADocument", crlf({dateLine, titleLine, "A" + sourceMarker, dateLine}), 2, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        writeFile(sourceName, c.source);
+        const SplitSummary summary = splitRun(sourceName, splitter::testing::here(), SplitOptions{});
+        EXPECT_EQ(summary.documents, c.documents);
+        EXPECT_EQ(summary.fragmentFiles, c.fragmentFiles);
+        EXPECT_EQ(summary.fragmentFiles, static_cast<std::int32_t>(filesIn().size()) - 1);
+        EXPECT_EQ(summary.firstFragment, c.firstFragment);
+        EXPECT_EQ(summary.unfinishedFragment, "");
+    }
+}
+
 // Two runs into one directory would recreate and rename each other's fragments: while one
 // holds the directory, another stops at once, before it creates or opens anything.
 TEST(SplitRun, SecondRunIntoTheSameDirectoryStopsBeforeTouchingAnything)

@@ -1,0 +1,459 @@
+#include "splitter/fragment_store.h"
+
+#include "splitter/error.h"
+#include "splitter/fragment_name.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace splitter {
+
+FragmentStore::FragmentStore(const platform::Directory& directory, const std::filesystem::path& sourceName)
+    : m_lock(directory)
+    , m_directory(directory)
+    , m_sourceName(sourceName)
+{
+}
+
+void FragmentStore::prepare(const ExportKind& kind, std::optional<platform::FileIdentity> source)
+{
+    m_kind = &kind;
+    m_source = source;
+    m_fragment.encodeAs(kind);
+}
+
+void FragmentStore::begin(std::int32_t number)
+{
+    m_number = number;
+    create(fragment());
+}
+
+StoredFragment FragmentStore::commit(const std::string& finalName, TextEncoding encoding)
+{
+    return finish(fragment(), finalName, encoding, m_workingName, m_number);
+}
+
+StoredFragment FragmentStore::commitBeforeDocument(const std::string& finalName, TextEncoding encoding)
+{
+    return finishBeforeDocument(fragment(), finalName, encoding, m_workingName, m_number);
+}
+
+// The fragment under way is closed here, while what it borrowed of the source's buffer is
+// still there and the directory's lock still held. It is written out first, then named, so
+// that a fragment made without a name is not lost with its close.
+void FragmentStore::stop(std::optional<std::uint64_t> lineStart)
+{
+    if (lineStart) {
+        fragment().cutBack(*lineStart);
+    }
+    fragment().flush();
+    nameStoppedFragments();
+    fragment().close();
+}
+
+// Fresh creation: an older file under the working name is removed if it can be, and the name
+// is then created exclusively, so that nothing planted under it meanwhile is opened. Only a name
+// that cannot be removed (a read-only file, a directory, a link to nothing, another user's file
+// in a sticky directory) is opened as it stands, for the create to report why; nothing is
+// written into a file that the run could not take away again.
+void FragmentStore::create(TextWriter& into)
+{
+    m_workingName = workingName(m_number);
+    if (m_unnamedFiles == Unnamed::unknown) {
+        m_unnamedFiles = platform::unnamedFilesAvailable() ? Unnamed::used : Unnamed::unavailable;
+        if (m_unnamedFiles == Unnamed::used) {
+            platform::forEachEntry(m_directory, [this](std::string_view name) {
+                if (const std::optional<std::int32_t> number = workingNumberOf(name)) {
+                    m_olderWorkingNames.push_back(*number);
+                }
+            });
+            std::sort(m_olderWorkingNames.begin(), m_olderWorkingNames.end());
+        }
+    }
+    // An older file under the working name goes the way it always went, so that the
+    // directory ends as it did; the name is then this fragment's from the start.
+    if (m_unnamedFiles == Unnamed::used && !isOlderWorkingName()) {
+        bool unsupported = false;
+        if (into.createUnnamed(m_directory, m_workingName, unsupported)) {
+            return;
+        }
+        // Any other refusal is met, and reported, by the ordinary way.
+        if (unsupported) {
+            m_unnamedFiles = Unnamed::unavailable;
+        }
+    }
+    createNamed(into);
+}
+
+bool FragmentStore::isOlderWorkingName()
+{
+    while (m_olderAt < m_olderWorkingNames.size() && m_olderWorkingNames[m_olderAt] < m_number) {
+        ++m_olderAt;
+    }
+    return m_olderAt < m_olderWorkingNames.size() && m_olderWorkingNames[m_olderAt] == m_number;
+}
+
+// An older file under the working name goes, unless it cannot be opened or removed, which the
+// caller then meets; the source under that name is refused.
+FragmentStore::OlderName FragmentStore::removeOlderWorkingName(const std::string& name)
+{
+    std::optional<platform::FileIdentity> existing;
+    try {
+        existing = platform::identityOf(m_directory, name);
+    } catch (const IoError& error) {
+        // A lookup names no file; this one is a step of creating the fragment.
+        throw IoError(error.cause(), error.nativeCode(), FileOperation::create, name);
+    }
+    if (existing && m_source && *existing == *m_source) {
+        throw Refusal(Refusal::Reason::sourceIsWorkingFile, m_sourceName, "it is the same file as " + name
+            + ", which the split recreates; copy it under another name first");
+    }
+    if (!platform::opensForReading(m_directory, name)) {
+        return {false, 0};
+    }
+    try {
+        platform::erase(m_directory, name);
+    } catch (const IoError& error) {
+        return {false, error.nativeCode()};
+    }
+    return {true, 0};
+}
+
+void FragmentStore::createNamed(TextWriter& into)
+{
+    // Each lost race means that someone made the name again between the erase and the create.
+    constexpr int attempts = 8;
+    int notRemoved = 0;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        // The name is almost always free, and then one step makes the file: looking the name
+        // up first would cost a search of a directory that grows by a file per document.
+        if (into.createNew(m_directory, m_workingName)) {
+            return;
+        }
+        const OlderName older = removeOlderWorkingName(m_workingName);
+        notRemoved = older.notRemoved;
+        if (!older.removed) {
+            break;
+        }
+    }
+    into.create(m_directory, m_workingName, m_source, notRemoved);
+}
+
+// The fragment's bytes passed on, and the name it is due in the run's encoding and on this
+// system (nothing there, with the reason, for a name the system cannot hold).
+FragmentStore::DueName FragmentStore::flushAndNameDue(
+    TextWriter& writer, const std::string& finalName, TextEncoding encoding)
+{
+    writer.flush();
+    DueName due{finalName, std::nullopt, std::nullopt};
+    try {
+        due.nativeName = platform::nativeFileName(finalName, encoding);
+    } catch (const IoError& error) {
+        due.failure = error;
+    }
+    return due;
+}
+
+// The name as the system was asked for it, which differs from the final name where that was cut
+// to fit; the final name itself where the system could not be asked.
+StoredFragment FragmentStore::stored(DueName due, bool named, std::optional<IoError> failure, TextEncoding encoding,
+    const std::string& workingName, std::int32_t number)
+{
+    StoredFragment result{named ? StoredFragment::End::renamed : StoredFragment::End::keptWorkingName, number,
+        workingName, named ? std::move(*due.nativeName) : std::filesystem::path(workingName), failure, {}};
+    if (!named) {
+        try {
+            result.shownName = due.nativeName ? nameForMessage(*due.nativeName) : toUtf8(due.finalName, encoding);
+        } catch (const std::exception&) {
+            // A Windows name with an unpaired surrogate has no UTF-8 form; the text it was made
+            // from has one.
+            result.shownName = toUtf8(due.finalName, encoding);
+        }
+    }
+    return result;
+}
+
+StoredFragment FragmentStore::finish(TextWriter& writer, const std::string& finalName, TextEncoding encoding,
+    const std::string& workingName, std::int32_t number)
+{
+    DueName due = flushAndNameDue(writer, finalName, encoding);
+    if (writer.unnamed()) {
+        return finishUnnamed(writer, std::move(due), encoding, workingName, number);
+    }
+    return finishNamed(writer, std::move(due), encoding, workingName, number);
+}
+
+// Before the first document the export may hold no line at all, and then fragment 1 is no
+// fragment: it goes, and is not reported.
+StoredFragment FragmentStore::finishBeforeDocument(TextWriter& writer, const std::string& finalName,
+    TextEncoding encoding, const std::string& workingName, std::int32_t number)
+{
+    if (number == 1 && writer.holdsNoText()) {
+        return removeEmptyFirst(writer, workingName);
+    }
+    return finish(writer, finalName, encoding, workingName, number);
+}
+
+StoredFragment FragmentStore::removeEmptyFirst(TextWriter& writer, const std::string& workingName)
+{
+    const std::optional<platform::FileIdentity> made = writer.identity();
+    const bool named = !writer.unnamed();
+    // Nothing of it is worth writing; a fragment without a name is freed with its close.
+    writer.abandon();
+    bool removed = true;
+    if (named) {
+        try {
+            if (made && platform::identityOf(m_directory, workingName) == made) {
+                platform::erase(m_directory, workingName);
+            }
+        } catch (const IoError&) {
+            // An erase may fail after its work; where the name still leads to the fragment, it
+            // stays, empty, under its working name, which the next run recreates.
+            try {
+                removed = !(made && platform::identityOf(m_directory, workingName) == made);
+            } catch (const IoError&) {
+                // Which file the name leads to is unknown: it is not reported as one that stands.
+            }
+        }
+    }
+    return StoredFragment{removed ? StoredFragment::End::removed : StoredFragment::End::leftEmpty, 1, workingName,
+        workingName, std::nullopt, {}};
+}
+
+// The fragment is renamed by what the run holds open, so that a file put under the working
+// name by someone else never takes the document's name; where the system cannot do that, the
+// working name is checked to still be the fragment just before it is renamed by name. Either
+// way the final name stands on the fragment only once its close has succeeded: file systems
+// that write behind (network, FUSE, quotas) report a failed write at the close.
+StoredFragment FragmentStore::finishNamed(TextWriter& writer, DueName due, TextEncoding encoding,
+    const std::string& workingName, std::int32_t number)
+{
+    const std::optional<std::filesystem::path>& nativeName = due.nativeName;
+    std::optional<IoError> failure = due.failure;
+    const std::optional<platform::FileIdentity> written = writer.identity();
+    bool named = false;
+    bool renameByName = false; // the system cannot rename what the run holds open
+    if (nativeName) {
+        try {
+            named = written && platform::nameOpenFile(m_directory, writer.file(), *nativeName);
+            renameByName = !named;
+        } catch (const IoError& error) {
+            failure = error;
+        }
+    }
+    try {
+        writer.close();
+    } catch (const Error&) {
+        // The incomplete fragment keeps only the working name, which the error gives.
+        if (named) {
+            platform::undoRename(m_directory, *written, workingName, *nativeName);
+        }
+        throw;
+    }
+    bool renamed = false;
+    if (named) {
+        try {
+            platform::completeRename(m_directory, *written, workingName, *nativeName);
+            renamed = true;
+        } catch (const IoError& error) {
+            failure = error;
+        }
+    }
+    std::optional<platform::FileIdentity> underWorkingName = written;
+    if (!renamed && written) {
+        try {
+            underWorkingName = platform::identityOf(m_directory, workingName);
+        } catch (const IoError& error) {
+            // Which file the name leads to is unknown: it is not renamed, and not given up for lost.
+            failure = error;
+            renameByName = false;
+        }
+    }
+    if (underWorkingName != written) {
+        throw Refusal(Refusal::Reason::fragmentReplaced, workingName, "was replaced by another file while the split"
+            " wrote it, and the fragment could not take its final name; the text of fragment "
+            + std::to_string(number) + " is lost and the split stopped");
+    }
+    if (renameByName) {
+        try {
+            platform::renameNoReplace(m_directory, workingName, *nativeName);
+            renamed = true;
+        } catch (const IoError& error) {
+            failure = error;
+        }
+    }
+    return stored(std::move(due), renamed, failure, encoding, workingName, number);
+}
+
+// The fragment has no name until it is complete: its bytes are passed on and its first
+// descriptor closed, which is where network and FUSE file systems report what they failed to
+// write, while a second descriptor keeps the file. Only then is it linked to its final name,
+// or, where that cannot be, to its working name, and reported as a failed rename always was.
+StoredFragment FragmentStore::finishUnnamed(TextWriter& writer, DueName due, TextEncoding encoding,
+    const std::string& workingName, std::int32_t number)
+{
+    const std::optional<std::filesystem::path>& nativeName = due.nativeName;
+    std::optional<IoError> failure = due.failure;
+    platform::NativeFile held;
+    try {
+        held = platform::duplicate(writer.file());
+    } catch (const IoError&) {
+        // No descriptor left for the second one: the fragment takes its working name and is
+        // finished as a named one.
+        giveWorkingName(writer.file(), workingName, number);
+        writer.named();
+        return finishNamed(writer, std::move(due), encoding, workingName, number);
+    }
+    try {
+        writer.close();
+    } catch (const Error&) {
+        // Incomplete: under its working name only, which the error names.
+        giveWorkingName(held, workingName, number);
+        throw;
+    }
+    bool named = false;
+    if (nativeName) {
+        try {
+            platform::linkUnnamed(m_directory, held, *nativeName);
+            named = true;
+        } catch (const IoError& error) {
+            failure = error;
+        }
+    }
+    if (!named) {
+        giveWorkingName(held, workingName, number);
+    }
+    const std::optional<platform::FileIdentity> written = held.identity();
+    try {
+        held.close();
+    } catch (const IoError& error) {
+        // The first close went well, so this one reports what nothing wrote; yet an error at a
+        // close takes the final name away, and the message names where the fragment stays.
+        std::filesystem::path standsUnder = named ? *nativeName : std::filesystem::path(workingName);
+        if (named && written) {
+            try {
+                if (platform::identityOf(m_directory, *nativeName) == written) {
+                    platform::renameNoReplace(m_directory, *nativeName, workingName);
+                    standsUnder = workingName;
+                }
+            } catch (const IoError&) {
+                // It keeps the final name, which the message gives.
+            }
+        }
+        throw IoError(error.cause(), error.nativeCode(), FileOperation::close, standsUnder);
+    }
+    return stored(std::move(due), named, failure, encoding, workingName, number);
+}
+
+// The working name is free but for what somebody put there during the run, which is treated
+// as fresh creation treats an older file: removed if it can be, never replaced by the link.
+// Raises when the fragment can have no name at all; it is then lost (the kernel frees it),
+// and its text is still in the source, which the run never changes.
+void FragmentStore::giveWorkingName(const platform::NativeFile& file, const std::string& workingName, std::int32_t number)
+{
+    constexpr int attempts = 8;
+    bool linked = false;
+    for (int attempt = 0; attempt < attempts && !linked; ++attempt) {
+        try {
+            platform::linkUnnamed(m_directory, file, workingName);
+            linked = true;
+        } catch (const IoError& error) {
+            if (error.cause() != Cause::nameTaken) {
+                throw;
+            }
+            if (!removeOlderWorkingName(workingName).removed) {
+                break;
+            }
+        }
+    }
+    if (!linked) {
+        throw Refusal(Refusal::Reason::fragmentReplaced, workingName, "was put there by another program while the"
+            " split wrote fragment " + std::to_string(number) + ", and cannot be removed; the fragment has no name,"
+            " so its text is kept only in the source, and the split stopped");
+    }
+}
+
+// A fragment that an error stopped stands under its working name, as one created under it does.
+void FragmentStore::nameStoppedFragments() noexcept
+{
+    for (TextWriter* writer : {&m_fragment, m_spare ? &*m_spare : nullptr}) {
+        if (writer == nullptr || !writer->isOpen() || !writer->unnamed()) {
+            continue;
+        }
+        try {
+            giveWorkingName(writer->file(), writer->name().string(), 0);
+            writer->named();
+        } catch (...) {
+            // The error that stopped the run is the one to tell.
+        }
+    }
+}
+
+// The current fragment is finished without the line that begins the next one: the next is
+// created first (so its working name is recreated a moment earlier than usual), the line's
+// bytes are copied there, and then the current one is cut and renamed. Whatever stops the
+// move, the line is cut back from the fragment before it, so that each file holds only the
+// leading bytes of its own fragment.
+StoredFragment FragmentStore::moveLineOn(
+    std::uint64_t lineStart, std::int32_t nextNumber, const std::string& finalName, TextEncoding encoding)
+{
+    if (!m_spare) {
+        m_spare.emplace();
+        m_spare->encodeAs(*m_kind);
+    }
+    TextWriter& finishing = fragment();
+    TextWriter& next = &finishing == &m_fragment ? *m_spare : m_fragment;
+    const std::string finishingName = m_workingName;
+    const std::int32_t finishingNumber = m_number;
+    bool nextNamed = false; // the error names the next fragment, which then stays for it to name
+    try {
+        try {
+            m_number = nextNumber;
+            create(next);
+            finishing.copyTailTo(lineStart, next);
+        } catch (const Error& error) {
+            nextNamed = next.isOpen() && error.fileName() == next.name();
+            const auto* ioError = dynamic_cast<const IoError*>(&error);
+            cutBackLine(finishing, lineStart, finishingName, finishingNumber, ioError);
+            throw;
+        }
+        cutBackLine(finishing, lineStart, finishingName, finishingNumber, nullptr);
+        m_active = &next;
+        return finishBeforeDocument(finishing, finalName, encoding, finishingName, finishingNumber);
+    } catch (const Error&) {
+        if (nextNamed) {
+            throw; // what of the line reached it stands under its working name, once given one
+        }
+        // The run stops with the fragment it was finishing; the next one, made early for the
+        // line, is of no use and goes again.
+        const std::optional<platform::FileIdentity> made = next.identity();
+        next.abandon();
+        try {
+            if (made && platform::identityOf(m_directory, m_workingName) == made) {
+                platform::erase(m_directory, m_workingName);
+            }
+        } catch (const IoError&) {
+            // It stays, incomplete, under its working name.
+        }
+        throw;
+    }
+}
+
+// Takes the long line that begins the next fragment back from the one before it. Where that
+// fails, the line stays at the fragment's end, and the run stops saying so; `cause` is what kept
+// the line from moving, or null.
+void FragmentStore::cutBackLine(
+    TextWriter& writer, std::uint64_t lineStart, const std::string& workingName, std::int32_t number, const IoError* cause)
+{
+    try {
+        writer.cutBack(lineStart);
+    } catch (const IoError& error) {
+        throw Refusal(Refusal::Reason::lineLeftBehind, workingName, "holds at its end, after fragment "
+            + std::to_string(number) + ", the first line of fragment " + std::to_string(number + 1)
+            + ", longer than the read buffer, which could be neither moved there nor cut back ("
+            + (cause != nullptr ? cause : &error)->what() + "); the split stopped: split again once the cause is mended");
+    }
+}
+
+} // namespace splitter

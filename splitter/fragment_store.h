@@ -1,0 +1,131 @@
+#pragma once
+
+#include "splitter/error.h"
+#include "splitter/export_encoding.h"
+#include "splitter/platform.h"
+#include "splitter/text_file.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace splitter {
+
+// What became of a fragment that the store finished.
+struct StoredFragment {
+    enum class End {
+        renamed,         // it stands under its final name
+        keptWorkingName, // its final name could not be given: `failure` and `shownName` say why
+        removed,         // fragment 1 without a line: no file
+        leftEmpty,       // fragment 1 without a line, which could not be removed
+    };
+    End end;
+    std::int32_t number;
+    std::string workingName;
+    std::filesystem::path name; // the name it is found under now
+    // Of a fragment that kept its working name: the error that kept it from its final name
+    // (nothing where the run itself refused it), and the name the system was asked for, in UTF-8
+    // (RenameFailure).
+    std::optional<IoError> failure;
+    std::string shownName;
+};
+
+// The fragments' files, and the only part of a run that touches the directory: it holds the
+// directory for the run, makes each fragment (without a name where the system can), names it
+// once complete, takes a name back where a close fails, and moves a long first line from one
+// fragment to the next through a second writer.
+class FragmentStore {
+public:
+    // Takes the directory for this run; a second run into it is refused here.
+    FragmentStore(const platform::Directory& directory, const std::filesystem::path& sourceName);
+
+    // Before the first fragment: the kind every fragment is written in, and the source's file,
+    // which no working name may turn out to be.
+    void prepare(const ExportKind& kind, std::optional<platform::FileIdentity> source);
+
+    // Makes fragment `number` under way, under its working name output<N>.txt or none yet.
+    void begin(std::int32_t number);
+
+    // The writer of the fragment under way.
+    TextWriter& fragment() noexcept { return *m_active; }
+
+    // Finishes the fragment under way under `finalName` (in the run's encoding), or where that
+    // cannot be, under its working name.
+    StoredFragment commit(const std::string& finalName, TextEncoding encoding);
+
+    // As commit(), as a document begins after the fragment: fragment 1 without a line then goes.
+    StoredFragment commitBeforeDocument(const std::string& finalName, TextEncoding encoding);
+
+    // A line longer than the read buffer, written from `lineStart` on, turned out to begin the
+    // next fragment: makes fragment `nextNumber`, moves the line there, and finishes the one
+    // before (commitBeforeDocument). Whatever stops the move, each file keeps only its own
+    // fragment's leading bytes.
+    StoredFragment moveLineOn(
+        std::uint64_t lineStart, std::int32_t nextNumber, const std::string& finalName, TextEncoding encoding);
+
+    // A stop: the fragment under way keeps what was written of it (less a long line from
+    // `lineStart` on, which was the next one's) under its working name.
+    void stop(std::optional<std::uint64_t> lineStart);
+
+    // After an error: a fragment made without a name gets its working name, so that what was
+    // written of it is not lost with its close.
+    void nameStoppedFragments() noexcept;
+
+private:
+    struct DueName {
+        const std::string& finalName;
+        std::optional<std::filesystem::path> nativeName;
+        std::optional<IoError> failure; // why it keeps its working name
+    };
+    struct OlderName {
+        bool removed;
+        int notRemoved; // the code of a removal that failed, or 0
+    };
+
+    void create(TextWriter& into);
+    void createNamed(TextWriter& into);
+    bool isOlderWorkingName();
+    OlderName removeOlderWorkingName(const std::string& name);
+    DueName flushAndNameDue(TextWriter& writer, const std::string& finalName, TextEncoding encoding);
+    StoredFragment finish(TextWriter& writer, const std::string& finalName, TextEncoding encoding,
+        const std::string& workingName, std::int32_t number);
+    StoredFragment finishBeforeDocument(TextWriter& writer, const std::string& finalName, TextEncoding encoding,
+        const std::string& workingName, std::int32_t number);
+    StoredFragment removeEmptyFirst(TextWriter& writer, const std::string& workingName);
+    // The name due goes into what comes back, so it is taken by value.
+    StoredFragment finishNamed(TextWriter& writer, DueName due, TextEncoding encoding,
+        const std::string& workingName, std::int32_t number);
+    StoredFragment finishUnnamed(TextWriter& writer, DueName due, TextEncoding encoding,
+        const std::string& workingName, std::int32_t number);
+    StoredFragment stored(DueName due, bool named, std::optional<IoError> failure, TextEncoding encoding,
+        const std::string& workingName, std::int32_t number);
+    void giveWorkingName(const platform::NativeFile& file, const std::string& workingName, std::int32_t number);
+    void cutBackLine(
+        TextWriter& writer, std::uint64_t lineStart, const std::string& workingName, std::int32_t number, const IoError* cause);
+
+    // Declared first, so that it is let go of last, after every fragment's file.
+    const platform::DirectoryLock m_lock;
+    const platform::Directory& m_directory; // where the fragments go
+    const std::filesystem::path& m_sourceName;
+    std::optional<platform::FileIdentity> m_source;
+    const ExportKind* m_kind = nullptr;
+    TextWriter m_fragment;
+    // A second writer, made when a line longer than the read buffer turns out to begin the next
+    // fragment: both files are open while the line moves.
+    std::optional<TextWriter> m_spare;
+    TextWriter* m_active = &m_fragment; // the one that writes the current fragment
+    std::int32_t m_number = 0;
+    std::string m_workingName;
+    // Where the system has them, fragments are written without a name and linked once complete:
+    // one change of the directory each instead of three.
+    enum class Unnamed { unknown, used, unavailable } m_unnamedFiles = Unnamed::unknown;
+    // The numbers of the working names that stood in the directory at the start, read once:
+    // only for those does fresh creation have anything to remove.
+    std::vector<std::int32_t> m_olderWorkingNames;
+    std::size_t m_olderAt = 0;
+};
+
+} // namespace splitter
