@@ -58,7 +58,8 @@ struct StopRequested {};
 
 class SplitRun {
 public:
-    SplitRun(const std::filesystem::path& source, const platform::Directory& directory, const SplitOptions& options)
+    SplitRun(const std::filesystem::path& source, const platform::Directory& directory,
+        const SplitOptions& options)
         : m_sourceName(source)
         , m_directory(directory)
         , m_options(options)

@@ -84,7 +84,7 @@ TEST(Error, ARunsErrorsNameTheirFile)
         writeFile("output2.txt", "read-only");
         std::filesystem::permissions("output2.txt", std::filesystem::perms::owner_read);
         try {
-            splitRun(c.source, splitter::testing::here(), SplitOptions{});
+            splitRun(c.source, testing::here(), SplitOptions{});
             ADD_FAILURE() << "the run did not stop";
         } catch (const Error& error) {
             const auto* ioError = dynamic_cast<const IoError*>(&error);
@@ -105,7 +105,7 @@ TEST(Error, AFailedRenameCarriesItsCode)
     std::vector<int> codes;
     SplitOptions options;
     options.notice = [&](const RenameFailure& failure) { codes.push_back(failure.code); };
-    splitRun("export.txt", splitter::testing::here(), options);
+    splitRun("export.txt", testing::here(), options);
     EXPECT_EQ(codes, std::vector<int>{ioerror::alreadyExists});
 }
 

@@ -178,6 +178,7 @@ using testing::readFile;
 using testing::readWholeLine;
 using testing::RunRecord;
 using testing::sanitized;
+using testing::here;
 using testing::ScratchDir;
 using testing::Snapshot;
 using testing::sourceMarker;
@@ -276,7 +277,7 @@ std::optional<IoError> runAndCatch(const fs::path& source, const platform::Direc
 
 std::optional<IoError> runAndCatch(const fs::path& source, RunRecord& record, std::optional<SplitSummary>& summary)
 {
-    return runAndCatch(source, splitter::testing::here(), record, summary);
+    return runAndCatch(source, here(), record, summary);
 }
 
 // --- Full disk ---------------------------------------------------------------------------
@@ -610,7 +611,7 @@ TEST(SplitRun, SourceThatShrinksDuringTheRunGivesItsLeadingLines)
             fs::resize_file("export.txt", 100);
         }
     };
-    const SplitSummary summary = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = observer});
+    const SplitSummary summary = splitRun("export.txt", here(), {.notice = record.notice(), .observer = observer});
     EXPECT_EQ(summary.fragments, static_cast<std::int32_t>(record.fragments.size()));
     EXPECT_EQ(testing::checkLeadingLines(joinedFragments(record), source), "");
     EXPECT_LT(summary.fragments, 6001);
@@ -631,7 +632,7 @@ TEST(SplitRun, SourceThatGrowsDuringTheRunIsSplitToItsNewEnd)
             std::ofstream("export.txt", std::ios::binary | std::ios::app) << appended;
         }
     };
-    const SplitSummary summary = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = observer});
+    const SplitSummary summary = splitRun("export.txt", here(), {.notice = record.notice(), .observer = observer});
     EXPECT_EQ(testing::checkFinishedRun(source + appended, before, record, summary), "");
 }
 
@@ -697,7 +698,7 @@ TEST_P(LinkedWorkingName, LeavesTheFileOutsideUntouched)
     std::optional<IoError> error;
     std::optional<SplitSummary> summary;
     try {
-        summary = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = observer});
+        summary = splitRun("export.txt", here(), {.notice = record.notice(), .observer = observer});
     } catch (const IoError& caught) {
         error = caught;
     }
@@ -778,7 +779,7 @@ TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReache
         firstFinished = true;
     };
     try {
-        summary = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = observer});
+        summary = splitRun("export.txt", here(), {.notice = record.notice(), .observer = observer});
     } catch (const Refusal& error) {
         if (error.reason() != Refusal::Reason::fragmentReplaced) {
             throw;
@@ -827,7 +828,7 @@ std::ostream& operator<<(std::ostream& out, Ends ends)
 Ends splitAndTell(const fs::path& source, RunRecord& record, std::optional<SplitSummary>& summary, std::string& message)
 {
     try {
-        summary = splitRun(source, splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
+        summary = splitRun(source, here(), {.notice = record.notice(), .observer = record.observer()});
         return Ends::finished;
     } catch (const Refusal& error) {
         message = error.what();
@@ -1013,7 +1014,7 @@ TEST_P(CoUser, FileUnderAWorkingNameIsLeftAsItWasAndNoFragmentHasTwoNames)
     const std::optional<std::string> told = testing::runAsAnotherUser(runner, [] {
         RunRecord record;
         try {
-            splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
+            splitRun("export.txt", here(), {.notice = record.notice(), .observer = record.observer()});
             return std::string("finished");
         } catch (const Refusal& refusal) {
             return std::string(refusal.reason() == Refusal::Reason::notRemovable ? "not removable: " : "refused: ")
@@ -1130,7 +1131,7 @@ TEST(OlderKernel, FragmentsTakeTheirNamesThroughProc)
     const Hooked hooked({.beforeUnlink = {}, .afterUnlink = {}, .beforeNaming = {}, .refuseLinkingDescriptors = true});
     RunRecord record;
     const SplitSummary summary
-        = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
+        = splitRun("export.txt", here(), {.notice = record.notice(), .observer = record.observer()});
     EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "");
     EXPECT_EQ(raceHooks.refusedDescriptorLinks, 3);
 }
@@ -1264,7 +1265,7 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
     // each date-marker line moves on to its fragment from the one before.
     for (const std::size_t bufferSize : {std::size_t{0}, std::size_t{16}}) {
         const auto split = [&](RunRecord& record) {
-            return splitRun("export.txt", splitter::testing::here(),
+            return splitRun("export.txt", here(),
                 SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
         };
         const std::string small = std::string(bufferSize == 0 ? "" : ", read buffer 16")
@@ -1362,7 +1363,7 @@ TEST(DiskFullDuringTheMove, LeavesEachFileItsOwnLeadingBytesAndNamesAFileThatIsT
         titleMarker, "B" + sourceMarker, "last"});
     constexpr std::size_t bufferSize = 256;
     const auto split = [&](RunRecord& record) {
-        return splitRun("export.txt", splitter::testing::here(),
+        return splitRun("export.txt", here(),
             SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
     };
     int writes = 0;
@@ -1445,7 +1446,7 @@ TEST(FifoSource, WaitsForItsWriter)
     });
     RunRecord record;
     const SplitSummary summary
-        = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
+        = splitRun("export.txt", here(), {.notice = record.notice(), .observer = record.observer()});
     exporter.join();
     EXPECT_EQ(summary.fragments, 2);
     EXPECT_EQ(joinedFragments(record), source);
@@ -1469,7 +1470,7 @@ TEST(FreshCreation, NeverOpensWhatALinkUnderAWorkingNamePointsTo)
         return false;
     };
     RunRecord record;
-    splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
+    splitRun("export.txt", here(), {.notice = record.notice(), .observer = record.observer()});
     faultPlan = FaultPlan{};
     EXPECT_EQ(openedThrough, 0);
     EXPECT_EQ(readFile("../outside/victim.txt"), "not to be touched");
@@ -1532,7 +1533,7 @@ TEST(SplitRun, HundredMegabyteTitleLineSplitsWhole)
     const Snapshot before = testing::snapshot();
     RunRecord record;
     const SplitSummary summary
-        = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
+        = splitRun("export.txt", here(), {.notice = record.notice(), .observer = record.observer()});
     EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "");
     ASSERT_EQ(record.fragments.size(), 3U);
     EXPECT_EQ(record.fragments[1].name, platform::nativeFileName(expectedName));

@@ -29,6 +29,7 @@ using testing::cp1251;
 using testing::crlf;
 using testing::dateMarker;
 using testing::RunRecord;
+using testing::here;
 using testing::ScratchDir;
 using testing::Snapshot;
 using testing::sourceMarker;
@@ -261,7 +262,7 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
     // each date-marker line moves on to its fragment from the one before, read back from disk.
     for (const std::size_t bufferSize : {std::size_t{0}, std::size_t{16}}) {
         const auto split = [&](RunRecord& record) {
-            return splitRun("export.txt", splitter::testing::here(),
+            return splitRun("export.txt", here(),
                 SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
         };
         const std::string small = bufferSize == 0 ? "" : ", read buffer 16";

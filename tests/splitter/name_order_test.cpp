@@ -112,7 +112,7 @@ namespace {
         }
         testing::writeFile("notes.doc", "not listed");
         std::vector<std::string> listed;
-        for (const std::filesystem::path& name : platform::listTextFiles(splitter::testing::here())) {
+        for (const std::filesystem::path& name : platform::listTextFiles(testing::here())) {
             const std::u8string utf8 = name.u8string();
             listed.emplace_back(utf8.begin(), utf8.end());
         }

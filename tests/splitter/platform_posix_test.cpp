@@ -28,6 +28,7 @@ namespace {
 
 using testing::cp1251;
 using testing::readFile;
+using testing::here;
 using testing::ScratchDir;
 using testing::writeFile;
 
@@ -52,8 +53,8 @@ TEST(Platform, ReadOnlyFileCanBeNeitherRecreatedNorErasedEvenByRoot)
     ScratchDir dir;
     writeFile("ro.txt", "keep me");
     makeReadOnly("ro.txt");
-    EXPECT_EQ(errorCodeOf([] { createForWriting(splitter::testing::here(), "ro.txt"); }), 5);
-    EXPECT_EQ(errorCodeOf([] { erase(splitter::testing::here(), "ro.txt"); }), 5);
+    EXPECT_EQ(errorCodeOf([] { createForWriting(here(), "ro.txt"); }), 5);
+    EXPECT_EQ(errorCodeOf([] { erase(here(), "ro.txt"); }), 5);
     EXPECT_EQ(readFile("ro.txt"), "keep me");
 }
 
@@ -62,11 +63,11 @@ TEST(Platform, CreateForWritingNeverFollowsALink)
     ScratchDir dir;
     writeFile("elsewhere.txt", "keep me");
     std::filesystem::create_symlink("elsewhere.txt", "output1.txt");
-    EXPECT_NE(errorCodeOf([] { createForWriting(splitter::testing::here(), "output1.txt"); }), 0);
+    EXPECT_NE(errorCodeOf([] { createForWriting(here(), "output1.txt"); }), 0);
     EXPECT_EQ(readFile("elsewhere.txt"), "keep me");
 
     // Erasing a link removes the link, never its target.
-    erase(splitter::testing::here(), "output1.txt");
+    erase(here(), "output1.txt");
     EXPECT_FALSE(std::filesystem::is_symlink("output1.txt"));
     EXPECT_EQ(readFile("elsewhere.txt"), "keep me");
 }
@@ -80,12 +81,12 @@ TEST(Platform, ErrorsCarryTheTargetSystemsCodes)
     EXPECT_EQ(errorCodeOf([] { openForReading("missing.txt"); }), 2);
     EXPECT_EQ(errorCodeOf([] { openForReading("a.txt/x"); }), 3);
     EXPECT_EQ(errorCodeOf([] { openForReading("dir.txt"); }), 5);
-    EXPECT_EQ(errorCodeOf([] { createForWriting(splitter::testing::here(), "dir.txt"); }), 5);
-    EXPECT_EQ(errorCodeOf([] { erase(splitter::testing::here(), "missing.txt"); }), 2);
-    EXPECT_EQ(errorCodeOf([] { erase(splitter::testing::here(), "dir.txt"); }), 5);
-    EXPECT_EQ(errorCodeOf([] { renameNoReplace(splitter::testing::here(), "a.txt", "b.txt"); }), 183);
-    EXPECT_EQ(errorCodeOf([] { renameNoReplace(splitter::testing::here(), "a.txt", "dir.txt"); }), 183);
-    EXPECT_EQ(errorCodeOf([] { renameNoReplace(splitter::testing::here(), "missing.txt", "c.txt"); }), 2);
+    EXPECT_EQ(errorCodeOf([] { createForWriting(here(), "dir.txt"); }), 5);
+    EXPECT_EQ(errorCodeOf([] { erase(here(), "missing.txt"); }), 2);
+    EXPECT_EQ(errorCodeOf([] { erase(here(), "dir.txt"); }), 5);
+    EXPECT_EQ(errorCodeOf([] { renameNoReplace(here(), "a.txt", "b.txt"); }), 183);
+    EXPECT_EQ(errorCodeOf([] { renameNoReplace(here(), "a.txt", "dir.txt"); }), 183);
+    EXPECT_EQ(errorCodeOf([] { renameNoReplace(here(), "missing.txt", "c.txt"); }), 2);
     EXPECT_EQ(readFile("b.txt"), "b");
 }
 
@@ -108,8 +109,8 @@ TEST(Platform, ErrorsNameTheFileAndTheOperationWhereTheCallFailed)
     std::vector<Case> cases = {
         {"a missing source", [] { openForReading("missing.txt"); }, 2, FileOperation::open, "missing.txt"},
         {"a directory as source", [] { openForReading("."); }, 5, FileOperation::open, "."},
-        {"a read-only fragment", [] { createForWriting(splitter::testing::here(), "ro.txt"); }, 5, FileOperation::create, "ro.txt"},
-        {"a full device", [] { createForWriting(splitter::testing::here(), "/dev/full").write("x", 1); }, 112, FileOperation::write,
+        {"a read-only fragment", [] { createForWriting(here(), "ro.txt"); }, 5, FileOperation::create, "ro.txt"},
+        {"a full device", [] { createForWriting(here(), "/dev/full").write("x", 1); }, 112, FileOperation::write,
             "/dev/full"},
         {"a closed file read", [] {
              NativeFile file = openForReading("a.txt");
@@ -122,14 +123,14 @@ TEST(Platform, ErrorsNameTheFileAndTheOperationWhereTheCallFailed)
              file.close();
              file.close();
          }, 103, FileOperation::close, "a.txt"},
-        {"a rename over a taken name", [] { renameNoReplace(splitter::testing::here(), "ro.txt", "a.txt"); }, 183, FileOperation::none, ""},
+        {"a rename over a taken name", [] { renameNoReplace(here(), "ro.txt", "a.txt"); }, 183, FileOperation::none, ""},
     };
     if (unnamedFilesAvailable()) {
         cases.push_back({"a file without a name, linked over a taken name", [] {
                              bool unsupported = false;
-                             std::optional<NativeFile> file = createUnnamed(splitter::testing::here(), "output1.txt", unsupported);
+                             std::optional<NativeFile> file = createUnnamed(here(), "output1.txt", unsupported);
                              ASSERT_TRUE(file.has_value());
-                             linkUnnamed(splitter::testing::here(), *file, "a.txt");
+                             linkUnnamed(here(), *file, "a.txt");
                          }, 183, FileOperation::create, "a.txt"});
     }
     for (const Case& c : cases) {
@@ -194,7 +195,7 @@ TEST(Platform, RenameMovesTheFile)
 {
     ScratchDir dir;
     writeFile("a.txt", "a");
-    renameNoReplace(splitter::testing::here(), "a.txt", "c.txt");
+    renameNoReplace(here(), "a.txt", "c.txt");
     EXPECT_FALSE(std::filesystem::exists("a.txt"));
     EXPECT_EQ(readFile("c.txt"), "a");
 }
@@ -206,11 +207,11 @@ TEST(Platform, IdentityTellsTwoNamesOfOneFileFromTwoFiles)
     writeFile("b.txt", "b");
     std::filesystem::create_symlink("a.txt", "link.txt");
     std::filesystem::create_hard_link("a.txt", "hard.txt");
-    EXPECT_EQ(identityOf(splitter::testing::here(), "a.txt"), identityOf(splitter::testing::here(), "link.txt"));
-    EXPECT_EQ(identityOf(splitter::testing::here(), "a.txt"), identityOf(splitter::testing::here(), "hard.txt"));
-    EXPECT_NE(identityOf(splitter::testing::here(), "a.txt"), identityOf(splitter::testing::here(), "b.txt"));
-    EXPECT_EQ(identityOf(splitter::testing::here(), "missing.txt"), std::nullopt);
-    EXPECT_EQ(openForReading("link.txt").identity(), identityOf(splitter::testing::here(), "a.txt"));
+    EXPECT_EQ(identityOf(here(), "a.txt"), identityOf(here(), "link.txt"));
+    EXPECT_EQ(identityOf(here(), "a.txt"), identityOf(here(), "hard.txt"));
+    EXPECT_NE(identityOf(here(), "a.txt"), identityOf(here(), "b.txt"));
+    EXPECT_EQ(identityOf(here(), "missing.txt"), std::nullopt);
+    EXPECT_EQ(openForReading("link.txt").identity(), identityOf(here(), "a.txt"));
 }
 
 TEST(NativeFileName, DecodesWindows1251ToUtf8)
@@ -232,7 +233,7 @@ TEST(NativeFileName, CutsLongCyrillicNamesToTheFileSystemsLimitAtACharacterBound
         EXPECT_GT(name.size(), 252U);
         ScratchDir dir;
         writeFile("a.txt", "a");
-        renameNoReplace(splitter::testing::here(), "a.txt", name);
+        renameNoReplace(here(), "a.txt", name);
         EXPECT_EQ(readFile(name), "a");
     }
 }
@@ -269,21 +270,21 @@ TEST(RenameOpenFile, NamesWhatIsHeldAndLeavesAnotherFileUnderTheOldName)
 {
     ScratchDir dir;
     writeFile("taken.txt", "older");
-    std::optional<NativeFile> file = createNew(splitter::testing::here(), "output1.txt");
+    std::optional<NativeFile> file = createNew(here(), "output1.txt");
     ASSERT_TRUE(file.has_value());
     file->write("fragment", 8);
     const FileIdentity written = file->identity().value();
-    EXPECT_EQ(errorCodeOf([&] { nameOpenFile(splitter::testing::here(), *file, "taken.txt"); }), renamesByDescriptor ? 183 : 0);
+    EXPECT_EQ(errorCodeOf([&] { nameOpenFile(here(), *file, "taken.txt"); }), renamesByDescriptor ? 183 : 0);
     std::filesystem::create_hard_link("output1.txt", "second-name.txt");
     writeFile("other.tmp", "another program's file");
     std::filesystem::rename("other.tmp", "output1.txt");
-    const bool named = nameOpenFile(splitter::testing::here(), *file, "final.txt");
+    const bool named = nameOpenFile(here(), *file, "final.txt");
     EXPECT_EQ(named, renamesByDescriptor);
     if (!renamesByDescriptor) {
         GTEST_SKIP() << "this build renames by name, after closing";
     }
     file->close();
-    completeRename(splitter::testing::here(), written, "output1.txt", "final.txt");
+    completeRename(here(), written, "output1.txt", "final.txt");
     EXPECT_EQ(readFile("final.txt"), "fragment");
     EXPECT_EQ(readFile("output1.txt"), "another program's file");
     EXPECT_EQ(readFile("taken.txt"), "older");
@@ -294,21 +295,21 @@ TEST(RenameOpenFile, KeepsTheNewNameOnlyOnceTheFileIsClosed)
 {
     for (const bool closeFailed : {false, true}) {
         ScratchDir dir;
-        std::optional<NativeFile> file = createNew(splitter::testing::here(), "output1.txt");
+        std::optional<NativeFile> file = createNew(here(), "output1.txt");
         ASSERT_TRUE(file.has_value());
         file->write("fragment", 8);
         const FileIdentity written = file->identity().value();
-        if (!nameOpenFile(splitter::testing::here(), *file, "final.txt")) {
+        if (!nameOpenFile(here(), *file, "final.txt")) {
             EXPECT_FALSE(renamesByDescriptor);
             GTEST_SKIP() << "this build renames by name, after closing";
         }
-        EXPECT_EQ(identityOf(splitter::testing::here(), "output1.txt"), written);
-        EXPECT_EQ(identityOf(splitter::testing::here(), "final.txt"), written);
+        EXPECT_EQ(identityOf(here(), "output1.txt"), written);
+        EXPECT_EQ(identityOf(here(), "final.txt"), written);
         file->close();
         if (closeFailed) {
-            undoRename(splitter::testing::here(), written, "output1.txt", "final.txt");
+            undoRename(here(), written, "output1.txt", "final.txt");
         } else {
-            completeRename(splitter::testing::here(), written, "output1.txt", "final.txt");
+            completeRename(here(), written, "output1.txt", "final.txt");
         }
         EXPECT_EQ(std::filesystem::exists("output1.txt"), closeFailed);
         EXPECT_EQ(std::filesystem::exists("final.txt"), !closeFailed);
@@ -320,18 +321,18 @@ TEST(RenameOpenFile, KeepsTheNewNameOnlyOnceTheFileIsClosed)
 TEST(RenameOpenFile, UndoLeavesAnotherFileUnderTheNewName)
 {
     ScratchDir dir;
-    std::optional<NativeFile> file = createNew(splitter::testing::here(), "output1.txt");
+    std::optional<NativeFile> file = createNew(here(), "output1.txt");
     ASSERT_TRUE(file.has_value());
     const FileIdentity written = file->identity().value();
-    if (!nameOpenFile(splitter::testing::here(), *file, "final.txt")) {
+    if (!nameOpenFile(here(), *file, "final.txt")) {
         GTEST_SKIP() << "this build renames by name, after closing";
     }
     writeFile("other.tmp", "another program's file");
     std::filesystem::rename("other.tmp", "final.txt");
     file->close();
-    undoRename(splitter::testing::here(), written, "output1.txt", "final.txt");
+    undoRename(here(), written, "output1.txt", "final.txt");
     EXPECT_EQ(readFile("final.txt"), "another program's file");
-    EXPECT_EQ(identityOf(splitter::testing::here(), "output1.txt"), written);
+    EXPECT_EQ(identityOf(here(), "output1.txt"), written);
 }
 
 // The lock is flock on the directory, which holds between processes as between two opens
@@ -344,7 +345,7 @@ TEST(DirectoryLock, KeepsAnotherProcessOut)
         if (child == 0) {
             int status = 0;
             try {
-                const DirectoryLock lock(splitter::testing::here());
+                const DirectoryLock lock{here()};
                 status = lock.held() ? 0 : 2;
             } catch (const Refusal& refusal) {
                 status = refusal.reason() == Refusal::Reason::directoryBusy ? 1 : 3;
@@ -358,7 +359,7 @@ TEST(DirectoryLock, KeepsAnotherProcessOut)
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     {
-        const DirectoryLock lock(splitter::testing::here());
+        const DirectoryLock lock{here()};
         ASSERT_TRUE(lock.held());
         EXPECT_EQ(childTries(), 1);
     }
@@ -372,7 +373,7 @@ TEST(ListTextFiles, ListsEveryEntryEndingInTxtWhateverItsCase)
         writeFile(name, "");
     }
     std::filesystem::create_directory("dir.txt");
-    std::vector<std::filesystem::path> listed = listTextFiles(splitter::testing::here());
+    std::vector<std::filesystem::path> listed = listTextFiles(here());
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::filesystem::path>{".hidden.txt", ".txt", "B.TXT", "a.txt", "c.Txt", "dir.txt"}));
 }
