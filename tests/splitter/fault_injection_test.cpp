@@ -666,20 +666,20 @@ TEST_P(LinkedWorkingName, LeavesTheFileOutsideUntouched)
     writeFile("outside/victim.txt", "not to be touched");
     writeFile("outside/read-only.txt", "not to be touched either");
     fs::permissions("outside/read-only.txt", fs::perms::owner_read);
-    fs::create_directory("work");
+    const fs::path work = "work";
+    fs::create_directory(work);
     const Snapshot outside = testing::snapshot("outside");
-    const InDirectory inWork("work");
     // Fragment 4 finds its name free after two that had to be cleared first.
     const std::string source = crlf({"pre", dateLine, "second", dateLine, "third", dateLine, "fourth"});
-    writeFile("export.txt", source);
+    writeFile(work / "export.txt", source);
     const auto plant = [&] {
-        fs::create_symlink(linkCase.target, "output2.txt");
-        fs::create_symlink(linkCase.target, "output3.txt");
+        fs::create_symlink(linkCase.target, work / "output2.txt");
+        fs::create_symlink(linkCase.target, work / "output3.txt");
     };
     if (!linkCase.plantedDuringRun) {
         plant();
     }
-    Snapshot before = testing::snapshot();
+    Snapshot before = testing::snapshot(work);
     RunRecord record;
     const FragmentObserver observer = [&](const FinishedFragment& fragment) {
         record.observer()(fragment);
@@ -689,7 +689,7 @@ TEST_P(LinkedWorkingName, LeavesTheFileOutsideUntouched)
                 return; // the run read the directory at its start, before the links came
             }
             // From the run's point of view the links were there before it.
-            const Snapshot planted = testing::snapshot();
+            const Snapshot planted = testing::snapshot(work);
             for (const char* name : {"output2.txt", "output3.txt"}) {
                 before[name] = planted.at(name);
             }
@@ -698,20 +698,21 @@ TEST_P(LinkedWorkingName, LeavesTheFileOutsideUntouched)
     std::optional<IoError> error;
     std::optional<SplitSummary> summary;
     try {
-        summary = splitRun("export.txt", here(), {.notice = record.notice(), .observer = observer});
+        summary = splitRun(work / "export.txt", platform::Directory(work),
+            {.notice = record.notice(), .observer = observer});
     } catch (const IoError& caught) {
         error = caught;
     }
-    EXPECT_EQ(testing::snapshot("../outside"), outside);
+    EXPECT_EQ(testing::snapshot("outside"), outside);
     EXPECT_EQ(error.has_value(), unnamedFragments ? linkCase.stopsTheRunOfUnnamedFragments : linkCase.stopsTheRun)
         << (error ? error->what() : "finished");
     if (error) {
         EXPECT_STREQ(error->what(), "I/O error 1921"); // the link cannot be created through
     }
     if (summary) {
-        EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "");
+        EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary, work), "");
     } else {
-        EXPECT_EQ(testing::checkStoppedRun(source, before, record), "");
+        EXPECT_EQ(testing::checkStoppedRun(source, before, record, 0, 0, work), "");
     }
 }
 
