@@ -1003,19 +1003,23 @@ TEST_P(CoUser, FileUnderAWorkingNameIsLeftAsItWasAndNoFragmentHasTwoNames)
     }
     constexpr uid_t coUser = 65534; // nobody
     constexpr uid_t runner = 54321;
-    fs::create_directory("shared");
-    fs::permissions("shared", fs::perms::all | fs::perms::sticky_bit);
-    const InDirectory inShared("shared");
+    const fs::path shared = "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
     const std::string source = crlf({"pre", dateLine, titleMarker, "T" + sourceMarker, dateLine, "third"});
-    writeFile("export.txt", source);
+    writeFile(shared / "export.txt", source);
     const std::string theirs = "the other user's own bytes\r\n";
-    writeFile("output2.txt", theirs);
-    ASSERT_EQ(::chown("output2.txt", coUser, coUser), 0);
-    fs::permissions("output2.txt", GetParam().mode);
-    const std::optional<std::string> told = testing::runAsAnotherUser(runner, [] {
+    writeFile(shared / "output2.txt", theirs);
+    ASSERT_EQ(::chown("shared/output2.txt", coUser, coUser), 0);
+    fs::permissions(shared / "output2.txt", GetParam().mode);
+    // Opened before the user changes: the scratch directory above it lets only its owner in.
+    // The source is read through /proc from the same directory, since no path leads there.
+    const platform::Directory directory(shared);
+    const fs::path sourceThere = "/proc/self/fd/" + std::to_string(directory.nativeHandle()) + "/export.txt";
+    const std::optional<std::string> told = testing::runAsAnotherUser(runner, [&] {
         RunRecord record;
         try {
-            splitRun("export.txt", here(), {.notice = record.notice(), .observer = record.observer()});
+            splitRun(sourceThere, directory, {.notice = record.notice(), .observer = record.observer()});
             return std::string("finished");
         } catch (const Refusal& refusal) {
             return std::string(refusal.reason() == Refusal::Reason::notRemovable ? "not removable: " : "refused: ")
@@ -1029,20 +1033,20 @@ TEST_P(CoUser, FileUnderAWorkingNameIsLeftAsItWasAndNoFragmentHasTwoNames)
     }
     EXPECT_TRUE(told->starts_with("not removable: output2.txt belongs to another user")) << *told;
     struct stat status {};
-    ASSERT_EQ(::stat("output2.txt", &status), 0);
+    ASSERT_EQ(::stat("shared/output2.txt", &status), 0);
     EXPECT_EQ(status.st_uid, coUser);
     EXPECT_EQ(status.st_nlink, 1U);
-    fs::permissions("output2.txt", fs::perms::owner_read, fs::perm_options::add);
-    EXPECT_EQ(readFile("output2.txt"), theirs);
+    fs::permissions(shared / "output2.txt", fs::perms::owner_read, fs::perm_options::add);
+    EXPECT_EQ(readFile(shared / "output2.txt"), theirs);
     // Fragment 1 was finished under its final name before; nothing else stands there.
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) {
+    for (const auto& entry : fs::directory_iterator(shared)) {
         names.insert(entry.path().filename().string());
         ASSERT_EQ(::lstat(entry.path().c_str(), &status), 0);
         EXPECT_EQ(status.st_nlink, 1U) << entry.path().filename() << " has more than one name";
     }
     EXPECT_EQ(names, (std::set<std::string>{".txt", "export.txt", "output2.txt"}));
-    EXPECT_EQ(readFile(".txt"), "pre\r\n");
+    EXPECT_EQ(readFile(shared / ".txt"), "pre\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CoUser,
