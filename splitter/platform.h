@@ -181,8 +181,8 @@ NativeFile standardInput(const std::filesystem::path& name);
 // user's file in a sticky directory. `notRemoved` is the system's number for the caller's failed attempt to
 // remove what stands under the name, or 0: then nothing there is written into, and the open
 // only tells why it cannot be used.
-NativeFile createForWriting(const Directory& directory, const std::filesystem::path& name, const std::optional<FileIdentity>& keep = std::nullopt,
-    int notRemoved = 0);
+NativeFile createForWriting(const Directory& directory, const std::filesystem::path& name,
+    const std::optional<FileIdentity>& keep = std::nullopt, int notRemoved = 0);
 
 // Creates the file only when no entry of that name exists yet; the result is then an empty
 // disk file, which needs none of createForWriting's preparations, opened for reading too (so
@@ -197,7 +197,8 @@ void erase(const Directory& directory, const std::filesystem::path& name);
 // Renames a closed file; never replaces an existing entry (Cause::nameTaken when the target exists).
 // Whatever step fails, the file ends with one name, and nothing that somebody else put under
 // either name is removed.
-void renameNoReplace(const Directory& directory, const std::filesystem::path& from, const std::filesystem::path& to);
+void renameNoReplace(
+    const Directory& directory, const std::filesystem::path& from, const std::filesystem::path& to);
 
 // A rename of an open file in steps, so that a file whose close reports an error (as network
 // file systems report failed writes) never keeps the new name. nameOpenFile() gives the open

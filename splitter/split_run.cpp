@@ -25,7 +25,8 @@ struct StopRequested {};
 // fragments, and the store keeps the fragments' files. Progress and the stop are the run's own.
 class SplitRun {
 public:
-    SplitRun(const std::filesystem::path& source, const platform::Directory& directory, const SplitOptions& options)
+    SplitRun(const std::filesystem::path& source, const platform::Directory& directory,
+        const SplitOptions& options)
         : m_sourceName(source)
         , m_directory(directory)
         , m_options(options)

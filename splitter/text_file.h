@@ -186,7 +186,8 @@ public:
     // name it is to stand under should it stop incomplete; false when the system refuses.
     // Such a file stays open when a flush fails, for it is lost once closed: the caller names
     // it before it lets go of it.
-    bool createUnnamed(const platform::Directory& directory, const std::filesystem::path& name, bool& unsupported);
+    bool createUnnamed(
+        const platform::Directory& directory, const std::filesystem::path& name, bool& unsupported);
 
     // Writes every file from the next one created on in the kind of that export
     // (FragmentEncoder), beginning with a byte order mark where the export has one. The kind

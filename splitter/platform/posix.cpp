@@ -351,8 +351,8 @@ NativeFile openForReading(const std::filesystem::path& name)
     return std::move(opened.file);
 }
 
-NativeFile createForWriting(
-    const Directory& directory, const std::filesystem::path& name, const std::optional<FileIdentity>& keep, int notRemoved)
+NativeFile createForWriting(const Directory& directory, const std::filesystem::path& name,
+    const std::optional<FileIdentity>& keep, int notRemoved)
 {
     // No O_TRUNC here: a read-only file must survive, and root may open one for writing; and
     // what the file is must be known before it is emptied.
@@ -504,7 +504,8 @@ bool opensForReading(const Directory& directory, const std::filesystem::path& na
 // that retried it after its first answer got lost), so each failure is checked against where
 // the file stands now. The file is known by what its name leads to first, so that no undo can
 // remove a file that somebody else put under either name.
-void renameNoReplace(const Directory& directory, const std::filesystem::path& from, const std::filesystem::path& to)
+void renameNoReplace(
+    const Directory& directory, const std::filesystem::path& from, const std::filesystem::path& to)
 {
     const int at = descriptorOf(directory);
     struct stat st {};
@@ -558,7 +559,9 @@ int linkDescriptor(int fd, const Directory& directory, const std::filesystem::pa
         return errno;
     }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), descriptorOf(directory), to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    return ::linkat(AT_FDCWD, self.c_str(), descriptorOf(directory), to.c_str(), AT_SYMLINK_FOLLOW) == 0
+        ? 0
+        : errno;
 }
 
 } // namespace
@@ -692,8 +695,8 @@ void forEachEntry(const Directory& directory, const std::function<void(std::stri
     }
 }
 
-void completeRename(
-    const Directory& directory, const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to)
+void completeRename(const Directory& directory, const FileIdentity& file, const std::filesystem::path& from,
+    const std::filesystem::path& to)
 {
     try {
         removeNameOf(directory, from, file);

@@ -306,8 +306,8 @@ NativeFile openForReading(const std::filesystem::path& name)
 // The entry itself, not what a link points to; a directory is refused as openForReading refuses it.
 bool opensForReading(const Directory& directory, const std::filesystem::path& name)
 {
-    const HANDLE handle = ::CreateFileW(inside(directory, name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE handle = ::CreateFileW(inside(directory, name).c_str(), GENERIC_READ, FILE_SHARE_READ,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -334,8 +334,8 @@ namespace {
 
 // CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL refuses read-only, hidden and system files with
 // ERROR_ACCESS_DENIED, and empties any other file.
-NativeFile createForWriting(
-    const Directory& directory, const std::filesystem::path& name, const std::optional<FileIdentity>& keep, int notRemoved)
+NativeFile createForWriting(const Directory& directory, const std::filesystem::path& name,
+    const std::optional<FileIdentity>& keep, int notRemoved)
 {
     const std::filesystem::path path = inside(directory, name);
     // CREATE_ALWAYS empties the file in the same step that opens it, so what the name leads to
@@ -417,8 +417,8 @@ NativeFile standardInput(const std::filesystem::path& name)
 // current directory, so that the path leads to this directory for as long as it is held.
 Directory::Directory(const std::filesystem::path& name)
 {
-    const HANDLE handle = ::CreateFileW(name.c_str(), FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = ::CreateFileW(name.c_str(), FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         raiseLastError();
     }
@@ -449,8 +449,8 @@ Directory Directory::current()
 {
     Directory directory;
     directory.m_current = true;
-    const HANDLE handle = ::CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = ::CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
         directory.m_handle = NativeFile(handleValue(handle));
     }
@@ -478,8 +478,9 @@ std::optional<NativeFile> createNew(const Directory& directory, const std::files
 // system shows as its target (the host's links under Wine) is refused as a link (code 1921).
 void erase(const Directory& directory, const std::filesystem::path& name)
 {
-    const HANDLE handle = ::CreateFileW(inside(directory, name).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE handle = ::CreateFileW(inside(directory, name).c_str(), DELETE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         raiseLastError();
     }
@@ -497,7 +498,8 @@ void erase(const Directory& directory, const std::filesystem::path& name)
 // target.
 // A move that reports an error may have moved the file all the same (a share that retried it
 // after its first answer got lost): where the file now stands decides.
-void renameNoReplace(const Directory& directory, const std::filesystem::path& from, const std::filesystem::path& to)
+void renameNoReplace(
+    const Directory& directory, const std::filesystem::path& from, const std::filesystem::path& to)
 {
     const std::optional<FileIdentity> file = identityOf(directory, from);
     if (!::MoveFileW(inside(directory, from).c_str(), inside(directory, to).c_str())) {
@@ -604,8 +606,8 @@ void forEachEntry(const Directory& directory, const std::function<void(std::stri
 }
 
 // The file moved with its handle: the working name went with it.
-void completeRename(
-    const Directory& directory, const FileIdentity& file, const std::filesystem::path& from, const std::filesystem::path& to)
+void completeRename(const Directory& directory, const FileIdentity& file, const std::filesystem::path& from,
+    const std::filesystem::path& to)
 {
     (void)directory;
     (void)file;
@@ -681,8 +683,9 @@ DirectoryLock::DirectoryLock(const Directory& directory)
 // directories.
 std::optional<FileIdentity> identityOf(const Directory& directory, const std::filesystem::path& name)
 {
-    const HANDLE handle = ::CreateFileW(inside(directory, name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = ::CreateFileW(inside(directory, name).c_str(), 0,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         // What cannot be told (a device error) is not the same as no file.
         switch (::GetLastError()) {

@@ -88,7 +88,7 @@ TEST(Error, ARunsErrorsNameTheirFile)
         writeFile("output2.txt", "read-only");
         std::filesystem::permissions("output2.txt", std::filesystem::perms::owner_read);
         try {
-            splitRun(c.source, splitter::testing::here(), SplitOptions{});
+            splitRun(c.source, testing::here(), SplitOptions{});
             ADD_FAILURE() << "the run did not stop";
         } catch (const Error& error) {
             const auto* ioError = dynamic_cast<const IoError*>(&error);

@@ -20,6 +20,7 @@ namespace {
 
 using testing::filesIn;
 using testing::ReferenceKind;
+using testing::here;
 using testing::ScratchDir;
 using testing::writeFile;
 
@@ -251,7 +252,7 @@ TEST_P(EveryKind, GivesTheNamesOfTheWindows1251TwinAndFragmentsOfItsOwnKind)
     writeFile("export.txt", savedAs(utf8Lines(), kind));
     std::vector<std::string> notices;
     const SplitSummary summary
-        = splitRun("export.txt", splitter::testing::here(),
+        = splitRun("export.txt", here(),
             {.notice = [&](const RenameFailure& failure) { notices.emplace_back(failure.shownName); }});
     EXPECT_TRUE(notices.empty());
     EXPECT_EQ(summary.kind, kind) << describe(summary.kind);
@@ -284,7 +285,7 @@ protected:
     std::map<std::string, std::string> split(const std::string& source, SplitSummary* summary = nullptr)
     {
         writeFile("export.txt", source);
-        const SplitSummary result = splitRun("export.txt", splitter::testing::here(), SplitOptions{});
+        const SplitSummary result = splitRun("export.txt", here(), SplitOptions{});
         if (summary != nullptr) {
             *summary = result;
         }
@@ -336,9 +337,9 @@ TEST_F(SplitKinds, AUtf8TitleIsCutAt150CharactersAndTheNoticeNamesTheFileTried)
     for (const std::string& source : {utf8Source, testing::cp1251(utf8Source)}) {
         const ScratchDir own;
         writeFile("export.txt", source);
-        splitRun("export.txt", splitter::testing::here(), SplitOptions{});
+        splitRun("export.txt", here(), SplitOptions{});
         std::vector<std::string> shown;
-        splitRun("export.txt", splitter::testing::here(), {.notice = [&](const RenameFailure& failure) {
+        splitRun("export.txt", here(), {.notice = [&](const RenameFailure& failure) {
             shown.emplace_back(failure.shownName);
             EXPECT_EQ(toUtf8(failure.finalName, source == utf8Source ? TextEncoding::utf8 : TextEncoding::windows1251),
                 title);

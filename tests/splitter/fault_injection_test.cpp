@@ -179,6 +179,7 @@ using testing::readFile;
 using testing::readWholeLine;
 using testing::RunRecord;
 using testing::sanitized;
+using testing::here;
 using testing::ScratchDir;
 using testing::Snapshot;
 using testing::sourceMarker;
@@ -277,7 +278,7 @@ std::optional<IoError> runAndCatch(const fs::path& source, const platform::Direc
 
 std::optional<IoError> runAndCatch(const fs::path& source, RunRecord& record, std::optional<SplitSummary>& summary)
 {
-    return runAndCatch(source, splitter::testing::here(), record, summary);
+    return runAndCatch(source, here(), record, summary);
 }
 
 // --- Full disk ---------------------------------------------------------------------------
@@ -611,7 +612,7 @@ TEST(SplitRun, SourceThatShrinksDuringTheRunGivesItsLeadingLines)
             fs::resize_file("export.txt", 100);
         }
     };
-    const SplitSummary summary = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = observer});
+    const SplitSummary summary = splitRun("export.txt", here(), {.notice = record.notice(), .observer = observer});
     EXPECT_EQ(summary.fragments, static_cast<std::int32_t>(record.fragments.size()));
     EXPECT_EQ(testing::checkLeadingLines(joinedFragments(record), source), "");
     EXPECT_LT(summary.fragments, 6001);
@@ -632,7 +633,7 @@ TEST(SplitRun, SourceThatGrowsDuringTheRunIsSplitToItsNewEnd)
             std::ofstream("export.txt", std::ios::binary | std::ios::app) << appended;
         }
     };
-    const SplitSummary summary = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = observer});
+    const SplitSummary summary = splitRun("export.txt", here(), {.notice = record.notice(), .observer = observer});
     EXPECT_EQ(testing::checkFinishedRun(source + appended, before, record, summary), "");
 }
 
@@ -666,20 +667,20 @@ TEST_P(LinkedWorkingName, LeavesTheFileOutsideUntouched)
     writeFile("outside/victim.txt", "not to be touched");
     writeFile("outside/read-only.txt", "not to be touched either");
     fs::permissions("outside/read-only.txt", fs::perms::owner_read);
-    fs::create_directory("work");
+    const fs::path work = "work";
+    fs::create_directory(work);
     const Snapshot outside = testing::snapshot("outside");
-    const InDirectory inWork("work");
     // Fragment 4 finds its name free after two that had to be cleared first.
     const std::string source = crlf({"pre", dateLine, "second", dateLine, "third", dateLine, "fourth"});
-    writeFile("export.txt", source);
+    writeFile(work / "export.txt", source);
     const auto plant = [&] {
-        fs::create_symlink(linkCase.target, "output2.txt");
-        fs::create_symlink(linkCase.target, "output3.txt");
+        fs::create_symlink(linkCase.target, work / "output2.txt");
+        fs::create_symlink(linkCase.target, work / "output3.txt");
     };
     if (!linkCase.plantedDuringRun) {
         plant();
     }
-    Snapshot before = testing::snapshot();
+    Snapshot before = testing::snapshot(work);
     RunRecord record;
     const FragmentObserver observer = [&](const FinishedFragment& fragment) {
         record.observer()(fragment);
@@ -689,7 +690,7 @@ TEST_P(LinkedWorkingName, LeavesTheFileOutsideUntouched)
                 return; // the run read the directory at its start, before the links came
             }
             // From the run's point of view the links were there before it.
-            const Snapshot planted = testing::snapshot();
+            const Snapshot planted = testing::snapshot(work);
             for (const char* name : {"output2.txt", "output3.txt"}) {
                 before[name] = planted.at(name);
             }
@@ -698,20 +699,21 @@ TEST_P(LinkedWorkingName, LeavesTheFileOutsideUntouched)
     std::optional<IoError> error;
     std::optional<SplitSummary> summary;
     try {
-        summary = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = observer});
+        summary = splitRun(work / "export.txt", platform::Directory(work),
+            {.notice = record.notice(), .observer = observer});
     } catch (const IoError& caught) {
         error = caught;
     }
-    EXPECT_EQ(testing::snapshot("../outside"), outside);
+    EXPECT_EQ(testing::snapshot("outside"), outside);
     EXPECT_EQ(error.has_value(), unnamedFragments ? linkCase.stopsTheRunOfUnnamedFragments : linkCase.stopsTheRun)
         << (error ? error->what() : "finished");
     if (error) {
         EXPECT_STREQ(error->what(), "Too many levels of symbolic links"); // the link cannot be created through
     }
     if (summary) {
-        EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "");
+        EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary, work), "");
     } else {
-        EXPECT_EQ(testing::checkStoppedRun(source, before, record), "");
+        EXPECT_EQ(testing::checkStoppedRun(source, before, record, 0, 0, work), "");
     }
 }
 
@@ -779,7 +781,7 @@ TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReache
         firstFinished = true;
     };
     try {
-        summary = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = observer});
+        summary = splitRun("export.txt", here(), {.notice = record.notice(), .observer = observer});
     } catch (const Refusal& error) {
         if (error.reason() != Refusal::Reason::fragmentReplaced) {
             throw;
@@ -828,7 +830,7 @@ std::ostream& operator<<(std::ostream& out, Ends ends)
 Ends splitAndTell(const fs::path& source, RunRecord& record, std::optional<SplitSummary>& summary, std::string& message)
 {
     try {
-        summary = splitRun(source, splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
+        summary = splitRun(source, here(), {.notice = record.notice(), .observer = record.observer()});
         return Ends::finished;
     } catch (const Refusal& error) {
         message = error.what();
@@ -1003,19 +1005,23 @@ TEST_P(CoUser, FileUnderAWorkingNameIsLeftAsItWasAndNoFragmentHasTwoNames)
     }
     constexpr uid_t coUser = 65534; // nobody
     constexpr uid_t runner = 54321;
-    fs::create_directory("shared");
-    fs::permissions("shared", fs::perms::all | fs::perms::sticky_bit);
-    const InDirectory inShared("shared");
+    const fs::path shared = "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
     const std::string source = crlf({"pre", dateLine, titleMarker, "T" + sourceMarker, dateLine, "third"});
-    writeFile("export.txt", source);
+    writeFile(shared / "export.txt", source);
     const std::string theirs = "the other user's own bytes\r\n";
-    writeFile("output2.txt", theirs);
-    ASSERT_EQ(::chown("output2.txt", coUser, coUser), 0);
-    fs::permissions("output2.txt", GetParam().mode);
-    const std::optional<std::string> told = testing::runAsAnotherUser(runner, [] {
+    writeFile(shared / "output2.txt", theirs);
+    ASSERT_EQ(::chown("shared/output2.txt", coUser, coUser), 0);
+    fs::permissions(shared / "output2.txt", GetParam().mode);
+    // Opened before the user changes: the scratch directory above it lets only its owner in.
+    // The source is read through /proc from the same directory, since no path leads there.
+    const platform::Directory directory(shared);
+    const fs::path sourceThere = "/proc/self/fd/" + std::to_string(directory.nativeHandle()) + "/export.txt";
+    const std::optional<std::string> told = testing::runAsAnotherUser(runner, [&] {
         RunRecord record;
         try {
-            splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
+            splitRun(sourceThere, directory, {.notice = record.notice(), .observer = record.observer()});
             return std::string("finished");
         } catch (const Refusal& refusal) {
             return std::string(refusal.reason() == Refusal::Reason::notRemovable ? "not removable: " : "refused: ")
@@ -1029,20 +1035,20 @@ TEST_P(CoUser, FileUnderAWorkingNameIsLeftAsItWasAndNoFragmentHasTwoNames)
     }
     EXPECT_TRUE(told->starts_with("not removable: output2.txt belongs to another user")) << *told;
     struct stat status {};
-    ASSERT_EQ(::stat("output2.txt", &status), 0);
+    ASSERT_EQ(::stat("shared/output2.txt", &status), 0);
     EXPECT_EQ(status.st_uid, coUser);
     EXPECT_EQ(status.st_nlink, 1U);
-    fs::permissions("output2.txt", fs::perms::owner_read, fs::perm_options::add);
-    EXPECT_EQ(readFile("output2.txt"), theirs);
+    fs::permissions(shared / "output2.txt", fs::perms::owner_read, fs::perm_options::add);
+    EXPECT_EQ(readFile(shared / "output2.txt"), theirs);
     // Fragment 1 was finished under its final name before; nothing else stands there.
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) {
+    for (const auto& entry : fs::directory_iterator(shared)) {
         names.insert(entry.path().filename().string());
         ASSERT_EQ(::lstat(entry.path().c_str(), &status), 0);
         EXPECT_EQ(status.st_nlink, 1U) << entry.path().filename() << " has more than one name";
     }
     EXPECT_EQ(names, (std::set<std::string>{".txt", "export.txt", "output2.txt"}));
-    EXPECT_EQ(readFile(".txt"), "pre\r\n");
+    EXPECT_EQ(readFile(shared / ".txt"), "pre\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CoUser,
@@ -1132,7 +1138,7 @@ TEST(OlderKernel, FragmentsTakeTheirNamesThroughProc)
     const Hooked hooked({.beforeUnlink = {}, .afterUnlink = {}, .beforeNaming = {}, .refuseLinkingDescriptors = true});
     RunRecord record;
     const SplitSummary summary
-        = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
+        = splitRun("export.txt", here(), {.notice = record.notice(), .observer = record.observer()});
     EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "");
     EXPECT_EQ(raceHooks.refusedDescriptorLinks, 3);
 }
@@ -1283,7 +1289,7 @@ TEST(DiskFullDuringTheMove, LeavesEachFileItsOwnLeadingBytesAndNamesAFileThatIsT
         titleMarker, "B" + sourceMarker, "last"});
     constexpr std::size_t bufferSize = 256;
     const auto split = [&](RunRecord& record) {
-        return splitRun("export.txt", splitter::testing::here(),
+        return splitRun("export.txt", here(),
             SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
     };
     int writes = 0;
@@ -1418,7 +1424,7 @@ TEST(FifoSource, WaitsForItsWriter)
     });
     RunRecord record;
     const SplitSummary summary
-        = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
+        = splitRun("export.txt", here(), {.notice = record.notice(), .observer = record.observer()});
     exporter.join();
     EXPECT_EQ(summary.fragments, 2);
     EXPECT_EQ(joinedFragments(record), source);
@@ -1442,7 +1448,7 @@ TEST(FreshCreation, NeverOpensWhatALinkUnderAWorkingNamePointsTo)
         return false;
     };
     RunRecord record;
-    splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
+    splitRun("export.txt", here(), {.notice = record.notice(), .observer = record.observer()});
     faultPlan = FaultPlan{};
     EXPECT_EQ(openedThrough, 0);
     EXPECT_EQ(readFile("../outside/victim.txt"), "not to be touched");
@@ -1506,7 +1512,7 @@ TEST(SplitRun, HundredMegabyteTitleLineSplitsWhole)
     const Snapshot before = testing::snapshot();
     RunRecord record;
     const SplitSummary summary
-        = splitRun("export.txt", splitter::testing::here(), {.notice = record.notice(), .observer = record.observer()});
+        = splitRun("export.txt", here(), {.notice = record.notice(), .observer = record.observer()});
     EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "");
     ASSERT_EQ(record.fragments.size(), 3U);
     EXPECT_EQ(record.fragments[1].name, platform::nativeFileName(expectedName));

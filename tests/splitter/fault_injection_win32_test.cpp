@@ -26,6 +26,10 @@ namespace {
 using testing::cp1251;
 using testing::crlf;
 using testing::dateMarker;
+using testing::RunRecord;
+using testing::here;
+using testing::ScratchDir;
+using testing::Snapshot;
 using testing::sourceMarker;
 using testing::titleMarker;
 

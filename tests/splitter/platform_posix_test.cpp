@@ -30,6 +30,7 @@ namespace {
 
 using testing::cp1251;
 using testing::readFile;
+using testing::here;
 using testing::ScratchDir;
 using testing::writeFile;
 
@@ -114,7 +115,7 @@ TEST(Platform, CreateForWritingNeverFollowsALink)
     EXPECT_EQ(readFile("elsewhere.txt"), "keep me");
 
     // Erasing a link removes the link, never its target.
-    erase(splitter::testing::here(), "output1.txt");
+    erase(here(), "output1.txt");
     EXPECT_FALSE(std::filesystem::is_symlink("output1.txt"));
     EXPECT_EQ(readFile("elsewhere.txt"), "keep me");
 }
@@ -240,7 +241,7 @@ TEST(Platform, RenameMovesTheFile)
 {
     ScratchDir dir;
     writeFile("a.txt", "a");
-    renameNoReplace(splitter::testing::here(), "a.txt", "c.txt");
+    renameNoReplace(here(), "a.txt", "c.txt");
     EXPECT_FALSE(std::filesystem::exists("a.txt"));
     EXPECT_EQ(readFile("c.txt"), "a");
 }
@@ -252,11 +253,11 @@ TEST(Platform, IdentityTellsTwoNamesOfOneFileFromTwoFiles)
     writeFile("b.txt", "b");
     std::filesystem::create_symlink("a.txt", "link.txt");
     std::filesystem::create_hard_link("a.txt", "hard.txt");
-    EXPECT_EQ(identityOf(splitter::testing::here(), "a.txt"), identityOf(splitter::testing::here(), "link.txt"));
-    EXPECT_EQ(identityOf(splitter::testing::here(), "a.txt"), identityOf(splitter::testing::here(), "hard.txt"));
-    EXPECT_NE(identityOf(splitter::testing::here(), "a.txt"), identityOf(splitter::testing::here(), "b.txt"));
-    EXPECT_EQ(identityOf(splitter::testing::here(), "missing.txt"), std::nullopt);
-    EXPECT_EQ(openForReading("link.txt").identity(), identityOf(splitter::testing::here(), "a.txt"));
+    EXPECT_EQ(identityOf(here(), "a.txt"), identityOf(here(), "link.txt"));
+    EXPECT_EQ(identityOf(here(), "a.txt"), identityOf(here(), "hard.txt"));
+    EXPECT_NE(identityOf(here(), "a.txt"), identityOf(here(), "b.txt"));
+    EXPECT_EQ(identityOf(here(), "missing.txt"), std::nullopt);
+    EXPECT_EQ(openForReading("link.txt").identity(), identityOf(here(), "a.txt"));
 }
 
 TEST(NativeFileName, DecodesWindows1251ToUtf8)
@@ -278,7 +279,7 @@ TEST(NativeFileName, CutsLongCyrillicNamesToTheFileSystemsLimitAtACharacterBound
         EXPECT_GT(name.size(), 252U);
         ScratchDir dir;
         writeFile("a.txt", "a");
-        renameNoReplace(splitter::testing::here(), "a.txt", name);
+        renameNoReplace(here(), "a.txt", name);
         EXPECT_EQ(readFile(name), "a");
     }
 }
@@ -315,7 +316,7 @@ TEST(RenameOpenFile, NamesWhatIsHeldAndLeavesAnotherFileUnderTheOldName)
 {
     ScratchDir dir;
     writeFile("taken.txt", "older");
-    std::optional<NativeFile> file = createNew(splitter::testing::here(), "output1.txt");
+    std::optional<NativeFile> file = createNew(here(), "output1.txt");
     ASSERT_TRUE(file.has_value());
     file->write("fragment", 8);
     const FileIdentity written = file->identity().value();
@@ -323,13 +324,13 @@ TEST(RenameOpenFile, NamesWhatIsHeldAndLeavesAnotherFileUnderTheOldName)
     std::filesystem::create_hard_link("output1.txt", "second-name.txt");
     writeFile("other.tmp", "another program's file");
     std::filesystem::rename("other.tmp", "output1.txt");
-    const bool named = nameOpenFile(splitter::testing::here(), *file, "final.txt");
+    const bool named = nameOpenFile(here(), *file, "final.txt");
     EXPECT_EQ(named, renamesByDescriptor);
     if (!renamesByDescriptor) {
         GTEST_SKIP() << "this build renames by name, after closing";
     }
     file->close();
-    completeRename(splitter::testing::here(), written, "output1.txt", "final.txt");
+    completeRename(here(), written, "output1.txt", "final.txt");
     EXPECT_EQ(readFile("final.txt"), "fragment");
     EXPECT_EQ(readFile("output1.txt"), "another program's file");
     EXPECT_EQ(readFile("taken.txt"), "older");
@@ -340,21 +341,21 @@ TEST(RenameOpenFile, KeepsTheNewNameOnlyOnceTheFileIsClosed)
 {
     for (const bool closeFailed : {false, true}) {
         ScratchDir dir;
-        std::optional<NativeFile> file = createNew(splitter::testing::here(), "output1.txt");
+        std::optional<NativeFile> file = createNew(here(), "output1.txt");
         ASSERT_TRUE(file.has_value());
         file->write("fragment", 8);
         const FileIdentity written = file->identity().value();
-        if (!nameOpenFile(splitter::testing::here(), *file, "final.txt")) {
+        if (!nameOpenFile(here(), *file, "final.txt")) {
             EXPECT_FALSE(renamesByDescriptor);
             GTEST_SKIP() << "this build renames by name, after closing";
         }
-        EXPECT_EQ(identityOf(splitter::testing::here(), "output1.txt"), written);
-        EXPECT_EQ(identityOf(splitter::testing::here(), "final.txt"), written);
+        EXPECT_EQ(identityOf(here(), "output1.txt"), written);
+        EXPECT_EQ(identityOf(here(), "final.txt"), written);
         file->close();
         if (closeFailed) {
-            undoRename(splitter::testing::here(), written, "output1.txt", "final.txt");
+            undoRename(here(), written, "output1.txt", "final.txt");
         } else {
-            completeRename(splitter::testing::here(), written, "output1.txt", "final.txt");
+            completeRename(here(), written, "output1.txt", "final.txt");
         }
         EXPECT_EQ(std::filesystem::exists("output1.txt"), closeFailed);
         EXPECT_EQ(std::filesystem::exists("final.txt"), !closeFailed);
@@ -366,18 +367,18 @@ TEST(RenameOpenFile, KeepsTheNewNameOnlyOnceTheFileIsClosed)
 TEST(RenameOpenFile, UndoLeavesAnotherFileUnderTheNewName)
 {
     ScratchDir dir;
-    std::optional<NativeFile> file = createNew(splitter::testing::here(), "output1.txt");
+    std::optional<NativeFile> file = createNew(here(), "output1.txt");
     ASSERT_TRUE(file.has_value());
     const FileIdentity written = file->identity().value();
-    if (!nameOpenFile(splitter::testing::here(), *file, "final.txt")) {
+    if (!nameOpenFile(here(), *file, "final.txt")) {
         GTEST_SKIP() << "this build renames by name, after closing";
     }
     writeFile("other.tmp", "another program's file");
     std::filesystem::rename("other.tmp", "final.txt");
     file->close();
-    undoRename(splitter::testing::here(), written, "output1.txt", "final.txt");
+    undoRename(here(), written, "output1.txt", "final.txt");
     EXPECT_EQ(readFile("final.txt"), "another program's file");
-    EXPECT_EQ(identityOf(splitter::testing::here(), "output1.txt"), written);
+    EXPECT_EQ(identityOf(here(), "output1.txt"), written);
 }
 
 // The lock is flock on the directory, which holds between processes as between two opens
@@ -390,7 +391,7 @@ TEST(DirectoryLock, KeepsAnotherProcessOut)
         if (child == 0) {
             int status = 0;
             try {
-                const DirectoryLock lock(splitter::testing::here());
+                const DirectoryLock lock{here()};
                 status = lock.held() ? 0 : 2;
             } catch (const Refusal& refusal) {
                 status = refusal.reason() == Refusal::Reason::directoryBusy ? 1 : 3;
@@ -404,7 +405,7 @@ TEST(DirectoryLock, KeepsAnotherProcessOut)
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
     {
-        const DirectoryLock lock(splitter::testing::here());
+        const DirectoryLock lock{here()};
         ASSERT_TRUE(lock.held());
         EXPECT_EQ(childTries(), 1);
     }

@@ -31,6 +31,7 @@ using testing::crlf;
 using testing::dateMarker;
 using testing::filesIn;
 using testing::readFile;
+using testing::here;
 using testing::ScratchDir;
 using testing::sourceMarker;
 using testing::titleMarker;
@@ -104,7 +105,7 @@ Outcome splitExport()
 {
     Outcome run;
     run.failure = failureOf([&] {
-        splitRun("export.txt", splitter::testing::here(),
+        splitRun("export.txt", here(),
             {.notice = [&](const RenameFailure& failure) { run.notices.emplace_back(failure.finalName); }});
     });
     return run;
@@ -132,7 +133,7 @@ TEST_P(AttributeFixture, CreateForWritingRefusesTheFile)
 {
     writeFile("output2.txt", "keep me");
     setAttributes("output2.txt", GetParam().attributes);
-    const Failure failure = failureOf([] { createForWriting(splitter::testing::here(), "output2.txt"); });
+    const Failure failure = failureOf([] { createForWriting(here(), "output2.txt"); });
     if (GetParam().wineDiffers && testing::runningUnderWine()) {
         GTEST_SKIP() << "Wine empties a hidden or system file here";
     }
@@ -169,7 +170,7 @@ TEST(Platform, ReadOnlyFileCannotBeErased)
     ScratchDir dir;
     writeFile("ro.txt", "keep me");
     setAttributes("ro.txt", FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(failureOf([] { erase(splitter::testing::here(), "ro.txt"); }), accessDenied);
+    EXPECT_EQ(failureOf([] { erase(here(), "ro.txt"); }), accessDenied);
     setAttributes("ro.txt", FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(readFile("ro.txt"), "keep me");
 }
@@ -222,7 +223,7 @@ TEST(HeldWorkingName, ThatIsAHardLinkIsNotEmptied)
         const Holder reader("output1.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
         ASSERT_EQ(reader.error(), 0U);
         try {
-            splitRun("export.txt", splitter::testing::here(), {.notice = [](const RenameFailure&) {}});
+            splitRun("export.txt", here(), {.notice = [](const RenameFailure&) {}});
             ADD_FAILURE() << "the run went on through the hard link";
         } catch (const Refusal& error) {
             EXPECT_EQ(error.reason(), Refusal::Reason::linkedFile) << error.what();
@@ -254,7 +255,7 @@ TEST(Platform, OthersMayOnlyReadWhatTheRunHoldsOpen)
     ScratchDir dir;
     writeFile("source.txt", "s");
     const NativeFile source = openForReading("source.txt");
-    const NativeFile fragment = createForWriting(splitter::testing::here(), "fragment.txt");
+    const NativeFile fragment = createForWriting(here(), "fragment.txt");
     constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     EXPECT_EQ(Holder("source.txt", GENERIC_READ, shareAll).error(), 0U);
     EXPECT_EQ(Holder("source.txt", GENERIC_WRITE, shareAll).error(), 32U);
@@ -264,8 +265,8 @@ TEST(Platform, OthersMayOnlyReadWhatTheRunHoldsOpen)
     EXPECT_EQ(Holder("fragment.txt", GENERIC_READ, shareAll).error(), 0U);
     EXPECT_EQ(Holder("fragment.txt", GENERIC_WRITE, shareAll).error(), 32U);
     for (const char* name : {"source.txt", "fragment.txt"}) {
-        EXPECT_EQ(failureOf([&] { erase(splitter::testing::here(), name); }), sharingViolation) << name;
-        EXPECT_EQ(failureOf([&] { renameNoReplace(splitter::testing::here(), name, "moved.txt"); }), sharingViolation) << name;
+        EXPECT_EQ(failureOf([&] { erase(here(), name); }), sharingViolation) << name;
+        EXPECT_EQ(failureOf([&] { renameNoReplace(here(), name, "moved.txt"); }), sharingViolation) << name;
     }
 }
 
@@ -295,15 +296,15 @@ TEST(Platform, IdentityTellsTwoNamesOfOneFileFromTwoFiles)
     writeFile("a.txt", "a");
     writeFile("b.txt", "b");
     std::filesystem::create_hard_link("a.txt", "hard.txt");
-    EXPECT_EQ(identityOf(splitter::testing::here(), "a.txt"), identityOf(splitter::testing::here(), "hard.txt"));
-    EXPECT_EQ(identityOf(splitter::testing::here(), "A.TXT"), identityOf(splitter::testing::here(), "a.txt"));
-    EXPECT_NE(identityOf(splitter::testing::here(), "a.txt"), identityOf(splitter::testing::here(), "b.txt"));
-    EXPECT_EQ(identityOf(splitter::testing::here(), "missing.txt"), std::nullopt);
-    EXPECT_EQ(openForReading("hard.txt").identity(), identityOf(splitter::testing::here(), "a.txt"));
+    EXPECT_EQ(identityOf(here(), "a.txt"), identityOf(here(), "hard.txt"));
+    EXPECT_EQ(identityOf(here(), "A.TXT"), identityOf(here(), "a.txt"));
+    EXPECT_NE(identityOf(here(), "a.txt"), identityOf(here(), "b.txt"));
+    EXPECT_EQ(identityOf(here(), "missing.txt"), std::nullopt);
+    EXPECT_EQ(openForReading("hard.txt").identity(), identityOf(here(), "a.txt"));
     // Even a file that another holds without any sharing tells which it is.
     const Holder exclusive("b.txt", GENERIC_READ, 0);
     ASSERT_EQ(exclusive.error(), 0U);
-    EXPECT_NE(identityOf(splitter::testing::here(), "b.txt"), std::nullopt);
+    EXPECT_NE(identityOf(here(), "b.txt"), std::nullopt);
 }
 
 // The fragment moves with the handle the run holds, so that no other file can take its place
@@ -316,7 +317,7 @@ TEST(Platform, AnOpenFragmentIsRenamedByItsHandle)
         writeFile("taken.txt", "older");
         bool byHandle = false;
         {
-            std::optional<NativeFile> file = createNew(splitter::testing::here(), "output1.txt");
+            std::optional<NativeFile> file = createNew(here(), "output1.txt");
             ASSERT_TRUE(file.has_value());
             file->write("abc", 3);
             const FileIdentity written = file->identity().value();
@@ -324,9 +325,9 @@ TEST(Platform, AnOpenFragmentIsRenamedByItsHandle)
             byHandle = nameOpenFile(splitter::testing::here(), *file, "final.txt");
             file->close();
             if (byHandle && closeFailed) {
-                undoRename(splitter::testing::here(), written, "output1.txt", "final.txt");
+                undoRename(here(), written, "output1.txt", "final.txt");
             } else if (byHandle) {
-                completeRename(splitter::testing::here(), written, "output1.txt", "final.txt");
+                completeRename(here(), written, "output1.txt", "final.txt");
             }
         }
         if (!byHandle) {
@@ -345,19 +346,19 @@ TEST(DirectoryLock, IsAHiddenFileThatGoesWithTheRun)
 {
     ScratchDir dir;
     {
-        const DirectoryLock lock(splitter::testing::here());
+        const DirectoryLock lock{here()};
         ASSERT_TRUE(lock.held());
         const DWORD attributes = ::GetFileAttributesW(L"docsplitter.lock");
         ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
         EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0U);
-        EXPECT_EQ(testing::refusalOf([] { DirectoryLock(splitter::testing::here()); }), Refusal::Reason::directoryBusy);
+        EXPECT_EQ(testing::refusalOf([] { DirectoryLock{here()}; }), Refusal::Reason::directoryBusy);
     }
     EXPECT_EQ(::GetFileAttributesW(L"docsplitter.lock"), INVALID_FILE_ATTRIBUTES);
     writeFile("docsplitter.lock", "a user's file");
     {
-        const DirectoryLock lock(splitter::testing::here());
+        const DirectoryLock lock{here()};
         EXPECT_TRUE(lock.held());
-        EXPECT_EQ(testing::refusalOf([] { DirectoryLock(splitter::testing::here()); }), Refusal::Reason::directoryBusy);
+        EXPECT_EQ(testing::refusalOf([] { DirectoryLock{here()}; }), Refusal::Reason::directoryBusy);
     }
     EXPECT_EQ(readFile("docsplitter.lock"), "a user's file");
 }
@@ -370,7 +371,7 @@ TEST(DirectoryLock, ThatCannotBeTakenStopsTheRun)
     std::filesystem::create_directory("docsplitter.lock");
     writeFile("export.txt", crlf({"pre", dateLine, "x"}));
     try {
-        const DirectoryLock lock(splitter::testing::here());
+        const DirectoryLock lock{here()};
         ADD_FAILURE() << "a directory was taken for the lock";
     } catch (const Refusal& error) {
         EXPECT_EQ(error.reason(), Refusal::Reason::directoryNotLockable);
@@ -485,7 +486,7 @@ TEST(SplitRun, TitleWithCharactersAWindowsNameCannotHoldNamesItsFragment)
             writeFile(native, "someone else's file");
         }
         std::vector<std::string> shown;
-        splitRun("export.txt", splitter::testing::here(), {.notice = [&](const RenameFailure& failure) {
+        splitRun("export.txt", here(), {.notice = [&](const RenameFailure& failure) {
             if (failure.workingName == "output2.txt") {
                 shown.emplace_back(failure.shownName);
             }

@@ -1,7 +1,8 @@
 #pragma once
 
-// A fresh directory per test, made the current directory for the test's lifetime (the split
-// run works in the current directory) and removed afterwards with everything in it.
+// A fresh directory per test, made the current directory for the test's lifetime, so that the
+// test names its files as a user would, and removed afterwards with everything in it. The runs
+// are handed it as their directory (here()).
 
 #include "splitter/platform.h"
 

@@ -27,7 +27,8 @@ namespace splitter {
 namespace {
 
     using testing::cp1251;
-    using testing::ScratchDir;
+    using testing::here;
+using testing::ScratchDir;
     using testing::writeFile;
 
     constexpr std::size_t mebibyte = 1 << 20;
@@ -92,7 +93,7 @@ namespace {
         SplitOptions options;
         options.progress = [&](const ReadProgress& progress) { reports.push_back(progress); };
         const auto started = std::chrono::steady_clock::now();
-        const SplitSummary summary = splitRun("export.txt", splitter::testing::here(), options);
+        const SplitSummary summary = splitRun("export.txt", here(), options);
         const auto took = std::chrono::steady_clock::now() - started;
 
         ASSERT_FALSE(reports.empty());
@@ -150,7 +151,7 @@ namespace {
         options.progress = [&](const ReadProgress& progress) { reports.push_back(progress); };
         options.observer
             = [](const FinishedFragment&) { std::this_thread::sleep_for(progressInterval * 3 / 2); };
-        splitRun("export.txt", splitter::testing::here(), options);
+        splitRun("export.txt", here(), options);
 
         std::vector<std::uint64_t> consumed;
         std::vector<std::int32_t> documents;
@@ -188,7 +189,7 @@ namespace {
         });
         SplitOptions options;
         options.progress = [&](const ReadProgress& progress) { reports.push_back(progress); };
-        splitRun("export.txt", splitter::testing::here(), options);
+        splitRun("export.txt", here(), options);
         exporter.join();
         ::close(keeper);
 

@@ -33,6 +33,7 @@ using testing::dateMarker;
 using testing::filesIn;
 using testing::OpenFiles;
 using testing::readFile;
+using testing::here;
 using testing::ScratchDir;
 using testing::sourceMarker;
 using testing::titleMarker;
@@ -52,7 +53,7 @@ struct Outcome {
 Outcome split(const std::filesystem::path& source = sourceName)
 {
     Outcome outcome;
-    outcome.summary = splitRun(source, splitter::testing::here(), {.notice = [&](const RenameFailure& failure) {
+    outcome.summary = splitRun(source, here(), {.notice = [&](const RenameFailure& failure) {
         outcome.notices.emplace_back(failure.finalName);
     }});
     outcome.files = filesIn();
@@ -226,7 +227,7 @@ TEST(SplitRun, ADateLineAmongTitleLinesBeginsTheNextDocument)
         ScratchDir dir;
         writeFile(sourceName, source);
         std::vector<std::string> notices;
-        const SplitSummary summary = splitRun(sourceName, splitter::testing::here(), {
+        const SplitSummary summary = splitRun(sourceName, here(), {
             .notice = [&](const RenameFailure& failure) { notices.emplace_back(failure.finalName); },
             .readBufferSize = bufferSize,
         });
@@ -269,7 +270,7 @@ TEST(SplitRun, AnExportThatBeginsWithADocumentLeavesNoEmptyFirstFragment)
             const testing::Snapshot before = testing::snapshot();
             testing::RunRecord record;
             const auto run = [&] {
-                return splitRun(sourceName, splitter::testing::here(),
+                return splitRun(sourceName, here(),
                     SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
             };
             const SplitSummary summary = run();
@@ -416,7 +417,7 @@ TEST(SplitRun, RefusesASourceUnderAWorkingNameBeforeTouchingAnything)
         ScratchDir dir;
         writeFile(name, crlf({"a", dateLine, "b", dateLine, "c", dateLine, "d"}));
         try {
-            splitRun(name, splitter::testing::here(), {.notice = [](const RenameFailure&) {}});
+            splitRun(name, here(), {.notice = [](const RenameFailure&) {}});
             ADD_FAILURE() << "no refusal for " << name;
         } catch (const Refusal& error) {
             EXPECT_EQ(error.reason(), Refusal::Reason::sourceHasWorkingName) << error.what();
@@ -489,7 +490,7 @@ TEST_P(SmallReadBuffers, GiveTheFilesOfTheDefaultBuffer)
         writeFile(sourceName, GetParam().bytes);
         const testing::Snapshot before = testing::snapshot();
         testing::RunRecord record;
-        const SplitSummary summary = splitRun(sourceName, splitter::testing::here(),
+        const SplitSummary summary = splitRun(sourceName, here(),
             SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
         EXPECT_EQ(testing::checkFinishedRun(GetParam().bytes, before, record, summary), "")
             << "buffer of " << bufferSize;
@@ -558,7 +559,7 @@ TEST_P(UnreadTails, AreReportedWhereTheTextEndedWhateverTheReadBuffer)
         writeFile(sourceName, source);
         const testing::Snapshot before = testing::snapshot();
         testing::RunRecord record;
-        const SplitSummary summary = splitRun(sourceName, splitter::testing::here(),
+        const SplitSummary summary = splitRun(sourceName, here(),
             SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
         EXPECT_EQ(summary.unreadTail, expected) << "buffer of " << bufferSize;
         EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "") << "buffer of " << bufferSize;
@@ -629,7 +630,7 @@ TEST(SplitRun, AStopEndsTheRunBeforeItsNextLine)
         };
         options.readBufferSize = c.readBufferSize;
         options.stop = &stop;
-        const SplitSummary summary = splitRun(sourceName, splitter::testing::here(), options);
+        const SplitSummary summary = splitRun(sourceName, here(), options);
         EXPECT_TRUE(summary.stopped);
         EXPECT_EQ(summary.fragments, c.finished);
         Files files = filesIn();
@@ -645,7 +646,7 @@ TEST(SplitRun, AStopEndsTheRunBeforeItsNextLine)
         EXPECT_EQ(files, c.files);
         // The directory is free again.
         std::filesystem::remove(".txt");
-        EXPECT_FALSE(splitRun(sourceName, splitter::testing::here(), SplitOptions{}).stopped);
+        EXPECT_FALSE(splitRun(sourceName, here(), SplitOptions{}).stopped);
     }
 }
 
@@ -665,7 +666,7 @@ TEST(SplitRun, AStopInsideALongDateLineLeavesItOutOfTheFragmentBefore)
     };
     options.readBufferSize = 64;
     options.stop = &stop;
-    const SplitSummary summary = splitRun(sourceName, splitter::testing::here(), options);
+    const SplitSummary summary = splitRun(sourceName, here(), options);
     EXPECT_TRUE(summary.stopped);
     EXPECT_EQ(summary.fragments, 0);
     Files files = filesIn();
@@ -743,7 +744,7 @@ TEST(SplitRun, SecondRunIntoTheSameDirectoryStopsBeforeTouchingAnything)
     // Taken before the lock: on Windows the lock is a file that nobody else may open.
     const Files before = filesIn();
     {
-        const platform::DirectoryLock otherRun(splitter::testing::here());
+        const platform::DirectoryLock otherRun{here()};
         ASSERT_TRUE(otherRun.held());
         try {
             split();
@@ -752,7 +753,7 @@ TEST(SplitRun, SecondRunIntoTheSameDirectoryStopsBeforeTouchingAnything)
             EXPECT_EQ(error.reason(), Refusal::Reason::directoryBusy);
             EXPECT_STREQ(error.what(), "another split run is writing into this directory");
         }
-        EXPECT_EQ(testing::refusalOf([] { platform::DirectoryLock(splitter::testing::here()); }), Refusal::Reason::directoryBusy);
+        EXPECT_EQ(testing::refusalOf([] { platform::DirectoryLock{here()}; }), Refusal::Reason::directoryBusy);
     }
     EXPECT_EQ(filesIn(), before);
     // Once the other run is over, and after a run of its own that stopped with an error, the
@@ -761,7 +762,7 @@ TEST(SplitRun, SecondRunIntoTheSameDirectoryStopsBeforeTouchingAnything)
     const Outcome outcome = split();
     EXPECT_TRUE(outcome.notices.empty());
     EXPECT_EQ(outcome.files.count(cp1251ToUtf8("2A" + sourceMarker + ".txt")), 1U);
-    EXPECT_TRUE(platform::DirectoryLock(splitter::testing::here()).held());
+    EXPECT_TRUE(platform::DirectoryLock{here()}.held());
 }
 
 // Another directory is another lock.
@@ -770,7 +771,7 @@ TEST(SplitRun, RunsInDifferentDirectoriesDoNotWaitForEachOther)
     ScratchDir dir;
     std::filesystem::create_directory("other");
     writeFile(sourceName, "a\r\n");
-    const platform::DirectoryLock otherRun(splitter::testing::here());
+    const platform::DirectoryLock otherRun{here()};
     writeFile(std::filesystem::path("other") / sourceName, "b\r\n");
     splitRun(std::filesystem::path("other") / sourceName, platform::Directory("other"), SplitOptions{});
     Files files = filesIn("other");
@@ -940,7 +941,7 @@ TEST(SplitRun, FragmentsHoldEverySourceLineOnce)
         options.notice = record.notice();
         options.observer = record.observer();
         options.readBufferSize = bufferSize;
-        const SplitSummary summary = splitRun(sourceName, splitter::testing::here(), options);
+        const SplitSummary summary = splitRun(sourceName, here(), options);
         if (testing::runningUnderWine()
             && std::any_of(record.fragments.begin(), record.fragments.end(),
                 [](const testing::RunRecord::Fragment& fragment) { return testing::nameOf(fragment.name).size() > 255; })) {

@@ -22,6 +22,7 @@ namespace {
 
 using testing::readFile;
 using testing::readWholeLine;
+using testing::here;
 using testing::ScratchDir;
 using testing::writeFile;
 
@@ -154,7 +155,7 @@ TEST(TextWriter, EndsEveryLineWithCrLfAndAddsNothingAtClose)
     ScratchDir dir;
     for (std::size_t bufferSize : {0, 1, 2, 3, 8, 1 << 20}) {
         TextWriter writer(bufferSize);
-        writer.create(splitter::testing::here(), "out.txt");
+        writer.create(here(), "out.txt");
         for (const char* line : {"", "abc", "a\nb", "0123456789abcdef"}) {
             writer.writeLine(line);
         }
@@ -168,10 +169,10 @@ TEST(TextWriter, EmptiesAnExistingFileAndServesOneFileAfterAnother)
     ScratchDir dir;
     writeFile("a.txt", "old content that must go");
     TextWriter writer;
-    writer.create(splitter::testing::here(), "a.txt");
+    writer.create(here(), "a.txt");
     writer.writeLine("new");
     writer.close();
-    writer.create(splitter::testing::here(), "b.txt");
+    writer.create(here(), "b.txt");
     writer.close();
     EXPECT_EQ(readFile("a.txt"), "new\r\n");
     EXPECT_EQ(readFile("b.txt"), "");
@@ -181,7 +182,7 @@ TEST(TextWriter, ClosingTwiceIsTheFileNotOpenError)
 {
     ScratchDir dir;
     TextWriter writer;
-    writer.create(splitter::testing::here(), "a.txt");
+    writer.create(here(), "a.txt");
     writer.close();
     try {
         writer.close();
@@ -206,7 +207,7 @@ std::string copyOf(const std::filesystem::path& name, std::size_t readerBuffer, 
 {
     TextReader reader(name, readerBuffer);
     TextWriter writer(writerBuffer);
-    writer.create(splitter::testing::here(), "copy.txt");
+    writer.create(here(), "copy.txt");
     reader.beforeEachFill([&] { writer.returnBorrowed(); });
     std::string gathered;
     while (!reader.atEnd()) {
@@ -324,7 +325,7 @@ TEST(TextWriter, HoldsNothingBorrowedAfterReturningIt)
             text.replace(size - 2, 2, "\r\n");
             const std::string expected = "first\r\n" + text + "next\r\n";
             TextWriter writer;
-            writer.create(splitter::testing::here(), "out.txt");
+            writer.create(here(), "out.txt");
             writer.writeLine("first");
             writer.writeBorrowed(text);
             if (giveBack == 0) {
@@ -370,7 +371,7 @@ TEST(TextWriter, FullDeviceRaisesDiskFullAndReleasesTheFile)
     }
     for (const bool finishFirst : {true, false}) {
         TextWriter writer(64);
-        writer.create(splitter::testing::here(), "/dev/full");
+        writer.create(here(), "/dev/full");
         writer.writeLine("a line");
         try {
             if (finishFirst) {
@@ -384,7 +385,7 @@ TEST(TextWriter, FullDeviceRaisesDiskFullAndReleasesTheFile)
         }
         EXPECT_FALSE(writer.isOpen());
         // One writer serves file after file: the next one opens as usual.
-        writer.create(splitter::testing::here(), "/dev/null");
+        writer.create(here(), "/dev/null");
         writer.writeLine("next");
         writer.close();
     }
