@@ -9,6 +9,16 @@
 
 namespace splitter {
 
+namespace {
+
+// The one cause the store acts on itself; every other error goes on as it came.
+bool nameTaken(const IoError& error) noexcept
+{
+    return error.code() == ioerror::alreadyExists;
+}
+
+} // namespace
+
 FragmentStore::FragmentStore(const std::filesystem::path& sourceName)
     : m_sourceName(sourceName)
 {
@@ -357,7 +367,7 @@ void FragmentStore::giveWorkingName(const platform::NativeFile& file, const std:
             platform::linkUnnamed(file, workingName);
             linked = true;
         } catch (const IoError& error) {
-            if (error.code() != ioerror::alreadyExists) {
+            if (!nameTaken(error)) {
                 throw;
             }
             if (!removeOlderWorkingName(workingName).removed) {
