@@ -432,7 +432,7 @@ std::optional<NativeFile> createNew(const std::filesystem::path& name)
 // The entry itself goes, never what a link points to: it is opened as the link it is and
 // marked for deletion through that handle, which the system carries out at the close. A
 // directory cannot be opened so, and is refused as DeleteFileW refuses it; a link that the
-// system shows as its target (the host's links under Wine) is refused as a link (code 1921).
+// system shows as its target (the host's links under Wine) is refused as a link (Cause::isLink).
 void erase(const std::filesystem::path& name)
 {
     const HANDLE handle = ::CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
