@@ -230,7 +230,7 @@ std::string NoDocumentText(const std::string& source, const std::string& keptIn,
 std::string EmptyListText(const std::string& folder)
 {
     return (folder.empty() ? std::string("В этой папке") : "В папке «" + folder + "»")
-        + " нет ни одного текстового файла (*.txt) для разбиения!";
+        + " нет ни одного текстового файла для разбиения!";
 }
 
 std::string EmptySourceText(const std::string& source, const std::string& keptIn)

@@ -40,7 +40,7 @@ inline const std::string doneCaption = "ГОТОВО!";
 // The folder that was listed, wherever the program lives.
 inline std::string warningText()
 {
-    return "В папке «" + utf8Of(std::filesystem::current_path()) + "» нет ни одного текстового файла (*.txt) для "
+    return "В папке «" + utf8Of(std::filesystem::current_path()) + "» нет ни одного текстового файла для "
                                                                    "разбиения!";
 }
 
