@@ -607,7 +607,7 @@ DirectoryLock::DirectoryLock()
                     continue; // the holder ended between the two opens: the name is free again
                 }
                 // The directory refuses a new file: the run could write none either.
-                throw systemError(createError, FileOperation::lock, ".");
+                throw systemError(createError, FileOperation::create, lockName);
             }
         }
         if (error != ERROR_SUCCESS) {
