@@ -119,7 +119,7 @@ public:
         }
         m_busy.ProcessPaintMessages();
         const forms::BusyRequest request = m_busy.TakeRequest();
-        if (request != forms::BusyRequest::none && !m_stop.asked && forms::Confirm("Прервать разбивку?")) {
+        if (request != forms::BusyRequest::none && !m_stop.asked && forms::Confirm("Прервать разбиение?")) {
             m_stop.thenClose = request == forms::BusyRequest::close;
             m_stop.asked = true;
         }
@@ -189,6 +189,22 @@ private:
     bool m_silenced = false;
 };
 
+// Whether the source held nothing but, at most, its byte order mark: there was nothing to split,
+// and the file kept for the text before a document is as empty.
+bool HeldNoText(const std::filesystem::path& source, const splitter::ExportKind& kind)
+{
+    std::error_code unknown;
+    const std::uintmax_t size = std::filesystem::file_size(source, unknown);
+    if (unknown) {
+        return false;
+    }
+    std::uintmax_t mark = 0;
+    if (kind.byteOrderMark) {
+        mark = kind.encoding == splitter::Encoding::utf8 ? 3 : 2;
+    }
+    return size == mark;
+}
+
 } // namespace
 
 std::string ResultText(std::int32_t documents)
@@ -212,14 +228,27 @@ std::string NoDocumentText(const std::string& source, const std::string& keptIn,
           " разбиваются выгрузки в кодировках Windows-1251, UTF-8 и UTF-16 (Юникод).";
 }
 
+std::string EmptyListText(const std::string& folder)
+{
+    return (folder.empty() ? std::string("В этой папке") : "В папке «" + folder + "»")
+        + " нет ни одного текстового файла для разбиения!";
+}
+
+std::string EmptySourceText(const std::string& source, const std::string& keptIn)
+{
+    return "Файл «" + source + "» пуст: в нём нет ни одной строки текста (разве что метка порядка байтов), и "
+           "разбивать нечего. Файл «" + keptIn + "», в который программа записывает текст до первого документа, "
+           "тоже без текста.";
+}
+
 std::string UnreadTailText(const std::string& source, std::int32_t documents, const splitter::UnreadTail& tail)
 {
     return "Файл «" + source + "» разбит не до конца: в позиции "
         + GroupedDigits(static_cast<std::int64_t>(tail.endOfTextAt))
         + " (в байтах от начала файла) стоит символ конца текста (код 26), и текст файла на нём кончается."
-          " Во фрагменты попало то, что стоит до него: "
+          " В файлы попало то, что стоит до него: "
         + DocumentCount(documents) + ". Следующие за ним байты ("
-        + GroupedDigits(static_cast<std::int64_t>(tail.bytes)) + ") не попали ни в один фрагмент"
+        + GroupedDigits(static_cast<std::int64_t>(tail.bytes)) + ") не попали ни в один файл"
         + (tail.holdsDocuments ? ", а среди них есть ещё документы." : ".")
         + "\n\nЕсли этот символ попал в файл случайно, удалите его и разбейте файл снова.";
 }
@@ -402,15 +431,21 @@ void TForm1::BitBtn1Click()
 
     // An empty row: the folder has no text file, and there is nothing to stay for.
     if (fileName.empty()) {
-        forms::Application->ShowMessageBox(
-            "В каталоге, где установлена данная программа, нет ни одного текстового файла для "
-            "преобразования!",
-            "Внимание!", forms::BoxIcon::warning);
+        // The folder that was listed, which is not where the program lives when it was started on
+        // another one.
+        std::string listed;
+        try {
+            listed = splitter::nameForMessage(window::wholePath(m_folder));
+        } catch (const std::exception&) {
+            // A folder that has gone has no path to tell; the box then names none.
+        }
+        forms::Application->ShowMessageBox(EmptyListText(listed), "Внимание!", forms::BoxIcon::warning);
         forms::Application->Terminate();
         return;
     }
 
     // An I/O error leaves the handler here, for the default error box.
+    const std::filesystem::path source = m_folder.path / fileName;
     RunNotices notices;
     RunStop stop;
     splitter::SplitSummary summary;
@@ -424,7 +459,6 @@ void TForm1::BitBtn1Click()
         options.observer = [&progress](const splitter::FinishedFragment&) { progress.Finished(); };
         options.progress = [&progress](const splitter::ReadProgress& read) { progress.Read(read); };
         options.stop = &stop.asked;
-        const std::filesystem::path source = m_folder.path / fileName;
         try {
             summary = splitter::splitRun(source, m_folder.directory, options);
         } catch (const splitter::Refusal& refusal) {
@@ -447,8 +481,8 @@ void TForm1::BitBtn1Click()
             return;
         }
         // Fragment 1 without a line is no file, and not among those made.
-        forms::ShowMessage("Разбивка прервана.\nГотовых фрагментов: " + GroupedDigits(summary.fragmentFiles)
-            + "\nНедописанный фрагмент: " + summary.unfinishedFragment);
+        forms::ShowMessage("Разбиение прервано.\nГотовых файлов: " + GroupedDigits(summary.fragmentFiles)
+            + "\nНедописанный файл: " + summary.unfinishedFragment);
         return;
     }
 
@@ -469,8 +503,12 @@ void TForm1::BitBtn1Click()
     Label1->SetCaption(ResultText(summary.documents));
     notices.RunEnded();
     // The fragment before the first document is all there is: the file is no export, or one
-    // in an encoding the markers were not found in.
-    if (summary.documents == 0) {
+    // in an encoding the markers were not found in; or it was empty.
+    if (summary.documents == 0 && HeldNoText(source, summary.kind)) {
+        forms::Application->ShowMessageBox(
+            EmptySourceText(splitter::nameForMessage(fileName), splitter::nameForMessage(summary.firstFragment)),
+            "Внимание!", forms::BoxIcon::warning);
+    } else if (summary.documents == 0) {
         const std::optional<std::uint64_t> textEndsAt
             = summary.unreadTail ? std::optional(summary.unreadTail->endOfTextAt) : std::nullopt;
         forms::Application->ShowMessageBox(NoDocumentText(splitter::nameForMessage(fileName), splitter::nameForMessage(summary.firstFragment), textEndsAt),

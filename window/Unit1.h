@@ -54,6 +54,12 @@ std::string ResultText(std::int32_t documents);
 // The window's caption after a run, until the button is made ready again.
 std::string ResultCaption(std::int32_t documents, const std::string& caption);
 
+// The warning of an empty list, naming the folder that was listed (empty: not known).
+std::string EmptyListText(const std::string& folder);
+
+// The warning after a run over a file without a line of text, whose first file `keptIn` is empty too.
+std::string EmptySourceText(const std::string& source, const std::string& keptIn);
+
 // The warning after a run over a file that holds no document; `textEndsAt` where an end-of-text
 // character ended its text before the end of the file.
 std::string NoDocumentText(const std::string& source, const std::string& keptIn,

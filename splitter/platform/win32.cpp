@@ -475,7 +475,7 @@ std::optional<NativeFile> createNew(const Directory& directory, const std::files
 // The entry itself goes, never what a link points to: it is opened as the link it is and
 // marked for deletion through that handle, which the system carries out at the close. A
 // directory cannot be opened so, and is refused as DeleteFileW refuses it; a link that the
-// system shows as its target (the host's links under Wine) is refused as a link (code 1921).
+// system shows as its target (the host's links under Wine) is refused as a link (Cause::isLink).
 void erase(const Directory& directory, const std::filesystem::path& name)
 {
     const HANDLE handle = ::CreateFileW(inside(directory, name).c_str(), DELETE,
@@ -660,7 +660,7 @@ DirectoryLock::DirectoryLock(const Directory& directory)
                     continue; // the holder ended between the two opens: the name is free again
                 }
                 // The directory refuses a new file: the run could write none either.
-                throw systemError(createError, FileOperation::lock, ".");
+                throw systemError(createError, FileOperation::create, lockName);
             }
         }
         if (error != ERROR_SUCCESS) {

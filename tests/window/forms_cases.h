@@ -233,11 +233,11 @@ inline void theQuestionAnswersNoUnlessTheUserGoesToYes()
             }
             closed = !box.Open();
         });
-        const bool yes = forms::Confirm("Прервать разбивку?");
+        const bool yes = forms::Confirm("Прервать разбиение?");
         windowtest::setModalHook({});
         CHECK_EQ(buttons, (std::vector<std::string> { "Да", "Нет" }));
         CHECK_EQ(focused, std::string("Нет"));
-        CHECK_EQ(text, std::string("Прервать разбивку?"));
+        CHECK_EQ(text, std::string("Прервать разбиение?"));
         CHECK_EQ(caption, fixture().application->Title());
         CHECK(closed);
         CHECK_EQ(yes, c.yes);

@@ -38,8 +38,12 @@ using namespace windowtest;
 
 inline const std::string readyCaption = "Разбить текстовый файл на фрагменты";
 inline const std::string doneCaption = "ГОТОВО!";
-inline const std::string warningText
-    = "В каталоге, где установлена данная программа, нет ни одного текстового файла для преобразования!";
+// The folder that was listed, wherever the program lives.
+inline std::string warningText()
+{
+    return "В папке «" + utf8Of(std::filesystem::current_path()) + "» нет ни одного текстового файла для "
+                                                                   "разбиения!";
+}
 
 inline std::filesystem::path cell(int row)
 {
@@ -643,6 +647,30 @@ inline void aFileWithoutDocumentsShowsAWarning()
     CHECK_EQ(Form1->Caption(), "Готово: 0\u00A0документов — " + readyCaption);
 }
 
+// An empty file, and one that holds only a byte order mark, are told as empty, not as a file
+// without documents whose text was kept.
+inline void anEmptySourceIsToldAsEmpty()
+{
+    const std::vector<std::pair<std::string, std::string>> sources
+        = { { "a.txt", "" }, { "b.txt", "\xEF\xBB\xBF" }, { "c.txt", "\xFF\xFE" } };
+    for (const auto& [name, bytes] : sources) {
+        writeFile(name, bytes);
+    }
+    start();
+    for (const auto& [name, bytes] : sources) {
+        BoxRecorder recorder;
+        pressKey(*Form1->StringGrid1, windowtest::Key::Return);
+        CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
+        CHECK_EQ(recorder.boxes.front().text, EmptySourceText(name, ".txt"));
+        CHECK(recorder.boxes.front().icon == forms::BoxIcon::warning);
+        CHECK_EQ(entries(), (std::set<std::string> { "a.txt", "b.txt", "c.txt", ".txt" }));
+        CHECK_EQ(readFile(".txt"), bytes); // the mark, as every file of a marked export begins
+        std::filesystem::remove(".txt"); // for the next source's run to make it again
+        pressKey(*Form1->StringGrid1, windowtest::Key::Return); // done -> ready
+        pressKey(*Form1->StringGrid1, windowtest::Key::Down);
+    }
+}
+
 // Notepad's "Unicode": UTF-16 LE with its mark, every fragment the same; and again without the
 // mark, which the markers tell, each fragment without one too.
 inline void aUtf16ExportSplitsAsItsWindows1251Twin()
@@ -875,7 +903,7 @@ inline void textAfterAnEndOfTextCharacterIsToldBeforeDone()
     CHECK_EQ(box.text, UnreadTailText("export.txt", 1, tail));
     CHECK(box.text.find("export.txt") != std::string::npos);
     CHECK(box.text.find(std::to_string(document("A").size())) != std::string::npos);
-    CHECK(box.text.find("ни в один фрагмент") != std::string::npos);
+    CHECK(box.text.find("ни в один файл") != std::string::npos);
     CHECK(box.text.find("есть ещё документы") != std::string::npos);
     CHECK(speaksRussian(box.text));
     CHECK_EQ(readFile(finalName(2, "A")), document("A"));
@@ -934,7 +962,7 @@ inline void anEmptyListShowsTheWarningAndEndsTheProgramWithCodeZero()
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
     const ShownBox& box = recorder.boxes.front();
     CHECK_EQ(box.caption, std::string("Внимание!"));
-    CHECK_EQ(box.text, warningText);
+    CHECK_EQ(box.text, warningText());
     CHECK(box.icon == forms::BoxIcon::warning);
     CHECK_EQ(box.buttons, std::vector<std::string> { "OK" });
     CHECK(box.applicationModal);
@@ -1018,14 +1046,14 @@ inline void escAndYesStopTheRun()
 
     CHECK_EQ(recorder.boxes.size(), std::size_t { 2 });
     const ShownBox& question = recorder.boxes[0];
-    CHECK_EQ(question.text, std::string("Прервать разбивку?"));
+    CHECK_EQ(question.text, std::string("Прервать разбиение?"));
     CHECK_EQ(question.buttons, (std::vector<std::string> { "Да", "Нет" }));
     CHECK_EQ(question.focusedButton, std::string("Нет"));
     CHECK_EQ(question.caption, forms::Application->Title());
     CHECK(question.applicationModal);
     CHECK(question.normalCursor);
     CHECK_EQ(recorder.boxes[1].text,
-        std::string("Разбивка прервана.\nГотовых фрагментов: 1\nНедописанный фрагмент: output3.txt"));
+        std::string("Разбиение прервано.\nГотовых файлов: 1\nНедописанный файл: output3.txt"));
     CHECK_EQ(entries(), (std::set<std::string> { "export.txt", utf8Of(finalName(2, "A")), "output3.txt" }));
     CHECK_EQ(readFile("output3.txt"), dateMarker + "\r\n"); // what it had when the run stopped
     CHECK_EQ(readFile("export.txt"), source);
@@ -1050,7 +1078,7 @@ inline void escAndNoLetTheRunGoOn()
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     processEvents();
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
-    CHECK_EQ(recorder.boxes[0].text, std::string("Прервать разбивку?"));
+    CHECK_EQ(recorder.boxes[0].text, std::string("Прервать разбиение?"));
     CHECK_EQ(entries(), afterAWholeRun);
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
 }
@@ -1064,7 +1092,7 @@ inline void aCloseRequestDuringARunAsksAndClosesOnYes()
     runSoon([] { Form1->Close(); });
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
-    CHECK_EQ(recorder.boxes[0].text, std::string("Прервать разбивку?"));
+    CHECK_EQ(recorder.boxes[0].text, std::string("Прервать разбиение?"));
     CHECK(!isShown(*Form1));
     CHECK_EQ(entries(), (std::set<std::string> { "export.txt", utf8Of(finalName(2, "A")), "output3.txt" }));
 }
@@ -1079,7 +1107,7 @@ inline void aQueuedCloseDuringARunAsksAndNoLeavesTheWindowOpen()
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     processEvents();
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
-    CHECK_EQ(recorder.boxes[0].text, std::string("Прервать разбивку?"));
+    CHECK_EQ(recorder.boxes[0].text, std::string("Прервать разбиение?"));
     CHECK_EQ(entries(), afterAWholeRun);
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
     CHECK(isShown(*Form1));
@@ -1136,6 +1164,7 @@ inline void aLargeDirectoryIsListedWhole()
     X(theProgressCaptionTellsHowFarTheRunHasGot)                                                               \
     X(theCaptionTellsWhatTheRunDidUntilTheButtonIsReadyAgain)                                                  \
     X(aFileWithoutDocumentsShowsAWarning)                                                                      \
+    X(anEmptySourceIsToldAsEmpty)                                                                              \
     X(aUtf16ExportSplitsAsItsWindows1251Twin)                                                                  \
     X(everyErrorBoxOfTheProgramSpeaksRussian)                                                                  \
     X(everyIoErrorBoxNamesTheFileAndTheCause)                                                                  \

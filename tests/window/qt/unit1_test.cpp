@@ -224,7 +224,7 @@ private slots:
             QVERIFY(watch.closeRefused);
         }
         QCOMPARE(recorder.boxes.size(), std::size_t { 1 });
-        QCOMPARE(recorder.boxes.front().text, std::string("Прервать разбивку?"));
+        QCOMPARE(recorder.boxes.front().text, std::string("Прервать разбиение?"));
         QVERIFY(windowtest::isShown(*Form1));
         QCOMPARE(Form1->Caption(), "Готово: 120\u00A0документов — " + readyCaption);
         QCOMPARE(Form1->BitBtn1->Caption(), unit1cases::doneCaption);

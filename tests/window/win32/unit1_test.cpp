@@ -145,7 +145,7 @@ TEST_F(Unit1, aPostedSystemCloseDuringARunAsksAndClosesOnYes)
     windowtest::runSoon([] { PostMessageW(forms::win32::handleOf(*Form1), WM_SYSCOMMAND, SC_CLOSE, 0); });
     windowtest::pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     ASSERT_EQ(recorder.boxes.size(), 1u);
-    EXPECT_EQ(recorder.boxes[0].text, "Прервать разбивку?");
+    EXPECT_EQ(recorder.boxes[0].text, "Прервать разбиение?");
     EXPECT_FALSE(windowtest::isShown(*Form1));
     EXPECT_EQ(windowtest::entries(),
         (std::set<std::string> { "export.txt", windowtest::utf8Of(windowtest::finalName(2, "A")), "output3.txt" }));
