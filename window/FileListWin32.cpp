@@ -4,6 +4,7 @@
 #include "window/FileList.h"
 
 #include "splitter/error.h"
+#include "splitter/platform.h"
 #include "window/NameOrder.h"
 
 #include <algorithm>
@@ -25,7 +26,8 @@ namespace {
 
 [[noreturn]] void raiseListingError()
 {
-    throw splitter::IoError(static_cast<int>(::GetLastError()), splitter::FileOperation::list, ".");
+    const int code = static_cast<int>(::GetLastError());
+    throw splitter::IoError(splitter::platform::causeOf(code), code, splitter::FileOperation::list, ".");
 }
 
 } // namespace
