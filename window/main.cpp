@@ -9,12 +9,45 @@
 #include <cstdio>
 #include <string>
 
+namespace {
+
+// --help and --version: the text on standard output, or where a program of the window
+// subsystem has no console to print to, in a box.
+int answer(const window::StartPlace& place)
+{
+    const std::string text
+        = place.asks == window::StartPlace::Asks::help ? window::helpText() : window::versionText();
+#ifdef _WIN32
+    forms::ShowMessage(text);
+#else
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0) {
+        return 1;
+    }
+#endif
+    return 0;
+}
+
+} // namespace
+
 int forms::ProgramMain()
 {
 #ifdef SIGXFSZ
     // A fragment that outgrows the file size limit would end the window without a word; with
     // the signal ignored the write fails, and the run stops with an error box like any other.
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
+#ifndef _WIN32
+    // --help and --version are answered on a terminal that has no display, before the toolkit
+    // needs one; a command line that also holds the toolkit's own options is read again below.
+    try {
+        const window::StartPlace early = window::startPlace(forms::CommandLineArguments());
+        if (early.asks != window::StartPlace::Asks::window) {
+            return answer(early);
+        }
+    } catch (const window::StartError&) {
+        // Read again, and reported, once the toolkit has taken its options out.
+    }
 #endif
     TApplication application;
     window::StartPlace place;
@@ -28,18 +61,7 @@ int forms::ProgramMain()
         return 2;
     }
     if (place.asks != window::StartPlace::Asks::window) {
-        const std::string text
-            = place.asks == window::StartPlace::Asks::help ? window::helpText() : window::versionText();
-#ifdef _WIN32
-        // A program of the window subsystem has no console to print to.
-        forms::ShowMessage(text);
-#else
-        std::fputs(text.c_str(), stdout);
-        if (std::fflush(stdout) != 0) {
-            return 1;
-        }
-#endif
-        return 0;
+        return answer(place);
     }
     Application->CreateForm(Form1);
     window::selectRowOf(*Form1->StringGrid1, place.selected);

@@ -198,6 +198,11 @@ private:
 // everything from its first "." on, every character after the first in lower case.
 std::string titleFromExecutable(const std::string& path);
 
+// The program's command-line arguments after its name, as the system handed them over, before
+// any application object exists: what the program answers without a window (its help) needs no
+// display. The toolkit's own options are still among them.
+std::vector<std::filesystem::path> CommandLineArguments();
+
 class TApplication {
 public:
     class Impl; // the backend's application state
@@ -229,7 +234,8 @@ public:
     const std::string& Title() const noexcept { return m_title; }
     TForm* MainForm() const noexcept { return m_mainForm.get(); }
 
-    // The program's command-line arguments after its name, as the system spells names.
+    // The program's command-line arguments after its name, as the system spells names, without
+    // the toolkit's own options.
     std::vector<std::filesystem::path> Arguments() const;
 
     // A message box of one OK button with an icon, owned by the application and modal to all of

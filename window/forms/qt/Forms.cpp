@@ -540,6 +540,18 @@ void TApplication::Terminate()
     QCoreApplication::exit(0);
 }
 
+std::vector<std::filesystem::path> CommandLineArguments()
+{
+    std::vector<std::filesystem::path> arguments;
+    const CommandLine line = commandLine();
+    if (line.argc != nullptr && line.argv != nullptr) {
+        for (int i = 1; i < *line.argc; ++i) {
+            arguments.emplace_back(std::string(line.argv[i]));
+        }
+    }
+    return arguments;
+}
+
 std::vector<std::filesystem::path> TApplication::Arguments() const
 {
     std::vector<std::filesystem::path> arguments;

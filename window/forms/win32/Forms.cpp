@@ -717,6 +717,11 @@ void TApplication::Terminate()
 
 std::vector<std::filesystem::path> TApplication::Arguments() const
 {
+    return CommandLineArguments();
+}
+
+std::vector<std::filesystem::path> CommandLineArguments()
+{
     std::vector<std::filesystem::path> arguments;
     int count = 0;
     wchar_t** all = CommandLineToArgvW(GetCommandLineW(), &count);
