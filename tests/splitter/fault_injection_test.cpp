@@ -179,7 +179,9 @@ using testing::readFile;
 using testing::readWholeLine;
 using testing::RunRecord;
 using testing::sanitized;
+using testing::scratchPath;
 using testing::here;
+using testing::InFolder;
 using testing::ScratchDir;
 using testing::Snapshot;
 using testing::sourceMarker;
@@ -198,26 +200,6 @@ std::string body(std::size_t bytes)
     }
     return text;
 }
-
-// Makes the directory the current one and goes back to where it was.
-class InDirectory {
-public:
-    explicit InDirectory(const fs::path& dir)
-        : m_previous(fs::current_path())
-    {
-        fs::current_path(dir);
-    }
-    ~InDirectory()
-    {
-        std::error_code ignored;
-        fs::current_path(m_previous, ignored);
-    }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-private:
-    fs::path m_previous;
-};
 
 // A small tmpfs of our own, unmounted again whatever the test does.
 class Tmpfs {
@@ -737,12 +719,12 @@ INSTANTIATE_TEST_SUITE_P(Targets, LinkedWorkingName,
 TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReachesTheFileOutside)
 {
     ScratchDir dir;
-    fs::create_directories("outside");
+    fs::create_directories(scratchPath("outside"));
     writeFile("outside/victim.txt", "not to be touched");
-    fs::create_directory("work");
+    fs::create_directory(scratchPath("work"));
     const Snapshot outside = testing::snapshot("outside");
-    const InDirectory inWork("work");
-    ASSERT_EQ(::mkfifo("export.txt", 0600), 0);
+    const InFolder inWork("work");
+    ASSERT_EQ(::mkfifo(scratchPath("export.txt").c_str(), 0600), 0);
     const std::string first = crlf({"pre", dateLine, "second"});
     const std::string rest = crlf({dateLine, "third"});
     // Should the run stop early, the exporter must not wait for it.
@@ -751,8 +733,8 @@ TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReache
     std::atomic<bool> firstFinished = false;
     // The write end is opened before the run opens the FIFO, or the run could meet a FIFO
     // without a writer and take it for an empty file; opening it needs a read end meanwhile.
-    const int keeper = ::open("export.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    const int out = ::open("export.txt", O_WRONLY | O_CLOEXEC);
+    const int keeper = ::open(scratchPath("export.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int out = ::open(scratchPath("export.txt").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(keeper, 0);
     ASSERT_GE(out, 0);
     std::thread exporter([&] {
@@ -762,13 +744,13 @@ TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReache
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         // Without a name to wait for, the run tells when fragment 1 is finished.
         const auto begun = [&] {
-            return unnamedFragments ? firstFinished.load() : fs::exists(fs::symlink_status("output2.txt", missing));
+            return unnamedFragments ? firstFinished.load() : fs::exists(fs::symlink_status(scratchPath("output2.txt"), missing));
         };
         while (written && !runOver && !begun() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::yield();
         }
-        fs::create_symlink("../outside/victim.txt", "link.tmp");
-        fs::rename("link.tmp", "output2.txt");
+        fs::create_symlink("../outside/victim.txt", scratchPath("link.tmp"));
+        fs::rename(scratchPath("link.tmp"), scratchPath("output2.txt"));
         written = written && ::write(out, rest.data(), rest.size()) == static_cast<ssize_t>(rest.size());
         ::close(out);
     });
@@ -781,7 +763,7 @@ TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReache
         firstFinished = true;
     };
     try {
-        summary = splitRun("export.txt", here(), {.notice = record.notice(), .observer = observer});
+        summary = splitRun(scratchPath("export.txt"), here(), {.notice = record.notice(), .observer = observer});
     } catch (const Refusal& error) {
         if (error.reason() != Refusal::Reason::fragmentReplaced) {
             throw;
@@ -792,7 +774,7 @@ TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReache
     exporter.join();
     ::close(keeper);
     EXPECT_EQ(testing::snapshot("../outside"), outside);
-    EXPECT_TRUE(fs::is_symlink("output2.txt"));
+    EXPECT_TRUE(fs::is_symlink(scratchPath("output2.txt")));
     if (unnamedFragments) {
         ASSERT_FALSE(stopped.has_value()) << *stopped;
         ASSERT_TRUE(summary.has_value());
@@ -826,7 +808,7 @@ std::ostream& operator<<(std::ostream& out, Ends ends)
     return out << names[static_cast<int>(ends)];
 }
 
-// Runs the split in the current directory and tells how it ended.
+// Runs the split in the directory the test works in and tells how it ended.
 Ends splitAndTell(const fs::path& source, RunRecord& record, std::optional<SplitSummary>& summary, std::string& message)
 {
     try {
@@ -866,9 +848,9 @@ class Planted : public ::testing::TestWithParam<PlantCase> {
 protected:
     void SetUp() override
     {
-        fs::create_directories("outside");
+        fs::create_directories(scratchPath("outside"));
         writeFile("outside/victim.txt", "not to be touched");
-        fs::create_directory("work");
+        fs::create_directory(scratchPath("work"));
         m_outside = testing::snapshot("outside");
         m_inWork.emplace("work");
         writeFile("export.txt", source);
@@ -884,7 +866,7 @@ protected:
 private:
     ScratchDir m_dir;
     Snapshot m_outside;
-    std::optional<InDirectory> m_inWork;
+    std::optional<InFolder> m_inWork;
 };
 
 // An older output2.txt is erased, and in that moment another name is put there: the run must
@@ -905,7 +887,7 @@ TEST_P(PlantedAfterTheErase, IsNeverOpenedForWriting)
     RunRecord record;
     std::optional<SplitSummary> summary;
     std::string message;
-    EXPECT_EQ(splitAndTell("export.txt", record, summary, message), GetParam().ends) << message;
+    EXPECT_EQ(splitAndTell(scratchPath("export.txt"), record, summary, message), GetParam().ends) << message;
     if (summary) {
         EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "");
     }
@@ -913,10 +895,10 @@ TEST_P(PlantedAfterTheErase, IsNeverOpenedForWriting)
 
 INSTANTIATE_TEST_SUITE_P(Names, PlantedAfterTheErase,
     ::testing::Values(
-        PlantCase{"HardLinkToAFileOutside", [] { fs::create_hard_link("../outside/victim.txt", "output2.txt"); },
+        PlantCase{"HardLinkToAFileOutside", [] { fs::create_hard_link(scratchPath("../outside/victim.txt"), scratchPath("output2.txt")); },
             Ends::finished},
-        PlantCase{"HardLinkToTheSource", [] { fs::create_hard_link("export.txt", "output2.txt"); }, Ends::sourceRefused},
-        PlantCase{"SymbolicLinkToAFileOutside", [] { fs::create_symlink("../outside/victim.txt", "output2.txt"); },
+        PlantCase{"HardLinkToTheSource", [] { fs::create_hard_link(scratchPath("export.txt"), scratchPath("output2.txt")); }, Ends::sourceRefused},
+        PlantCase{"SymbolicLinkToAFileOutside", [] { fs::create_symlink("../outside/victim.txt", scratchPath("output2.txt")); },
             Ends::finished}),
     [](const auto& info) { return info.param.name; });
 
@@ -925,23 +907,23 @@ INSTANTIATE_TEST_SUITE_P(Names, PlantedAfterTheErase,
 TEST(PlantedAfterEveryErase, IsRefusedAfterAFewRounds)
 {
     ScratchDir dir;
-    fs::create_directories("outside");
+    fs::create_directories(scratchPath("outside"));
     writeFile("outside/victim.txt", "not to be touched");
-    fs::create_directory("work");
-    const InDirectory inWork("work");
+    fs::create_directory(scratchPath("work"));
+    const InFolder inWork("work");
     writeFile("export.txt", crlf({"pre", dateLine, "second"}));
     writeFile("output2.txt", "older fragment");
     int planted = 0;
     const Hooked hooked({.beforeUnlink = {}, .afterUnlink = [&](std::string_view name) {
         if (name == "output2.txt") {
             ++planted;
-            fs::create_hard_link("../outside/victim.txt", "output2.txt");
+            fs::create_hard_link(scratchPath("../outside/victim.txt"), scratchPath("output2.txt"));
         }
     }, .beforeNaming = {}});
     RunRecord record;
     std::optional<SplitSummary> summary;
     std::string message;
-    EXPECT_EQ(splitAndTell("export.txt", record, summary, message), Ends::linkRefused) << message;
+    EXPECT_EQ(splitAndTell(scratchPath("export.txt"), record, summary, message), Ends::linkRefused) << message;
     EXPECT_NE(message.find("output2.txt"), std::string::npos) << message;
     EXPECT_LT(planted, 100);
     EXPECT_EQ(readFile("../outside/victim.txt"), "not to be touched");
@@ -962,7 +944,7 @@ TEST_P(CannotBeErased, IsNeverWrittenInto)
     RunRecord record;
     std::optional<SplitSummary> summary;
     std::string message;
-    EXPECT_EQ(splitAndTell("export.txt", record, summary, message), GetParam().ends) << message;
+    EXPECT_EQ(splitAndTell(scratchPath("export.txt"), record, summary, message), GetParam().ends) << message;
     EXPECT_FALSE(summary.has_value());
     EXPECT_TRUE(record.fragments.empty());
     EXPECT_EQ(testing::snapshot(), before);
@@ -971,11 +953,11 @@ TEST_P(CannotBeErased, IsNeverWrittenInto)
 INSTANTIATE_TEST_SUITE_P(Names, CannotBeErased,
     ::testing::Values(
         PlantCase{"PlainFile", [] { writeFile("output1.txt", "older fragment"); }, Ends::notRemovable},
-        PlantCase{"HardLinkToAFileOutside", [] { fs::create_hard_link("../outside/victim.txt", "output1.txt"); },
+        PlantCase{"HardLinkToAFileOutside", [] { fs::create_hard_link(scratchPath("../outside/victim.txt"), scratchPath("output1.txt")); },
             Ends::linkRefused},
         PlantCase{"ReadOnlyFile", [] {
                       writeFile("output1.txt", "read-only");
-                      fs::permissions("output1.txt", fs::perms::owner_read);
+                      fs::permissions(scratchPath("output1.txt"), fs::perms::owner_read);
                   },
             Ends::accessDenied}),
     [](const auto& info) { return info.param.name; });
@@ -1080,7 +1062,7 @@ void expectNeverTakesTheFinalName(const PlantCase& plantCase, bool olderKernel, 
     RunRecord record;
     std::optional<SplitSummary> summary;
     std::string message;
-    const Ends ends = splitAndTell("export.txt", record, summary, message);
+    const Ends ends = splitAndTell(scratchPath("export.txt"), record, summary, message);
     if (unnamedFragments) {
         // The fragment has no working name to take: whatever is put there stays there, and the
         // final name goes to the fragment itself.
@@ -1094,7 +1076,7 @@ void expectNeverTakesTheFinalName(const PlantCase& plantCase, bool olderKernel, 
     }
     EXPECT_EQ(ends, plantCase.ends) << message;
     EXPECT_NE(message.find("output2.txt"), std::string::npos) << message;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(nativeFinal)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(scratchPath(nativeFinal))));
     EXPECT_EQ(record.fragments.size(), 1U);
     EXPECT_EQ(raceHooks.refusedDescriptorLinks, olderKernel ? 2 : 0);
 }
@@ -1112,15 +1094,15 @@ TEST_P(PlantedBeforeTheRenameOnAnOlderKernel, NeverTakesTheFinalName)
 const auto intruders = ::testing::Values(
     PlantCase{"FileRenamedOverIt", [] {
                   writeFile("intruder.tmp", "another program's file");
-                  fs::rename("intruder.tmp", "output2.txt");
+                  fs::rename(scratchPath("intruder.tmp"), scratchPath("output2.txt"));
               },
         Ends::fragmentReplaced},
     PlantCase{"LinkRenamedOverIt", [] {
-                  fs::create_symlink("../outside/victim.txt", "intruder.tmp");
-                  fs::rename("intruder.tmp", "output2.txt");
+                  fs::create_symlink("../outside/victim.txt", scratchPath("intruder.tmp"));
+                  fs::rename(scratchPath("intruder.tmp"), scratchPath("output2.txt"));
               },
         Ends::fragmentReplaced},
-    PlantCase{"Removed", [] { fs::remove("output2.txt"); }, Ends::fragmentReplaced});
+    PlantCase{"Removed", [] { fs::remove(scratchPath("output2.txt")); }, Ends::fragmentReplaced});
 
 INSTANTIATE_TEST_SUITE_P(Intruders, PlantedBeforeTheRename, intruders,
     [](const auto& info) { return info.param.name; });
@@ -1435,12 +1417,12 @@ TEST(FifoSource, WaitsForItsWriter)
 TEST(FreshCreation, NeverOpensWhatALinkUnderAWorkingNamePointsTo)
 {
     ScratchDir dir;
-    fs::create_directories("outside");
+    fs::create_directories(scratchPath("outside"));
     writeFile("outside/victim.txt", "not to be touched");
-    fs::create_directory("work");
-    const InDirectory inWork("work");
+    fs::create_directory(scratchPath("work"));
+    const InFolder inWork("work");
     writeFile("export.txt", crlf({"pre", dateLine, "second"}));
-    fs::create_symlink("../outside/victim.txt", "output2.txt");
+    fs::create_symlink("../outside/victim.txt", scratchPath("output2.txt"));
     int openedThrough = 0;
     faultPlan.failClose = [&](int fd) {
         std::error_code none;
@@ -1448,7 +1430,7 @@ TEST(FreshCreation, NeverOpensWhatALinkUnderAWorkingNamePointsTo)
         return false;
     };
     RunRecord record;
-    splitRun("export.txt", here(), {.notice = record.notice(), .observer = record.observer()});
+    splitRun(scratchPath("export.txt"), here(), {.notice = record.notice(), .observer = record.observer()});
     faultPlan = FaultPlan{};
     EXPECT_EQ(openedThrough, 0);
     EXPECT_EQ(readFile("../outside/victim.txt"), "not to be touched");

@@ -31,7 +31,9 @@ using testing::crlf;
 using testing::dateMarker;
 using testing::filesIn;
 using testing::readFile;
+using testing::scratchPath;
 using testing::here;
+using testing::InFolder;
 using testing::ScratchDir;
 using testing::sourceMarker;
 using testing::titleMarker;
@@ -105,7 +107,7 @@ Outcome splitExport()
 {
     Outcome run;
     run.failure = failureOf([&] {
-        splitRun("export.txt", here(),
+        splitRun(scratchPath("export.txt"), here(),
             {.notice = [&](const RenameFailure& failure) { run.notices.emplace_back(failure.finalName); }});
     });
     return run;
@@ -442,17 +444,16 @@ TEST(SplitRun, BackslashInTitleNeverMovesTheFragmentOutOfTheDirectory)
     enum class Planted { nothing, directory, directoryLink };
     for (const Planted planted : {Planted::nothing, Planted::directory, Planted::directoryLink}) {
         ScratchDir dir;
-        std::filesystem::create_directory("outside");
-        std::filesystem::create_directory("work");
-        std::filesystem::current_path("work");
+        std::filesystem::create_directory(scratchPath("outside"));
+        std::filesystem::create_directory(scratchPath("work"));
+        const InFolder inWork("work");
         const std::string title = cp1251("Том\\глава") + sourceMarker;
         writeFile("export.txt", crlf({dateLine, titleLine, title}));
         if (planted == Planted::directory) {
-            std::filesystem::create_directory(utf8Path("2Том"));
+            std::filesystem::create_directory(scratchPath(utf8Path("2Том")));
         } else if (planted == Planted::directoryLink
-            && !::CreateSymbolicLinkW(utf8Path("2Том").c_str(), L"..\\outside",
+            && !::CreateSymbolicLinkW(scratchPath(utf8Path("2Том")).c_str(), L"..\\outside",
                 SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
-            std::filesystem::current_path("..");
             continue; // no links here: the plain directory shows the same
         }
         const Outcome run = splitExport();
@@ -462,11 +463,10 @@ TEST(SplitRun, BackslashInTitleNeverMovesTheFragmentOutOfTheDirectory)
         EXPECT_EQ(nativeFileName("2" + title + ".txt").native(), utf8Path("2Том глава").native()
             + nativeFileName(sourceMarker + ".txt").native());
         std::error_code none;
-        EXPECT_TRUE(std::filesystem::is_empty("../outside", none));
+        EXPECT_TRUE(std::filesystem::is_empty(scratchPath("../outside"), none));
         if (planted == Planted::directory) {
-            EXPECT_TRUE(std::filesystem::is_empty(utf8Path("2Том"), none));
+            EXPECT_TRUE(std::filesystem::is_empty(scratchPath(utf8Path("2Том")), none));
         }
-        std::filesystem::current_path("..");
     }
 }
 
@@ -553,16 +553,17 @@ bool makeHostLink(const std::filesystem::path& target, const std::filesystem::pa
 TEST(SplitRun, OlderWorkingNameThatIsALinkNeverTakesItsTargetWithIt)
 {
     ScratchDir dir;
-    std::filesystem::create_directory("outside");
+    std::filesystem::create_directory(scratchPath("outside"));
     writeFile("outside/victim.txt", "not to be touched");
-    std::filesystem::create_directory("work");
-    std::filesystem::current_path("work");
+    std::filesystem::create_directory(scratchPath("work"));
+    const InFolder inWork("work");
+    const std::filesystem::path link = scratchPath("output2.txt");
     const bool systemLink
-        = ::CreateSymbolicLinkW(L"output2.txt", L"..\\outside\\victim.txt", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
-        && ::GetFileAttributesW(L"output2.txt") != INVALID_FILE_ATTRIBUTES;
-    const bool hostLink = !systemLink && testing::runningUnderWine() && makeHostLink("../outside/victim.txt", "output2.txt");
+        = ::CreateSymbolicLinkW(link.c_str(), L"..\\outside\\victim.txt", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
+        && ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const bool hostLink
+        = !systemLink && testing::runningUnderWine() && makeHostLink(scratchPath("../outside/victim.txt"), link);
     if (!systemLink && !hostLink) {
-        std::filesystem::current_path("..");
         GTEST_SKIP() << "no symbolic links here";
     }
     writeFile("export.txt", crlf({"pre", dateLine, "second"}));
@@ -574,7 +575,6 @@ TEST(SplitRun, OlderWorkingNameThatIsALinkNeverTakesItsTargetWithIt)
         EXPECT_EQ(run.failure, Failure{});
         EXPECT_EQ(readFile(" txt.txt"), crlf({dateLine, "second"}));
     }
-    std::filesystem::current_path("..");
 }
 
 // The one table of error numbers: what each GetLastError() code the run may meet means to it.
