@@ -205,7 +205,7 @@ std::string body(std::size_t bytes)
 class Tmpfs {
 public:
     Tmpfs(const fs::path& where, const std::string& options)
-        : m_where(fs::absolute(where))
+        : m_where(fs::absolute(scratchPath(where)))
         , m_options(options)
     {
         fs::create_directories(m_where);
@@ -251,7 +251,7 @@ std::optional<IoError> runAndCatch(const fs::path& source, const platform::Direc
     std::optional<SplitSummary>& summary)
 {
     try {
-        summary = splitRun(source, directory, {.notice = record.notice(), .observer = record.observer()});
+        summary = splitRun(scratchPath(source), directory, {.notice = record.notice(), .observer = record.observer()});
     } catch (const IoError& error) {
         return error;
     }
@@ -476,7 +476,9 @@ TEST(FileLimit, ReachedGivesTooManyOpenFilesAndLeavesNothingOpen)
         EXPECT_EQ(error->cause(), Cause::tooManyOpenFiles);
         EXPECT_STREQ(error->what(), "Too many open files");
         EXPECT_EQ(error->operation(), limitCase.operation) << limitCase.freeSlots << " free descriptors";
-        EXPECT_EQ(error->fileName(), limitCase.name) << limitCase.freeSlots << " free descriptors";
+        // The source is named as the run was given it, by its path in the scratch directory.
+        const fs::path named = limitCase.operation == FileOperation::open ? scratchPath(limitCase.name) : limitCase.name;
+        EXPECT_EQ(error->fileName(), named) << limitCase.freeSlots << " free descriptors";
         EXPECT_EQ(testing::openDescriptorCount(), descriptors);
         EXPECT_EQ(testing::snapshot().size(), limitCase.filesAfter) << limitCase.freeSlots << " free descriptors";
         EXPECT_EQ(testing::checkStoppedRun(source, before, record), "");
@@ -536,11 +538,11 @@ protected:
 TEST_P(SourceChangesWhileRead, ReaderTakesTheFileAsItNowStands)
 {
     writeFile("in.txt", GetParam().bytes);
-    TextReader reader("in.txt", 4);
+    TextReader reader(scratchPath("in.txt"), 4);
     std::vector<std::string> lines;
     std::string gathered;
     lines.emplace_back(readWholeLine(reader, gathered));
-    GetParam().change("in.txt");
+    GetParam().change(scratchPath("in.txt"));
     while (!reader.atEnd()) {
         lines.emplace_back(readWholeLine(reader, gathered));
     }
@@ -591,10 +593,10 @@ TEST(SplitRun, SourceThatShrinksDuringTheRunGivesItsLeadingLines)
     const FragmentObserver observer = [&](const FinishedFragment& fragment) {
         record.observer()(fragment);
         if (fragment.number == 1) {
-            fs::resize_file("export.txt", 100);
+            fs::resize_file(scratchPath("export.txt"), 100);
         }
     };
-    const SplitSummary summary = splitRun("export.txt", here(), {.notice = record.notice(), .observer = observer});
+    const SplitSummary summary = splitRun(scratchPath("export.txt"), here(), {.notice = record.notice(), .observer = observer});
     EXPECT_EQ(summary.fragments, static_cast<std::int32_t>(record.fragments.size()));
     EXPECT_EQ(testing::checkLeadingLines(joinedFragments(record), source), "");
     EXPECT_LT(summary.fragments, 6001);
@@ -612,10 +614,10 @@ TEST(SplitRun, SourceThatGrowsDuringTheRunIsSplitToItsNewEnd)
     const FragmentObserver observer = [&](const FinishedFragment& fragment) {
         record.observer()(fragment);
         if (fragment.number == 1) {
-            std::ofstream("export.txt", std::ios::binary | std::ios::app) << appended;
+            std::ofstream(scratchPath("export.txt"), std::ios::binary | std::ios::app) << appended;
         }
     };
-    const SplitSummary summary = splitRun("export.txt", here(), {.notice = record.notice(), .observer = observer});
+    const SplitSummary summary = splitRun(scratchPath("export.txt"), here(), {.notice = record.notice(), .observer = observer});
     EXPECT_EQ(testing::checkFinishedRun(source + appended, before, record, summary), "");
 }
 
@@ -645,11 +647,11 @@ protected:
 TEST_P(LinkedWorkingName, LeavesTheFileOutsideUntouched)
 {
     const LinkCase& linkCase = GetParam();
-    fs::create_directories("outside/dir");
+    fs::create_directories(scratchPath("outside/dir"));
     writeFile("outside/victim.txt", "not to be touched");
     writeFile("outside/read-only.txt", "not to be touched either");
-    fs::permissions("outside/read-only.txt", fs::perms::owner_read);
-    const fs::path work = "work";
+    fs::permissions(scratchPath("outside/read-only.txt"), fs::perms::owner_read);
+    const fs::path work = scratchPath("work");
     fs::create_directory(work);
     const Snapshot outside = testing::snapshot("outside");
     // Fragment 4 finds its name free after two that had to be cleared first.
@@ -812,7 +814,7 @@ std::ostream& operator<<(std::ostream& out, Ends ends)
 Ends splitAndTell(const fs::path& source, RunRecord& record, std::optional<SplitSummary>& summary, std::string& message)
 {
     try {
-        summary = splitRun(source, here(), {.notice = record.notice(), .observer = record.observer()});
+        summary = splitRun(scratchPath(source), here(), {.notice = record.notice(), .observer = record.observer()});
         return Ends::finished;
     } catch (const Refusal& error) {
         message = error.what();
@@ -987,14 +989,14 @@ TEST_P(CoUser, FileUnderAWorkingNameIsLeftAsItWasAndNoFragmentHasTwoNames)
     }
     constexpr uid_t coUser = 65534; // nobody
     constexpr uid_t runner = 54321;
-    const fs::path shared = "shared";
+    const fs::path shared = scratchPath("shared");
     fs::create_directory(shared);
     fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
     const std::string source = crlf({"pre", dateLine, titleMarker, "T" + sourceMarker, dateLine, "third"});
     writeFile(shared / "export.txt", source);
     const std::string theirs = "the other user's own bytes\r\n";
     writeFile(shared / "output2.txt", theirs);
-    ASSERT_EQ(::chown("shared/output2.txt", coUser, coUser), 0);
+    ASSERT_EQ(::chown((shared / "output2.txt").c_str(), coUser, coUser), 0);
     fs::permissions(shared / "output2.txt", GetParam().mode);
     // Opened before the user changes: the scratch directory above it lets only its owner in.
     // The source is read through /proc from the same directory, since no path leads there.
@@ -1017,7 +1019,7 @@ TEST_P(CoUser, FileUnderAWorkingNameIsLeftAsItWasAndNoFragmentHasTwoNames)
     }
     EXPECT_TRUE(told->starts_with("not removable: output2.txt belongs to another user")) << *told;
     struct stat status {};
-    ASSERT_EQ(::stat("shared/output2.txt", &status), 0);
+    ASSERT_EQ(::stat((shared / "output2.txt").c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, coUser);
     EXPECT_EQ(status.st_nlink, 1U);
     fs::permissions(shared / "output2.txt", fs::perms::owner_read, fs::perm_options::add);
@@ -1120,7 +1122,7 @@ TEST(OlderKernel, FragmentsTakeTheirNamesThroughProc)
     const Hooked hooked({.beforeUnlink = {}, .afterUnlink = {}, .beforeNaming = {}, .refuseLinkingDescriptors = true});
     RunRecord record;
     const SplitSummary summary
-        = splitRun("export.txt", here(), {.notice = record.notice(), .observer = record.observer()});
+        = splitRun(scratchPath("export.txt"), here(), {.notice = record.notice(), .observer = record.observer()});
     EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "");
     EXPECT_EQ(raceHooks.refusedDescriptorLinks, 3);
 }
@@ -1203,7 +1205,7 @@ TEST(CloseError, LeavesTheFragmentUnderItsWorkingNameOnly)
         EXPECT_STREQ(error->what(), "Input/output error");
         EXPECT_EQ(error->fileName(), "output2.txt");
         EXPECT_EQ(error->operation(), FileOperation::close);
-        EXPECT_FALSE(fs::exists(platform::nativeFileName("2T" + sourceMarker + ".txt")));
+        EXPECT_FALSE(fs::exists(scratchPath(platform::nativeFileName("2T" + sourceMarker + ".txt"))));
         EXPECT_EQ(readFile("output2.txt"), crlf({dateLine, titleMarker, "T" + sourceMarker}));
         EXPECT_EQ(testing::checkStoppedRun(source, before, record), "");
     }
@@ -1249,7 +1251,7 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
                 if (ioError != nullptr
                     && (ioError->operation() == FileOperation::write || ioError->operation() == FileOperation::read
                         || ioError->operation() == FileOperation::close)) {
-                    EXPECT_TRUE(fs::exists(error.fileName())) << error.what() << " names no file";
+                    EXPECT_TRUE(fs::exists(scratchPath(error.fileName()))) << error.what() << " names no file";
                 }
                 const auto* refusal = dynamic_cast<const Refusal*>(&error);
                 return refusal != nullptr && refusal->reason() == Refusal::Reason::lineLeftBehind
@@ -1271,7 +1273,7 @@ TEST(DiskFullDuringTheMove, LeavesEachFileItsOwnLeadingBytesAndNamesAFileThatIsT
         titleMarker, "B" + sourceMarker, "last"});
     constexpr std::size_t bufferSize = 256;
     const auto split = [&](RunRecord& record) {
-        return splitRun("export.txt", here(),
+        return splitRun(scratchPath("export.txt"), here(),
             SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
     };
     int writes = 0;
@@ -1303,10 +1305,10 @@ TEST(DiskFullDuringTheMove, LeavesEachFileItsOwnLeadingBytesAndNamesAFileThatIsT
         const std::string where = "write " + std::to_string(nth) + " of " + std::to_string(writes);
         ASSERT_TRUE(error.has_value()) << where;
         EXPECT_STREQ(error->what(), "No space left on device") << where;
-        EXPECT_TRUE(fs::exists(error->fileName())) << where << ": " << error->fileName() << " is not there";
+        EXPECT_TRUE(fs::exists(scratchPath(error->fileName()))) << where << ": " << error->fileName() << " is not there";
         EXPECT_EQ(testing::checkStoppedRun(source, before, record, 1), "") << where;
         // Stopped before fragment 2 was renamed, at a write into fragment 3: the move.
-        if (error->fileName() == "output3.txt" && fs::exists("output2.txt")) {
+        if (error->fileName() == "output3.txt" && fs::exists(scratchPath("output2.txt"))) {
             metTheMove = true;
             EXPECT_EQ(readFile("output2.txt"), crlf({dateLine, titleMarker, "A" + sourceMarker, "body"})) << where;
         }
@@ -1324,7 +1326,7 @@ TEST(DiskFullAfterTheMove, LeavesTheSecondWritersFragmentUnderItsWorkingName)
         titleMarker, "B" + sourceMarker, "body", std::string(3000, 'y'), "last"});
     constexpr std::size_t bufferSize = 256;
     const auto split = [&](RunRecord& record) {
-        return splitRun("export.txt", splitter::testing::here(),
+        return splitRun(scratchPath("export.txt"), splitter::testing::here(),
             SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
     };
     int writes = 0;
@@ -1355,7 +1357,7 @@ TEST(DiskFullAfterTheMove, LeavesTheSecondWritersFragmentUnderItsWorkingName)
         }
         const std::string where = "write " + std::to_string(nth) + " of " + std::to_string(writes);
         ASSERT_TRUE(error.has_value()) << where;
-        EXPECT_TRUE(fs::exists(error->fileName())) << where << ": " << error->fileName() << " is not there";
+        EXPECT_TRUE(fs::exists(scratchPath(error->fileName()))) << where << ": " << error->fileName() << " is not there";
         EXPECT_EQ(testing::checkStoppedRun(source, before, record, 1), "") << where;
         // Fragment 2 finished, fragment 3 under way in the second writer with its moved line.
         if (error->fileName() == "output3.txt" && record.fragments.size() == 2) {
@@ -1388,7 +1390,7 @@ TEST(ReadOnlyUmask, StopsTheRunAndLeavesNoWorkingName)
 TEST(FifoSource, WaitsForItsWriter)
 {
     ScratchDir dir;
-    ASSERT_EQ(::mkfifo("export.txt", 0600), 0);
+    ASSERT_EQ(::mkfifo(scratchPath("export.txt").c_str(), 0600), 0);
     const std::string source = crlf({"pre", dateLine, "second"});
     std::thread exporter([&] {
         // Bounded, and never blocking: a run that ended already leaves no reader to wait for.
@@ -1396,7 +1398,7 @@ TEST(FifoSource, WaitsForItsWriter)
         int out = -1;
         while (out < 0 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            out = ::open("export.txt", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            out = ::open(scratchPath("export.txt").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         }
         if (out >= 0) {
             const bool written = ::write(out, source.data(), source.size()) == static_cast<ssize_t>(source.size());
@@ -1406,7 +1408,7 @@ TEST(FifoSource, WaitsForItsWriter)
     });
     RunRecord record;
     const SplitSummary summary
-        = splitRun("export.txt", here(), {.notice = record.notice(), .observer = record.observer()});
+        = splitRun(scratchPath("export.txt"), here(), {.notice = record.notice(), .observer = record.observer()});
     exporter.join();
     EXPECT_EQ(summary.fragments, 2);
     EXPECT_EQ(joinedFragments(record), source);
@@ -1494,7 +1496,7 @@ TEST(SplitRun, HundredMegabyteTitleLineSplitsWhole)
     const Snapshot before = testing::snapshot();
     RunRecord record;
     const SplitSummary summary
-        = splitRun("export.txt", here(), {.notice = record.notice(), .observer = record.observer()});
+        = splitRun(scratchPath("export.txt"), here(), {.notice = record.notice(), .observer = record.observer()});
     EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "");
     ASSERT_EQ(record.fragments.size(), 3U);
     EXPECT_EQ(record.fragments[1].name, platform::nativeFileName(expectedName));
