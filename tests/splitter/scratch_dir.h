@@ -1,8 +1,9 @@
 #pragma once
 
-// A fresh directory per test, made the current directory for the test's lifetime, so that the
-// test names its files as a user would, and removed afterwards with everything in it. The runs
-// are handed it as their directory (here()).
+// A fresh directory per test, removed afterwards with everything in it. For the test's lifetime
+// it is the directory the helpers find relative names in (scratch_path.h), so that the test
+// names its files as a user would, while the process's current directory stays where it was;
+// the runs are handed it as their directory (here()).
 
 #include "splitter/platform.h"
 
@@ -37,7 +38,6 @@ inline std::string utf8Name(const std::filesystem::path& name)
 class ScratchDir {
 public:
     ScratchDir()
-        : m_previous(std::filesystem::current_path())
     {
         // create_directory() reports whether it made the directory, so a name that another
         // process took meanwhile is never shared.
@@ -53,7 +53,6 @@ public:
             }
         }
         std::filesystem::permissions(m_path, std::filesystem::perms::owner_all);
-        std::filesystem::current_path(m_path);
         m_previousActive = detail::activeDirectory();
         detail::activeDirectory() = m_path;
     }
@@ -61,7 +60,6 @@ public:
     {
         std::error_code ignored;
         detail::activeDirectory() = m_previousActive;
-        std::filesystem::current_path(m_previous, ignored);
         // Tests leave read-only files and directories behind; make them removable first.
         for (const auto& entry : std::filesystem::recursive_directory_iterator(m_path, ignored)) {
             std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
@@ -75,7 +73,6 @@ public:
     const std::filesystem::path& path() const { return m_path; }
 
 private:
-    std::filesystem::path m_previous;
     std::filesystem::path m_previousActive;
     std::filesystem::path m_path;
 };
