@@ -43,16 +43,18 @@ struct Result {
 };
 
 // Runs the program through the shell, so that arguments are written as a user would type
-// them. Standard output and error go to files beside the scratch directory, not in it, so
-// that they are never taken for fragments, unless the caller redirects them itself.
+// them, the shell working in the scratch directory. Standard output and error go to files
+// beside the scratch directory, not in it, so that they are never taken for fragments, unless
+// the caller redirects them itself.
 Result runCli(const std::string& arguments, const std::string& input = "</dev/null",
     const std::string& redirections = "", const std::string& before = "")
 {
-    const std::filesystem::path scratch = std::filesystem::current_path();
+    const std::filesystem::path scratch = testing::scratchPath();
     const std::string out = scratch.string() + ".out";
     const std::string err = scratch.string() + ".err";
     const bool captured = redirections.empty();
-    const std::string command = before + "'" + DOCSPLITTER_CLI + "' " + arguments + " " + input + " "
+    const std::string command = "cd '" + scratch.string() + "' || exit 125; " + before + "'" + DOCSPLITTER_CLI + "' "
+        + arguments + " " + input + " "
         + (captured ? ">'" + out + "' 2>'" + err + "'" : redirections);
     const int raw = std::system(command.c_str());
     Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ""};
@@ -204,12 +206,12 @@ TEST(Cli, ErrorsNameTheFileAndWhatWasDoneAndExitOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
-        std::filesystem::create_directory("folder");
+        std::filesystem::create_directory(testing::scratchPath("folder"));
         writeFile("export.txt", document);
         writeFile("OUTPUT2.TXT", "kept");
         if (c.arguments == "export.txt") {
             writeFile("output1.txt", "read-only");
-            std::filesystem::permissions("output1.txt", std::filesystem::perms::owner_read);
+            std::filesystem::permissions(testing::scratchPath("output1.txt"), std::filesystem::perms::owner_read);
         }
         const Result result = runCli(c.arguments, "");
         EXPECT_EQ(result.status, 1);
@@ -228,7 +230,7 @@ TEST(Cli, SpeaksTheSystemsWordsForAFullDiskAndAReadOnlyFolder)
     }
     ScratchDir dir;
     writeFile("export.txt", "pre\r\n" + documentTitled(cp1251("Закон")) + std::string(64 * 1024, 'x') + "\r\n");
-    std::filesystem::create_directory("disk");
+    std::filesystem::create_directory(testing::scratchPath("disk"));
     if (::mount("tmpfs", "disk", "tmpfs", MS_NOSUID | MS_NODEV, "size=16k") != 0) {
         GTEST_SKIP() << "mounting a tmpfs is not permitted here";
     }
@@ -240,18 +242,18 @@ TEST(Cli, SpeaksTheSystemsWordsForAFullDiskAndAReadOnlyFolder)
     EXPECT_TRUE(prefaceKept);
 
     // Another user, for whom the folder is read-only.
-    std::filesystem::create_directory("ro");
-    std::filesystem::permissions(std::filesystem::current_path(), std::filesystem::perms::all);
-    std::filesystem::permissions("ro", std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+    std::filesystem::create_directory(testing::scratchPath("ro"));
+    std::filesystem::permissions(testing::scratchPath(), std::filesystem::perms::all);
+    std::filesystem::permissions(testing::scratchPath("ro"), std::filesystem::perms::owner_all | std::filesystem::perms::group_read
             | std::filesystem::perms::group_exec | std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
-    std::filesystem::permissions("export.txt", std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+    std::filesystem::permissions(testing::scratchPath("export.txt"), std::filesystem::perms::others_read, std::filesystem::perm_options::add);
     const Result refused = runCli("-C ro export.txt", "</dev/null", "", "setpriv --reuid=65534 --regid=65534 --clear-groups ");
     if (refused.err.find("setpriv") != std::string::npos || refused.err.find("cannot change directory") != std::string::npos) {
         GTEST_SKIP() << "the user nobody cannot reach the scratch directory: " << refused.err;
     }
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "docsplitter-cli: cannot create 'output1.txt': Permission denied\n");
-    EXPECT_TRUE(std::filesystem::is_empty("ro"));
+    EXPECT_TRUE(std::filesystem::is_empty(testing::scratchPath("ro")));
 }
 
 // A fragment that cannot be written: the system's limit on the size of a file the process
@@ -306,11 +308,11 @@ TEST(Cli, MemoryStaysFlatOnLinesOfAnyLength)
     const std::string bounded = "ulimit -v 1048576; ";
     {
         ScratchDir dir;
-        std::filesystem::create_symlink("/dev/zero", "zero.txt");
+        std::filesystem::create_symlink("/dev/zero", testing::scratchPath("zero.txt"));
         const Result result = runCli("zero.txt", "</dev/null", "", bounded + "ulimit -f 20480; ");
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, "docsplitter-cli: error writing 'output1.txt': File too large\n");
-        EXPECT_EQ(std::filesystem::file_size("output1.txt"), 20480U * 512);
+        EXPECT_EQ(std::filesystem::file_size(testing::scratchPath("output1.txt")), 20480U * 512);
     }
     {
         ScratchDir dir;
@@ -319,11 +321,11 @@ TEST(Cli, MemoryStaysFlatOnLinesOfAnyLength)
             + printfFormat(sourceMarker + "\r\nlast\r\n") + "; } | ";
         const Result result = runCli("-", "", "", bounded + generator);
         EXPECT_EQ(result.status, 0) << result.err;
-        const auto files = std::vector<std::filesystem::directory_entry>(std::filesystem::directory_iterator("."), {});
+        const auto files = std::vector<std::filesystem::directory_entry>(std::filesystem::directory_iterator(testing::scratchPath()), {});
         ASSERT_EQ(files.size(), 2U);
         EXPECT_EQ(readFile(".txt"), "pre\r\n");
         const std::string named = "2" + std::string(149, 'y') + ".txt";
-        EXPECT_EQ(std::filesystem::file_size(named),
+        EXPECT_EQ(std::filesystem::file_size(testing::scratchPath(named)),
             longLine + dateMarker.size() + titleMarker.size() + longLine + sourceMarker.size() + 4 + 4 * 2);
     }
     rusage children {};
@@ -335,7 +337,7 @@ TEST(Cli, RefusesASourceThatIsAWorkingNameThroughALink)
 {
     ScratchDir dir;
     writeFile("export.txt", document);
-    std::filesystem::create_symlink("export.txt", "output1.txt");
+    std::filesystem::create_symlink("export.txt", testing::scratchPath("output1.txt"));
     const Result result = runCli("export.txt");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "docsplitter-cli: cannot split 'export.txt': it is the same file as output1.txt, which the"
@@ -408,16 +410,16 @@ TEST(Cli, OperandsThatLookLikeOptionsAndStandardInput)
     writeFile("-dash.txt", "a\r\n" + document);
     EXPECT_EQ(runCli("-- -dash.txt").status, 0);
     EXPECT_EQ(readFile(".txt"), "a\r\n");
-    std::filesystem::remove(".txt");
-    std::filesystem::remove(finalName(2, "Закон"));
+    std::filesystem::remove(testing::scratchPath(".txt"));
+    std::filesystem::remove(testing::scratchPath(finalName(2, "Закон")));
 
     // Options after the operand count as options, as with the GNU tools.
     writeFile("export.txt", "b\r\n" + document);
     const Result verboseAfter = runCli("export.txt -v");
     EXPECT_EQ(verboseAfter.status, 0) << verboseAfter.err;
     EXPECT_NE(verboseAfter.out, "");
-    std::filesystem::remove(".txt");
-    std::filesystem::remove(finalName(2, "Закон"));
+    std::filesystem::remove(testing::scratchPath(".txt"));
+    std::filesystem::remove(testing::scratchPath(finalName(2, "Закон")));
 
     const Result piped = runCli("-", "<export.txt");
     EXPECT_EQ(piped.status, 0) << piped.err;
@@ -445,7 +447,7 @@ TEST(Cli, DirectoryOptionWritesIntoDirAndProtectsTheSourceThere)
         SCOPED_TRACE(form);
         ScratchDir dir;
         writeFile("export.txt", "pre\r\n" + document);
-        std::filesystem::create_directory("out");
+        std::filesystem::create_directory(testing::scratchPath("out"));
         std::string arguments = form;
         if (form.ends_with("ABSOLUTE")) {
             arguments = "-C '" + (dir.path() / "out").string() + "'";
@@ -457,7 +459,7 @@ TEST(Cli, DirectoryOptionWritesIntoDirAndProtectsTheSourceThere)
     }
 
     ScratchDir dir;
-    std::filesystem::create_directory("out");
+    std::filesystem::create_directory(testing::scratchPath("out"));
     writeFile("out/output2.txt", document);
     const Result named = runCli("-C out out/output2.txt");
     EXPECT_EQ(named.status, 1);
@@ -466,7 +468,7 @@ TEST(Cli, DirectoryOptionWritesIntoDirAndProtectsTheSourceThere)
     EXPECT_EQ(filesIn("out"), (std::map<std::string, std::string>{{"output2.txt", document}}));
 
     writeFile("export.txt", document);
-    std::filesystem::create_symlink("../export.txt", "out/output1.txt");
+    std::filesystem::create_symlink("../export.txt", testing::scratchPath("out/output1.txt"));
     const Result linked = runCli("-C out export.txt");
     EXPECT_EQ(linked.status, 1);
     EXPECT_EQ(linked.err, "docsplitter-cli: cannot split 'export.txt': it is the same file as output1.txt, which"
@@ -474,8 +476,8 @@ TEST(Cli, DirectoryOptionWritesIntoDirAndProtectsTheSourceThere)
     EXPECT_EQ(readFile("export.txt"), document);
 
     // A source in DIR given from the starting directory is found there.
-    std::filesystem::remove("out/output1.txt");
-    std::filesystem::rename("export.txt", "out/export.txt");
+    std::filesystem::remove(testing::scratchPath("out/output1.txt"));
+    std::filesystem::rename(testing::scratchPath("export.txt"), testing::scratchPath("out/export.txt"));
     const Result inside = runCli("-C out out/export.txt");
     EXPECT_EQ(inside.status, 0) << inside.err;
     EXPECT_EQ(readFile("out/" + finalName(2, "Закон")), document);
@@ -495,8 +497,8 @@ TEST(Cli, DirectoryOptionTwiceTakesARelativeDirFromTheOneBefore)
         SCOPED_TRACE(form);
         ScratchDir dir;
         writeFile("export.txt", "pre\r\n" + document);
-        std::filesystem::create_directories("a/b");
-        std::filesystem::create_directory("c");
+        std::filesystem::create_directories(testing::scratchPath("a/b"));
+        std::filesystem::create_directory(testing::scratchPath("c"));
         std::string arguments = form;
         if (form.ends_with("ABSOLUTE")) {
             arguments = "-C a -C '" + (dir.path() / "c").string() + "'";
@@ -538,7 +540,7 @@ TEST(Cli, VerboseListsEveryFragmentAsItIsOnDisk)
         } else {
             ASSERT_TRUE(line.starts_with(renamed)) << line;
             name = readShellWord(line.substr(renamed.size())).value_or("");
-            EXPECT_FALSE(std::filesystem::exists(working)) << line;
+            EXPECT_FALSE(std::filesystem::exists(testing::scratchPath(working))) << line;
         }
         onDisk.emplace(name, contents[n - 1]);
     }
@@ -652,7 +654,7 @@ TEST(Cli, SystemErrorsSayWhatWasBeingDone)
     }
     ScratchDir dir;
     writeFile("export.txt", document);
-    std::filesystem::create_directory("out");
+    std::filesystem::create_directory(testing::scratchPath("out"));
     // The limit is set by a shell of its own, which has no redirections to make under it, and
     // which closes what the test's own runner left open, so that the count starts after the
     // standard streams.
@@ -703,20 +705,20 @@ TEST(Cli, FailedOutputGivesExitStatusOne)
     const Result verbose = runCli("-v export.txt", "</dev/null", ">/dev/full 2>cli.err");
     EXPECT_EQ(verbose.status, 1);
     EXPECT_EQ(readFile("cli.err"), "docsplitter-cli: write error: No space left on device\n");
-    std::filesystem::remove("cli.err");
+    std::filesystem::remove(testing::scratchPath("cli.err"));
     EXPECT_EQ(readFile(finalName(2, "Закон")), document);
 
     const Result help = runCli("--help", "</dev/null", ">/dev/full 2>cli.err");
     EXPECT_EQ(help.status, 1);
     EXPECT_EQ(readFile("cli.err"), "docsplitter-cli: write error: No space left on device\n");
-    std::filesystem::remove("cli.err");
+    std::filesystem::remove(testing::scratchPath("cli.err"));
 
     // Every rename now fails, and its line cannot be written either.
     const Result messages = runCli("export.txt", "</dev/null", ">/dev/null 2>/dev/full");
     EXPECT_EQ(messages.status, 1);
     // Silence on a full standard output, when nothing is written to it, is no failure.
     writeFile("other.txt", "x\r\n" + document);
-    std::filesystem::create_directory("fresh");
+    std::filesystem::create_directory(testing::scratchPath("fresh"));
     EXPECT_EQ(runCli("-C fresh other.txt", "</dev/null", ">/dev/full 2>/dev/null").status, 0);
 }
 

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace splitter {
@@ -67,17 +68,15 @@ TEST(Error, ARunsErrorsNameTheirFile)
         std::string source;
         std::optional<FileOperation> operation; // of an IoError
         std::optional<Refusal::Reason> reason;  // of a Refusal
-        std::filesystem::path name;
-        std::string message;
+        std::filesystem::path name; // empty: the source, named as the run was given it
+        std::string message;        // "{source}" stands for that name
     };
     const Case cases[] = {
-        {"missing source", "missing.txt", FileOperation::open, std::nullopt, "missing.txt",
-            "No such file or directory"},
+        {"missing source", "missing.txt", FileOperation::open, std::nullopt, "", "No such file or directory"},
         {"read-only working name", "export.txt", FileOperation::create, std::nullopt, "output2.txt",
             "Permission denied"},
-        {"source under a working name", "output7.txt", std::nullopt, Refusal::Reason::sourceHasWorkingName,
-            "output7.txt",
-            "Cannot split output7.txt: the split writes its pieces as output<N>.txt and would destroy it;"
+        {"source under a working name", "output7.txt", std::nullopt, Refusal::Reason::sourceHasWorkingName, "",
+            "Cannot split {source}: the split writes its pieces as output<N>.txt and would destroy it;"
             " rename the file first"},
     };
     for (const Case& c : cases) {
@@ -86,17 +85,22 @@ TEST(Error, ARunsErrorsNameTheirFile)
         writeFile("export.txt", document + document);
         writeFile("output7.txt", document);
         writeFile("output2.txt", "read-only");
-        std::filesystem::permissions("output2.txt", std::filesystem::perms::owner_read);
+        std::filesystem::permissions(testing::scratchPath("output2.txt"), std::filesystem::perms::owner_read);
+        const std::filesystem::path source = testing::scratchPath(c.source);
+        std::string message = c.message;
+        if (const std::size_t at = message.find("{source}"); at != std::string::npos) {
+            message.replace(at, std::string_view("{source}").size(), testing::utf8Name(source));
+        }
         try {
-            splitRun(c.source, testing::here(), SplitOptions{});
+            splitRun(source, testing::here(), SplitOptions{});
             ADD_FAILURE() << "the run did not stop";
         } catch (const Error& error) {
             const auto* ioError = dynamic_cast<const IoError*>(&error);
             const auto* refusal = dynamic_cast<const Refusal*>(&error);
             EXPECT_EQ(ioError ? std::optional(ioError->operation()) : std::nullopt, c.operation);
             EXPECT_EQ(refusal ? std::optional(refusal->reason()) : std::nullopt, c.reason);
-            EXPECT_EQ(error.fileName(), c.name);
-            EXPECT_EQ(error.what(), c.message);
+            EXPECT_EQ(error.fileName(), c.name.empty() ? source : c.name);
+            EXPECT_EQ(error.what(), message);
         }
     }
 }
@@ -109,7 +113,7 @@ TEST(Error, AFailedRenameCarriesItsCause)
     std::vector<Cause> causes;
     SplitOptions options;
     options.notice = [&](const RenameFailure& failure) { causes.push_back(failure.cause); };
-    splitRun("export.txt", splitter::testing::here(), options);
+    splitRun(splitter::testing::scratchPath("export.txt"), splitter::testing::here(), options);
     EXPECT_EQ(causes, std::vector<Cause>{Cause::nameTaken});
 }
 

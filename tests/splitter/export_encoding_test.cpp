@@ -21,6 +21,7 @@ namespace {
 using testing::filesIn;
 using testing::ReferenceKind;
 using testing::here;
+using testing::scratchPath;
 using testing::ScratchDir;
 using testing::writeFile;
 
@@ -252,7 +253,7 @@ TEST_P(EveryKind, GivesTheNamesOfTheWindows1251TwinAndFragmentsOfItsOwnKind)
     writeFile("export.txt", savedAs(utf8Lines(), kind));
     std::vector<std::string> notices;
     const SplitSummary summary
-        = splitRun("export.txt", here(),
+        = splitRun(scratchPath("export.txt"), here(),
             {.notice = [&](const RenameFailure& failure) { notices.emplace_back(failure.shownName); }});
     EXPECT_TRUE(notices.empty());
     EXPECT_EQ(summary.kind, kind) << describe(summary.kind);
@@ -285,7 +286,7 @@ protected:
     std::map<std::string, std::string> split(const std::string& source, SplitSummary* summary = nullptr)
     {
         writeFile("export.txt", source);
-        const SplitSummary result = splitRun("export.txt", here(), SplitOptions{});
+        const SplitSummary result = splitRun(scratchPath("export.txt"), here(), SplitOptions{});
         if (summary != nullptr) {
             *summary = result;
         }
@@ -337,16 +338,16 @@ TEST_F(SplitKinds, AUtf8TitleIsCutAt150CharactersAndTheNoticeNamesTheFileTried)
     for (const std::string& source : {utf8Source, testing::cp1251(utf8Source)}) {
         const ScratchDir own;
         writeFile("export.txt", source);
-        splitRun("export.txt", here(), SplitOptions{});
+        splitRun(scratchPath("export.txt"), here(), SplitOptions{});
         std::vector<std::string> shown;
-        splitRun("export.txt", here(), {.notice = [&](const RenameFailure& failure) {
+        splitRun(scratchPath("export.txt"), here(), {.notice = [&](const RenameFailure& failure) {
             shown.emplace_back(failure.shownName);
             EXPECT_EQ(toUtf8(failure.finalName, source == utf8Source ? TextEncoding::utf8 : TextEncoding::windows1251),
                 title);
             EXPECT_EQ(failure.cause, Cause::nameTaken);
         }});
         ASSERT_EQ(shown.size(), 1U);
-        EXPECT_TRUE(std::filesystem::exists(testing::utf8Path(shown[0]))) << shown[0];
+        EXPECT_TRUE(std::filesystem::exists(scratchPath(testing::utf8Path(shown[0])))) << shown[0];
 #ifndef _WIN32
         EXPECT_EQ(shown[0], "1" + letters.substr(0, 2 * 125) + ".txt");
 #endif

@@ -179,7 +179,9 @@ using testing::readFile;
 using testing::readWholeLine;
 using testing::RunRecord;
 using testing::sanitized;
+using testing::scratchPath;
 using testing::here;
+using testing::InFolder;
 using testing::ScratchDir;
 using testing::Snapshot;
 using testing::sourceMarker;
@@ -199,31 +201,11 @@ std::string body(std::size_t bytes)
     return text;
 }
 
-// Makes the directory the current one and goes back to where it was.
-class InDirectory {
-public:
-    explicit InDirectory(const fs::path& dir)
-        : m_previous(fs::current_path())
-    {
-        fs::current_path(dir);
-    }
-    ~InDirectory()
-    {
-        std::error_code ignored;
-        fs::current_path(m_previous, ignored);
-    }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-private:
-    fs::path m_previous;
-};
-
 // A small tmpfs of our own, unmounted again whatever the test does.
 class Tmpfs {
 public:
     Tmpfs(const fs::path& where, const std::string& options)
-        : m_where(fs::absolute(where))
+        : m_where(fs::absolute(scratchPath(where)))
         , m_options(options)
     {
         fs::create_directories(m_where);
@@ -269,7 +251,7 @@ std::optional<IoError> runAndCatch(const fs::path& source, const platform::Direc
     std::optional<SplitSummary>& summary)
 {
     try {
-        summary = splitRun(source, directory, {.notice = record.notice(), .observer = record.observer()});
+        summary = splitRun(scratchPath(source), directory, {.notice = record.notice(), .observer = record.observer()});
     } catch (const IoError& error) {
         return error;
     }
@@ -494,7 +476,9 @@ TEST(FileLimit, ReachedGivesTooManyOpenFilesAndLeavesNothingOpen)
         EXPECT_EQ(error->cause(), Cause::tooManyOpenFiles);
         EXPECT_STREQ(error->what(), "Too many open files");
         EXPECT_EQ(error->operation(), limitCase.operation) << limitCase.freeSlots << " free descriptors";
-        EXPECT_EQ(error->fileName(), limitCase.name) << limitCase.freeSlots << " free descriptors";
+        // The source is named as the run was given it, by its path in the scratch directory.
+        const fs::path named = limitCase.operation == FileOperation::open ? scratchPath(limitCase.name) : limitCase.name;
+        EXPECT_EQ(error->fileName(), named) << limitCase.freeSlots << " free descriptors";
         EXPECT_EQ(testing::openDescriptorCount(), descriptors);
         EXPECT_EQ(testing::snapshot().size(), limitCase.filesAfter) << limitCase.freeSlots << " free descriptors";
         EXPECT_EQ(testing::checkStoppedRun(source, before, record), "");
@@ -554,11 +538,11 @@ protected:
 TEST_P(SourceChangesWhileRead, ReaderTakesTheFileAsItNowStands)
 {
     writeFile("in.txt", GetParam().bytes);
-    TextReader reader("in.txt", 4);
+    TextReader reader(scratchPath("in.txt"), 4);
     std::vector<std::string> lines;
     std::string gathered;
     lines.emplace_back(readWholeLine(reader, gathered));
-    GetParam().change("in.txt");
+    GetParam().change(scratchPath("in.txt"));
     while (!reader.atEnd()) {
         lines.emplace_back(readWholeLine(reader, gathered));
     }
@@ -609,10 +593,10 @@ TEST(SplitRun, SourceThatShrinksDuringTheRunGivesItsLeadingLines)
     const FragmentObserver observer = [&](const FinishedFragment& fragment) {
         record.observer()(fragment);
         if (fragment.number == 1) {
-            fs::resize_file("export.txt", 100);
+            fs::resize_file(scratchPath("export.txt"), 100);
         }
     };
-    const SplitSummary summary = splitRun("export.txt", here(), {.notice = record.notice(), .observer = observer});
+    const SplitSummary summary = splitRun(scratchPath("export.txt"), here(), {.notice = record.notice(), .observer = observer});
     EXPECT_EQ(summary.fragments, static_cast<std::int32_t>(record.fragments.size()));
     EXPECT_EQ(testing::checkLeadingLines(joinedFragments(record), source), "");
     EXPECT_LT(summary.fragments, 6001);
@@ -630,10 +614,10 @@ TEST(SplitRun, SourceThatGrowsDuringTheRunIsSplitToItsNewEnd)
     const FragmentObserver observer = [&](const FinishedFragment& fragment) {
         record.observer()(fragment);
         if (fragment.number == 1) {
-            std::ofstream("export.txt", std::ios::binary | std::ios::app) << appended;
+            std::ofstream(scratchPath("export.txt"), std::ios::binary | std::ios::app) << appended;
         }
     };
-    const SplitSummary summary = splitRun("export.txt", here(), {.notice = record.notice(), .observer = observer});
+    const SplitSummary summary = splitRun(scratchPath("export.txt"), here(), {.notice = record.notice(), .observer = observer});
     EXPECT_EQ(testing::checkFinishedRun(source + appended, before, record, summary), "");
 }
 
@@ -663,11 +647,11 @@ protected:
 TEST_P(LinkedWorkingName, LeavesTheFileOutsideUntouched)
 {
     const LinkCase& linkCase = GetParam();
-    fs::create_directories("outside/dir");
+    fs::create_directories(scratchPath("outside/dir"));
     writeFile("outside/victim.txt", "not to be touched");
     writeFile("outside/read-only.txt", "not to be touched either");
-    fs::permissions("outside/read-only.txt", fs::perms::owner_read);
-    const fs::path work = "work";
+    fs::permissions(scratchPath("outside/read-only.txt"), fs::perms::owner_read);
+    const fs::path work = scratchPath("work");
     fs::create_directory(work);
     const Snapshot outside = testing::snapshot("outside");
     // Fragment 4 finds its name free after two that had to be cleared first.
@@ -737,12 +721,12 @@ INSTANTIATE_TEST_SUITE_P(Targets, LinkedWorkingName,
 TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReachesTheFileOutside)
 {
     ScratchDir dir;
-    fs::create_directories("outside");
+    fs::create_directories(scratchPath("outside"));
     writeFile("outside/victim.txt", "not to be touched");
-    fs::create_directory("work");
+    fs::create_directory(scratchPath("work"));
     const Snapshot outside = testing::snapshot("outside");
-    const InDirectory inWork("work");
-    ASSERT_EQ(::mkfifo("export.txt", 0600), 0);
+    const InFolder inWork("work");
+    ASSERT_EQ(::mkfifo(scratchPath("export.txt").c_str(), 0600), 0);
     const std::string first = crlf({"pre", dateLine, "second"});
     const std::string rest = crlf({dateLine, "third"});
     // Should the run stop early, the exporter must not wait for it.
@@ -751,8 +735,8 @@ TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReache
     std::atomic<bool> firstFinished = false;
     // The write end is opened before the run opens the FIFO, or the run could meet a FIFO
     // without a writer and take it for an empty file; opening it needs a read end meanwhile.
-    const int keeper = ::open("export.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    const int out = ::open("export.txt", O_WRONLY | O_CLOEXEC);
+    const int keeper = ::open(scratchPath("export.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int out = ::open(scratchPath("export.txt").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(keeper, 0);
     ASSERT_GE(out, 0);
     std::thread exporter([&] {
@@ -762,13 +746,13 @@ TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReache
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         // Without a name to wait for, the run tells when fragment 1 is finished.
         const auto begun = [&] {
-            return unnamedFragments ? firstFinished.load() : fs::exists(fs::symlink_status("output2.txt", missing));
+            return unnamedFragments ? firstFinished.load() : fs::exists(fs::symlink_status(scratchPath("output2.txt"), missing));
         };
         while (written && !runOver && !begun() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::yield();
         }
-        fs::create_symlink("../outside/victim.txt", "link.tmp");
-        fs::rename("link.tmp", "output2.txt");
+        fs::create_symlink("../outside/victim.txt", scratchPath("link.tmp"));
+        fs::rename(scratchPath("link.tmp"), scratchPath("output2.txt"));
         written = written && ::write(out, rest.data(), rest.size()) == static_cast<ssize_t>(rest.size());
         ::close(out);
     });
@@ -781,7 +765,7 @@ TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReache
         firstFinished = true;
     };
     try {
-        summary = splitRun("export.txt", here(), {.notice = record.notice(), .observer = observer});
+        summary = splitRun(scratchPath("export.txt"), here(), {.notice = record.notice(), .observer = observer});
     } catch (const Refusal& error) {
         if (error.reason() != Refusal::Reason::fragmentReplaced) {
             throw;
@@ -792,7 +776,7 @@ TEST(LinkedWorkingName, PlantedInPlaceOfAnOpenFragmentNeverTakesItsNameNorReache
     exporter.join();
     ::close(keeper);
     EXPECT_EQ(testing::snapshot("../outside"), outside);
-    EXPECT_TRUE(fs::is_symlink("output2.txt"));
+    EXPECT_TRUE(fs::is_symlink(scratchPath("output2.txt")));
     if (unnamedFragments) {
         ASSERT_FALSE(stopped.has_value()) << *stopped;
         ASSERT_TRUE(summary.has_value());
@@ -826,11 +810,11 @@ std::ostream& operator<<(std::ostream& out, Ends ends)
     return out << names[static_cast<int>(ends)];
 }
 
-// Runs the split in the current directory and tells how it ended.
+// Runs the split in the directory the test works in and tells how it ended.
 Ends splitAndTell(const fs::path& source, RunRecord& record, std::optional<SplitSummary>& summary, std::string& message)
 {
     try {
-        summary = splitRun(source, here(), {.notice = record.notice(), .observer = record.observer()});
+        summary = splitRun(scratchPath(source), here(), {.notice = record.notice(), .observer = record.observer()});
         return Ends::finished;
     } catch (const Refusal& error) {
         message = error.what();
@@ -866,9 +850,9 @@ class Planted : public ::testing::TestWithParam<PlantCase> {
 protected:
     void SetUp() override
     {
-        fs::create_directories("outside");
+        fs::create_directories(scratchPath("outside"));
         writeFile("outside/victim.txt", "not to be touched");
-        fs::create_directory("work");
+        fs::create_directory(scratchPath("work"));
         m_outside = testing::snapshot("outside");
         m_inWork.emplace("work");
         writeFile("export.txt", source);
@@ -884,7 +868,7 @@ protected:
 private:
     ScratchDir m_dir;
     Snapshot m_outside;
-    std::optional<InDirectory> m_inWork;
+    std::optional<InFolder> m_inWork;
 };
 
 // An older output2.txt is erased, and in that moment another name is put there: the run must
@@ -905,7 +889,7 @@ TEST_P(PlantedAfterTheErase, IsNeverOpenedForWriting)
     RunRecord record;
     std::optional<SplitSummary> summary;
     std::string message;
-    EXPECT_EQ(splitAndTell("export.txt", record, summary, message), GetParam().ends) << message;
+    EXPECT_EQ(splitAndTell(scratchPath("export.txt"), record, summary, message), GetParam().ends) << message;
     if (summary) {
         EXPECT_EQ(testing::checkFinishedRun(source, before, record, *summary), "");
     }
@@ -913,10 +897,10 @@ TEST_P(PlantedAfterTheErase, IsNeverOpenedForWriting)
 
 INSTANTIATE_TEST_SUITE_P(Names, PlantedAfterTheErase,
     ::testing::Values(
-        PlantCase{"HardLinkToAFileOutside", [] { fs::create_hard_link("../outside/victim.txt", "output2.txt"); },
+        PlantCase{"HardLinkToAFileOutside", [] { fs::create_hard_link(scratchPath("../outside/victim.txt"), scratchPath("output2.txt")); },
             Ends::finished},
-        PlantCase{"HardLinkToTheSource", [] { fs::create_hard_link("export.txt", "output2.txt"); }, Ends::sourceRefused},
-        PlantCase{"SymbolicLinkToAFileOutside", [] { fs::create_symlink("../outside/victim.txt", "output2.txt"); },
+        PlantCase{"HardLinkToTheSource", [] { fs::create_hard_link(scratchPath("export.txt"), scratchPath("output2.txt")); }, Ends::sourceRefused},
+        PlantCase{"SymbolicLinkToAFileOutside", [] { fs::create_symlink("../outside/victim.txt", scratchPath("output2.txt")); },
             Ends::finished}),
     [](const auto& info) { return info.param.name; });
 
@@ -925,23 +909,23 @@ INSTANTIATE_TEST_SUITE_P(Names, PlantedAfterTheErase,
 TEST(PlantedAfterEveryErase, IsRefusedAfterAFewRounds)
 {
     ScratchDir dir;
-    fs::create_directories("outside");
+    fs::create_directories(scratchPath("outside"));
     writeFile("outside/victim.txt", "not to be touched");
-    fs::create_directory("work");
-    const InDirectory inWork("work");
+    fs::create_directory(scratchPath("work"));
+    const InFolder inWork("work");
     writeFile("export.txt", crlf({"pre", dateLine, "second"}));
     writeFile("output2.txt", "older fragment");
     int planted = 0;
     const Hooked hooked({.beforeUnlink = {}, .afterUnlink = [&](std::string_view name) {
         if (name == "output2.txt") {
             ++planted;
-            fs::create_hard_link("../outside/victim.txt", "output2.txt");
+            fs::create_hard_link(scratchPath("../outside/victim.txt"), scratchPath("output2.txt"));
         }
     }, .beforeNaming = {}});
     RunRecord record;
     std::optional<SplitSummary> summary;
     std::string message;
-    EXPECT_EQ(splitAndTell("export.txt", record, summary, message), Ends::linkRefused) << message;
+    EXPECT_EQ(splitAndTell(scratchPath("export.txt"), record, summary, message), Ends::linkRefused) << message;
     EXPECT_NE(message.find("output2.txt"), std::string::npos) << message;
     EXPECT_LT(planted, 100);
     EXPECT_EQ(readFile("../outside/victim.txt"), "not to be touched");
@@ -962,7 +946,7 @@ TEST_P(CannotBeErased, IsNeverWrittenInto)
     RunRecord record;
     std::optional<SplitSummary> summary;
     std::string message;
-    EXPECT_EQ(splitAndTell("export.txt", record, summary, message), GetParam().ends) << message;
+    EXPECT_EQ(splitAndTell(scratchPath("export.txt"), record, summary, message), GetParam().ends) << message;
     EXPECT_FALSE(summary.has_value());
     EXPECT_TRUE(record.fragments.empty());
     EXPECT_EQ(testing::snapshot(), before);
@@ -971,11 +955,11 @@ TEST_P(CannotBeErased, IsNeverWrittenInto)
 INSTANTIATE_TEST_SUITE_P(Names, CannotBeErased,
     ::testing::Values(
         PlantCase{"PlainFile", [] { writeFile("output1.txt", "older fragment"); }, Ends::notRemovable},
-        PlantCase{"HardLinkToAFileOutside", [] { fs::create_hard_link("../outside/victim.txt", "output1.txt"); },
+        PlantCase{"HardLinkToAFileOutside", [] { fs::create_hard_link(scratchPath("../outside/victim.txt"), scratchPath("output1.txt")); },
             Ends::linkRefused},
         PlantCase{"ReadOnlyFile", [] {
                       writeFile("output1.txt", "read-only");
-                      fs::permissions("output1.txt", fs::perms::owner_read);
+                      fs::permissions(scratchPath("output1.txt"), fs::perms::owner_read);
                   },
             Ends::accessDenied}),
     [](const auto& info) { return info.param.name; });
@@ -1005,14 +989,14 @@ TEST_P(CoUser, FileUnderAWorkingNameIsLeftAsItWasAndNoFragmentHasTwoNames)
     }
     constexpr uid_t coUser = 65534; // nobody
     constexpr uid_t runner = 54321;
-    const fs::path shared = "shared";
+    const fs::path shared = scratchPath("shared");
     fs::create_directory(shared);
     fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
     const std::string source = crlf({"pre", dateLine, titleMarker, "T" + sourceMarker, dateLine, "third"});
     writeFile(shared / "export.txt", source);
     const std::string theirs = "the other user's own bytes\r\n";
     writeFile(shared / "output2.txt", theirs);
-    ASSERT_EQ(::chown("shared/output2.txt", coUser, coUser), 0);
+    ASSERT_EQ(::chown((shared / "output2.txt").c_str(), coUser, coUser), 0);
     fs::permissions(shared / "output2.txt", GetParam().mode);
     // Opened before the user changes: the scratch directory above it lets only its owner in.
     // The source is read through /proc from the same directory, since no path leads there.
@@ -1035,7 +1019,7 @@ TEST_P(CoUser, FileUnderAWorkingNameIsLeftAsItWasAndNoFragmentHasTwoNames)
     }
     EXPECT_TRUE(told->starts_with("not removable: output2.txt belongs to another user")) << *told;
     struct stat status {};
-    ASSERT_EQ(::stat("shared/output2.txt", &status), 0);
+    ASSERT_EQ(::stat((shared / "output2.txt").c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, coUser);
     EXPECT_EQ(status.st_nlink, 1U);
     fs::permissions(shared / "output2.txt", fs::perms::owner_read, fs::perm_options::add);
@@ -1080,7 +1064,7 @@ void expectNeverTakesTheFinalName(const PlantCase& plantCase, bool olderKernel, 
     RunRecord record;
     std::optional<SplitSummary> summary;
     std::string message;
-    const Ends ends = splitAndTell("export.txt", record, summary, message);
+    const Ends ends = splitAndTell(scratchPath("export.txt"), record, summary, message);
     if (unnamedFragments) {
         // The fragment has no working name to take: whatever is put there stays there, and the
         // final name goes to the fragment itself.
@@ -1094,7 +1078,7 @@ void expectNeverTakesTheFinalName(const PlantCase& plantCase, bool olderKernel, 
     }
     EXPECT_EQ(ends, plantCase.ends) << message;
     EXPECT_NE(message.find("output2.txt"), std::string::npos) << message;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(nativeFinal)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(scratchPath(nativeFinal))));
     EXPECT_EQ(record.fragments.size(), 1U);
     EXPECT_EQ(raceHooks.refusedDescriptorLinks, olderKernel ? 2 : 0);
 }
@@ -1112,15 +1096,15 @@ TEST_P(PlantedBeforeTheRenameOnAnOlderKernel, NeverTakesTheFinalName)
 const auto intruders = ::testing::Values(
     PlantCase{"FileRenamedOverIt", [] {
                   writeFile("intruder.tmp", "another program's file");
-                  fs::rename("intruder.tmp", "output2.txt");
+                  fs::rename(scratchPath("intruder.tmp"), scratchPath("output2.txt"));
               },
         Ends::fragmentReplaced},
     PlantCase{"LinkRenamedOverIt", [] {
-                  fs::create_symlink("../outside/victim.txt", "intruder.tmp");
-                  fs::rename("intruder.tmp", "output2.txt");
+                  fs::create_symlink("../outside/victim.txt", scratchPath("intruder.tmp"));
+                  fs::rename(scratchPath("intruder.tmp"), scratchPath("output2.txt"));
               },
         Ends::fragmentReplaced},
-    PlantCase{"Removed", [] { fs::remove("output2.txt"); }, Ends::fragmentReplaced});
+    PlantCase{"Removed", [] { fs::remove(scratchPath("output2.txt")); }, Ends::fragmentReplaced});
 
 INSTANTIATE_TEST_SUITE_P(Intruders, PlantedBeforeTheRename, intruders,
     [](const auto& info) { return info.param.name; });
@@ -1138,7 +1122,7 @@ TEST(OlderKernel, FragmentsTakeTheirNamesThroughProc)
     const Hooked hooked({.beforeUnlink = {}, .afterUnlink = {}, .beforeNaming = {}, .refuseLinkingDescriptors = true});
     RunRecord record;
     const SplitSummary summary
-        = splitRun("export.txt", here(), {.notice = record.notice(), .observer = record.observer()});
+        = splitRun(scratchPath("export.txt"), here(), {.notice = record.notice(), .observer = record.observer()});
     EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "");
     EXPECT_EQ(raceHooks.refusedDescriptorLinks, 3);
 }
@@ -1221,7 +1205,7 @@ TEST(CloseError, LeavesTheFragmentUnderItsWorkingNameOnly)
         EXPECT_STREQ(error->what(), "Input/output error");
         EXPECT_EQ(error->fileName(), "output2.txt");
         EXPECT_EQ(error->operation(), FileOperation::close);
-        EXPECT_FALSE(fs::exists(platform::nativeFileName("2T" + sourceMarker + ".txt")));
+        EXPECT_FALSE(fs::exists(scratchPath(platform::nativeFileName("2T" + sourceMarker + ".txt"))));
         EXPECT_EQ(readFile("output2.txt"), crlf({dateLine, titleMarker, "T" + sourceMarker}));
         EXPECT_EQ(testing::checkStoppedRun(source, before, record), "");
     }
@@ -1267,7 +1251,7 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
                 if (ioError != nullptr
                     && (ioError->operation() == FileOperation::write || ioError->operation() == FileOperation::read
                         || ioError->operation() == FileOperation::close)) {
-                    EXPECT_TRUE(fs::exists(error.fileName())) << error.what() << " names no file";
+                    EXPECT_TRUE(fs::exists(scratchPath(error.fileName()))) << error.what() << " names no file";
                 }
                 const auto* refusal = dynamic_cast<const Refusal*>(&error);
                 return refusal != nullptr && refusal->reason() == Refusal::Reason::lineLeftBehind
@@ -1289,7 +1273,7 @@ TEST(DiskFullDuringTheMove, LeavesEachFileItsOwnLeadingBytesAndNamesAFileThatIsT
         titleMarker, "B" + sourceMarker, "last"});
     constexpr std::size_t bufferSize = 256;
     const auto split = [&](RunRecord& record) {
-        return splitRun("export.txt", here(),
+        return splitRun(scratchPath("export.txt"), here(),
             SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
     };
     int writes = 0;
@@ -1321,10 +1305,10 @@ TEST(DiskFullDuringTheMove, LeavesEachFileItsOwnLeadingBytesAndNamesAFileThatIsT
         const std::string where = "write " + std::to_string(nth) + " of " + std::to_string(writes);
         ASSERT_TRUE(error.has_value()) << where;
         EXPECT_STREQ(error->what(), "No space left on device") << where;
-        EXPECT_TRUE(fs::exists(error->fileName())) << where << ": " << error->fileName() << " is not there";
+        EXPECT_TRUE(fs::exists(scratchPath(error->fileName()))) << where << ": " << error->fileName() << " is not there";
         EXPECT_EQ(testing::checkStoppedRun(source, before, record, 1), "") << where;
         // Stopped before fragment 2 was renamed, at a write into fragment 3: the move.
-        if (error->fileName() == "output3.txt" && fs::exists("output2.txt")) {
+        if (error->fileName() == "output3.txt" && fs::exists(scratchPath("output2.txt"))) {
             metTheMove = true;
             EXPECT_EQ(readFile("output2.txt"), crlf({dateLine, titleMarker, "A" + sourceMarker, "body"})) << where;
         }
@@ -1342,7 +1326,7 @@ TEST(DiskFullAfterTheMove, LeavesTheSecondWritersFragmentUnderItsWorkingName)
         titleMarker, "B" + sourceMarker, "body", std::string(3000, 'y'), "last"});
     constexpr std::size_t bufferSize = 256;
     const auto split = [&](RunRecord& record) {
-        return splitRun("export.txt", splitter::testing::here(),
+        return splitRun(scratchPath("export.txt"), splitter::testing::here(),
             SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
     };
     int writes = 0;
@@ -1373,7 +1357,7 @@ TEST(DiskFullAfterTheMove, LeavesTheSecondWritersFragmentUnderItsWorkingName)
         }
         const std::string where = "write " + std::to_string(nth) + " of " + std::to_string(writes);
         ASSERT_TRUE(error.has_value()) << where;
-        EXPECT_TRUE(fs::exists(error->fileName())) << where << ": " << error->fileName() << " is not there";
+        EXPECT_TRUE(fs::exists(scratchPath(error->fileName()))) << where << ": " << error->fileName() << " is not there";
         EXPECT_EQ(testing::checkStoppedRun(source, before, record, 1), "") << where;
         // Fragment 2 finished, fragment 3 under way in the second writer with its moved line.
         if (error->fileName() == "output3.txt" && record.fragments.size() == 2) {
@@ -1406,7 +1390,7 @@ TEST(ReadOnlyUmask, StopsTheRunAndLeavesNoWorkingName)
 TEST(FifoSource, WaitsForItsWriter)
 {
     ScratchDir dir;
-    ASSERT_EQ(::mkfifo("export.txt", 0600), 0);
+    ASSERT_EQ(::mkfifo(scratchPath("export.txt").c_str(), 0600), 0);
     const std::string source = crlf({"pre", dateLine, "second"});
     std::thread exporter([&] {
         // Bounded, and never blocking: a run that ended already leaves no reader to wait for.
@@ -1414,7 +1398,7 @@ TEST(FifoSource, WaitsForItsWriter)
         int out = -1;
         while (out < 0 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            out = ::open("export.txt", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            out = ::open(scratchPath("export.txt").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         }
         if (out >= 0) {
             const bool written = ::write(out, source.data(), source.size()) == static_cast<ssize_t>(source.size());
@@ -1424,7 +1408,7 @@ TEST(FifoSource, WaitsForItsWriter)
     });
     RunRecord record;
     const SplitSummary summary
-        = splitRun("export.txt", here(), {.notice = record.notice(), .observer = record.observer()});
+        = splitRun(scratchPath("export.txt"), here(), {.notice = record.notice(), .observer = record.observer()});
     exporter.join();
     EXPECT_EQ(summary.fragments, 2);
     EXPECT_EQ(joinedFragments(record), source);
@@ -1435,12 +1419,12 @@ TEST(FifoSource, WaitsForItsWriter)
 TEST(FreshCreation, NeverOpensWhatALinkUnderAWorkingNamePointsTo)
 {
     ScratchDir dir;
-    fs::create_directories("outside");
+    fs::create_directories(scratchPath("outside"));
     writeFile("outside/victim.txt", "not to be touched");
-    fs::create_directory("work");
-    const InDirectory inWork("work");
+    fs::create_directory(scratchPath("work"));
+    const InFolder inWork("work");
     writeFile("export.txt", crlf({"pre", dateLine, "second"}));
-    fs::create_symlink("../outside/victim.txt", "output2.txt");
+    fs::create_symlink("../outside/victim.txt", scratchPath("output2.txt"));
     int openedThrough = 0;
     faultPlan.failClose = [&](int fd) {
         std::error_code none;
@@ -1448,7 +1432,7 @@ TEST(FreshCreation, NeverOpensWhatALinkUnderAWorkingNamePointsTo)
         return false;
     };
     RunRecord record;
-    splitRun("export.txt", here(), {.notice = record.notice(), .observer = record.observer()});
+    splitRun(scratchPath("export.txt"), here(), {.notice = record.notice(), .observer = record.observer()});
     faultPlan = FaultPlan{};
     EXPECT_EQ(openedThrough, 0);
     EXPECT_EQ(readFile("../outside/victim.txt"), "not to be touched");
@@ -1512,7 +1496,7 @@ TEST(SplitRun, HundredMegabyteTitleLineSplitsWhole)
     const Snapshot before = testing::snapshot();
     RunRecord record;
     const SplitSummary summary
-        = splitRun("export.txt", here(), {.notice = record.notice(), .observer = record.observer()});
+        = splitRun(scratchPath("export.txt"), here(), {.notice = record.notice(), .observer = record.observer()});
     EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "");
     ASSERT_EQ(record.fragments.size(), 3U);
     EXPECT_EQ(record.fragments[1].name, platform::nativeFileName(expectedName));

@@ -9,6 +9,8 @@
 #include "splitter/platform.h"
 #include "splitter/split_run.h"
 
+#include "scratch_path.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -425,7 +427,7 @@ inline std::string fileBytes(const std::filesystem::path& name)
 inline Snapshot snapshot(const std::filesystem::path& dir = ".")
 {
     Snapshot entries;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    for (const auto& entry : std::filesystem::directory_iterator(scratchPath(dir))) {
         const auto status = entry.symlink_status();
         EntryState state{status.type(), {}, status.permissions()};
         if (status.type() == std::filesystem::file_type::regular) {

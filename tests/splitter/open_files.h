@@ -2,6 +2,8 @@
 
 // Shows that a run which stopped with an error let go of every file it had opened.
 
+#include "scratch_path.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,7 +23,7 @@ public:
     // that nobody can open without sharing.
     ::testing::AssertionResult noneLeftOpen() const
     {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(scratchPath())) {
             const HANDLE handle = ::CreateFileW(entry.path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
             if (handle == INVALID_HANDLE_VALUE) {

@@ -30,6 +30,7 @@ namespace {
 
 using testing::cp1251;
 using testing::readFile;
+using testing::scratchPath;
 using testing::here;
 using testing::ScratchDir;
 using testing::writeFile;
@@ -47,7 +48,7 @@ std::optional<Cause> errorCodeOf(const std::function<void()>& operation)
 
 void makeReadOnly(const std::filesystem::path& name)
 {
-    std::filesystem::permissions(name, std::filesystem::perms::owner_read | std::filesystem::perms::group_read
+    std::filesystem::permissions(scratchPath(name), std::filesystem::perms::owner_read | std::filesystem::perms::group_read
             | std::filesystem::perms::others_read);
 }
 
@@ -110,25 +111,25 @@ TEST(Platform, CreateForWritingNeverFollowsALink)
 {
     ScratchDir dir;
     writeFile("elsewhere.txt", "keep me");
-    std::filesystem::create_symlink("elsewhere.txt", "output1.txt");
+    std::filesystem::create_symlink("elsewhere.txt", scratchPath("output1.txt"));
     EXPECT_NE(errorCodeOf([] { createForWriting(splitter::testing::here(), "output1.txt"); }), std::nullopt);
     EXPECT_EQ(readFile("elsewhere.txt"), "keep me");
 
     // Erasing a link removes the link, never its target.
     erase(here(), "output1.txt");
-    EXPECT_FALSE(std::filesystem::is_symlink("output1.txt"));
+    EXPECT_FALSE(std::filesystem::is_symlink(scratchPath("output1.txt")));
     EXPECT_EQ(readFile("elsewhere.txt"), "keep me");
 }
 
 TEST(Platform, ErrorsCarryTheTargetSystemsCodes)
 {
     ScratchDir dir;
-    std::filesystem::create_directory("dir.txt");
+    std::filesystem::create_directory(scratchPath("dir.txt"));
     writeFile("a.txt", "a");
     writeFile("b.txt", "b");
-    EXPECT_EQ(errorCodeOf([] { openForReading("missing.txt"); }), Cause::notFound);
-    EXPECT_EQ(errorCodeOf([] { openForReading("a.txt/x"); }), Cause::pathNotFound);
-    EXPECT_EQ(errorCodeOf([] { openForReading("dir.txt"); }), Cause::isDirectory);
+    EXPECT_EQ(errorCodeOf([] { openForReading(scratchPath("missing.txt")); }), Cause::notFound);
+    EXPECT_EQ(errorCodeOf([] { openForReading(scratchPath("a.txt/x")); }), Cause::pathNotFound);
+    EXPECT_EQ(errorCodeOf([] { openForReading(scratchPath("dir.txt")); }), Cause::isDirectory);
     EXPECT_EQ(errorCodeOf([] { createForWriting(splitter::testing::here(), "dir.txt"); }), Cause::isDirectory);
     EXPECT_EQ(errorCodeOf([] { erase(splitter::testing::here(), "missing.txt"); }), Cause::notFound);
     EXPECT_EQ(errorCodeOf([] { erase(splitter::testing::here(), "dir.txt"); }), Cause::isDirectory);
@@ -155,22 +156,23 @@ TEST(Platform, ErrorsNameTheFileAndTheOperationWhereTheCallFailed)
         std::filesystem::path name;
     };
     std::vector<Case> cases = {
-        {"a missing source", [] { openForReading("missing.txt"); }, Cause::notFound, FileOperation::open, "missing.txt"},
-        {"a directory as source", [] { openForReading("."); }, Cause::isDirectory, FileOperation::open, "."},
+        {"a missing source", [] { openForReading(scratchPath("missing.txt")); }, Cause::notFound, FileOperation::open,
+            scratchPath("missing.txt")},
+        {"a directory as source", [] { openForReading(scratchPath()); }, Cause::isDirectory, FileOperation::open, scratchPath()},
         {"a read-only fragment", [] { createForWriting(splitter::testing::here(), "ro.txt"); }, Cause::readOnlyFile, FileOperation::create, "ro.txt"},
         {"a full device", [] { createForWriting(splitter::testing::here(), "/dev/full").write("x", 1); }, Cause::diskFull, FileOperation::write,
             "/dev/full"},
         {"a closed file read", [] {
-             NativeFile file = openForReading("a.txt");
+             NativeFile file = openForReading(scratchPath("a.txt"));
              file.close();
              char byte = 0;
              file.read(&byte, 1);
-         }, Cause::misuse, FileOperation::read, "a.txt"},
+         }, Cause::misuse, FileOperation::read, scratchPath("a.txt")},
         {"a closed file closed", [] {
-             NativeFile file = openForReading("a.txt");
+             NativeFile file = openForReading(scratchPath("a.txt"));
              file.close();
              file.close();
-         }, Cause::misuse, FileOperation::close, "a.txt"},
+         }, Cause::misuse, FileOperation::close, scratchPath("a.txt")},
         {"a rename over a taken name", [] { renameNoReplace(splitter::testing::here(), "ro.txt", "a.txt"); }, Cause::nameTaken, FileOperation::none, ""},
     };
     if (unnamedFilesAvailable()) {
@@ -201,11 +203,11 @@ TEST(Platform, NeverGivesASecondNameToAFileWhoseFirstCannotGo)
         GTEST_SKIP() << "another user's file and a third user's process need root";
     }
     ScratchDir dir;
-    const std::filesystem::path shared = "shared";
+    const std::filesystem::path shared = scratchPath("shared");
     std::filesystem::create_directory(shared);
     std::filesystem::permissions(shared, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
     writeFile(shared / "theirs.txt", "their bytes");
-    ASSERT_EQ(::chown("shared/theirs.txt", 65534, 65534), 0);
+    ASSERT_EQ(::chown((shared / "theirs.txt").c_str(), 65534, 65534), 0);
     std::filesystem::permissions(shared / "theirs.txt", std::filesystem::perms::owner_read
             | std::filesystem::perms::owner_write | std::filesystem::perms::others_read
             | std::filesystem::perms::others_write);
@@ -230,7 +232,7 @@ TEST(Platform, NeverGivesASecondNameToAFileWhoseFirstCannotGo)
     }
     EXPECT_EQ(*told, "not named, not renamed");
     struct stat status {};
-    ASSERT_EQ(::stat("shared/theirs.txt", &status), 0);
+    ASSERT_EQ(::stat((shared / "theirs.txt").c_str(), &status), 0);
     EXPECT_EQ(status.st_nlink, 1U);
     EXPECT_FALSE(std::filesystem::exists(shared / "final.txt"));
     EXPECT_FALSE(std::filesystem::exists(shared / "moved.txt"));
@@ -242,7 +244,7 @@ TEST(Platform, RenameMovesTheFile)
     ScratchDir dir;
     writeFile("a.txt", "a");
     renameNoReplace(here(), "a.txt", "c.txt");
-    EXPECT_FALSE(std::filesystem::exists("a.txt"));
+    EXPECT_FALSE(std::filesystem::exists(scratchPath("a.txt")));
     EXPECT_EQ(readFile("c.txt"), "a");
 }
 
@@ -251,13 +253,13 @@ TEST(Platform, IdentityTellsTwoNamesOfOneFileFromTwoFiles)
     ScratchDir dir;
     writeFile("a.txt", "a");
     writeFile("b.txt", "b");
-    std::filesystem::create_symlink("a.txt", "link.txt");
-    std::filesystem::create_hard_link("a.txt", "hard.txt");
+    std::filesystem::create_symlink("a.txt", scratchPath("link.txt"));
+    std::filesystem::create_hard_link(scratchPath("a.txt"), scratchPath("hard.txt"));
     EXPECT_EQ(identityOf(here(), "a.txt"), identityOf(here(), "link.txt"));
     EXPECT_EQ(identityOf(here(), "a.txt"), identityOf(here(), "hard.txt"));
     EXPECT_NE(identityOf(here(), "a.txt"), identityOf(here(), "b.txt"));
     EXPECT_EQ(identityOf(here(), "missing.txt"), std::nullopt);
-    EXPECT_EQ(openForReading("link.txt").identity(), identityOf(here(), "a.txt"));
+    EXPECT_EQ(openForReading(scratchPath("link.txt")).identity(), identityOf(here(), "a.txt"));
 }
 
 TEST(NativeFileName, DecodesWindows1251ToUtf8)
@@ -321,9 +323,9 @@ TEST(RenameOpenFile, NamesWhatIsHeldAndLeavesAnotherFileUnderTheOldName)
     file->write("fragment", 8);
     const FileIdentity written = file->identity().value();
     EXPECT_EQ(errorCodeOf([&] { nameOpenFile(splitter::testing::here(), *file, "taken.txt"); }), renamesByDescriptor ? std::optional(Cause::nameTaken) : std::nullopt);
-    std::filesystem::create_hard_link("output1.txt", "second-name.txt");
+    std::filesystem::create_hard_link(scratchPath("output1.txt"), scratchPath("second-name.txt"));
     writeFile("other.tmp", "another program's file");
-    std::filesystem::rename("other.tmp", "output1.txt");
+    std::filesystem::rename(scratchPath("other.tmp"), scratchPath("output1.txt"));
     const bool named = nameOpenFile(here(), *file, "final.txt");
     EXPECT_EQ(named, renamesByDescriptor);
     if (!renamesByDescriptor) {
@@ -357,8 +359,8 @@ TEST(RenameOpenFile, KeepsTheNewNameOnlyOnceTheFileIsClosed)
         } else {
             completeRename(here(), written, "output1.txt", "final.txt");
         }
-        EXPECT_EQ(std::filesystem::exists("output1.txt"), closeFailed);
-        EXPECT_EQ(std::filesystem::exists("final.txt"), !closeFailed);
+        EXPECT_EQ(std::filesystem::exists(scratchPath("output1.txt")), closeFailed);
+        EXPECT_EQ(std::filesystem::exists(scratchPath("final.txt")), !closeFailed);
         EXPECT_EQ(readFile(closeFailed ? "output1.txt" : "final.txt"), "fragment");
     }
 }
@@ -374,7 +376,7 @@ TEST(RenameOpenFile, UndoLeavesAnotherFileUnderTheNewName)
         GTEST_SKIP() << "this build renames by name, after closing";
     }
     writeFile("other.tmp", "another program's file");
-    std::filesystem::rename("other.tmp", "final.txt");
+    std::filesystem::rename(scratchPath("other.tmp"), scratchPath("final.txt"));
     file->close();
     undoRename(here(), written, "output1.txt", "final.txt");
     EXPECT_EQ(readFile("final.txt"), "another program's file");

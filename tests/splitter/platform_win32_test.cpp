@@ -31,7 +31,9 @@ using testing::crlf;
 using testing::dateMarker;
 using testing::filesIn;
 using testing::readFile;
+using testing::scratchPath;
 using testing::here;
+using testing::InFolder;
 using testing::ScratchDir;
 using testing::sourceMarker;
 using testing::titleMarker;
@@ -65,14 +67,14 @@ const Failure sharingViolation{Cause::inUse, "Device or resource busy"};
 
 void setAttributes(const std::filesystem::path& name, DWORD attributes)
 {
-    ASSERT_TRUE(::SetFileAttributesW(name.c_str(), attributes)) << "error " << ::GetLastError();
+    ASSERT_TRUE(::SetFileAttributesW(scratchPath(name).c_str(), attributes)) << "error " << ::GetLastError();
 }
 
 // Another holder of a file, as another process would open it.
 class Holder {
 public:
     Holder(const std::filesystem::path& name, DWORD access, DWORD share)
-        : m_handle(::CreateFileW(name.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+        : m_handle(::CreateFileW(scratchPath(name).c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
         , m_error(m_handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0)
     {
     }
@@ -105,7 +107,7 @@ Outcome splitExport()
 {
     Outcome run;
     run.failure = failureOf([&] {
-        splitRun("export.txt", here(),
+        splitRun(scratchPath("export.txt"), here(),
             {.notice = [&](const RenameFailure& failure) { run.notices.emplace_back(failure.finalName); }});
     });
     return run;
@@ -154,7 +156,7 @@ TEST_P(AttributeFixture, FreshCreationStopsTheRunOnlyForAReadOnlyFile)
         setAttributes("output2.txt", FILE_ATTRIBUTE_NORMAL);
         EXPECT_EQ(readFile("output2.txt"), "keep me");
     } else {
-        EXPECT_FALSE(std::filesystem::exists("output2.txt"));
+        EXPECT_FALSE(std::filesystem::exists(scratchPath("output2.txt")));
         EXPECT_EQ(readFile(" txt.txt"), second);
     }
 }
@@ -215,15 +217,15 @@ INSTANTIATE_TEST_SUITE_P(Holders, HeldWorkingName,
 TEST(HeldWorkingName, ThatIsAHardLinkIsNotEmptied)
 {
     ScratchDir dir;
-    std::filesystem::create_directory("outside");
+    std::filesystem::create_directory(scratchPath("outside"));
     writeFile("outside/victim.txt", "not to be touched");
     writeFile("export.txt", "only\r\n");
-    std::filesystem::create_hard_link("outside/victim.txt", "output1.txt");
+    std::filesystem::create_hard_link(scratchPath("outside/victim.txt"), scratchPath("output1.txt"));
     {
         const Holder reader("output1.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
         ASSERT_EQ(reader.error(), 0U);
         try {
-            splitRun("export.txt", here(), {.notice = [](const RenameFailure&) {}});
+            splitRun(scratchPath("export.txt"), here(), {.notice = [](const RenameFailure&) {}});
             ADD_FAILURE() << "the run went on through the hard link";
         } catch (const Refusal& error) {
             EXPECT_EQ(error.reason(), Refusal::Reason::linkedFile) << error.what();
@@ -254,7 +256,7 @@ TEST(Platform, OthersMayOnlyReadWhatTheRunHoldsOpen)
 {
     ScratchDir dir;
     writeFile("source.txt", "s");
-    const NativeFile source = openForReading("source.txt");
+    const NativeFile source = openForReading(scratchPath("source.txt"));
     const NativeFile fragment = createForWriting(here(), "fragment.txt");
     constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     EXPECT_EQ(Holder("source.txt", GENERIC_READ, shareAll).error(), 0U);
@@ -273,12 +275,12 @@ TEST(Platform, OthersMayOnlyReadWhatTheRunHoldsOpen)
 TEST(Platform, ErrorsAreTheSystemsOwnCodes)
 {
     ScratchDir dir;
-    std::filesystem::create_directory("dir.txt");
+    std::filesystem::create_directory(scratchPath("dir.txt"));
     writeFile("a.txt", "a");
     writeFile("b.txt", "b");
-    EXPECT_EQ(failureOf([] { openForReading("missing.txt"); }), (Failure{Cause::notFound, "No such file or directory"}));
-    EXPECT_EQ(failureOf([] { openForReading("nowhere\\a.txt"); }), (Failure{Cause::pathNotFound, "Path not found"}));
-    EXPECT_EQ(failureOf([] { openForReading("dir.txt"); }), accessDenied);
+    EXPECT_EQ(failureOf([] { openForReading(scratchPath("missing.txt")); }), (Failure{Cause::notFound, "No such file or directory"}));
+    EXPECT_EQ(failureOf([] { openForReading(scratchPath("nowhere\\a.txt")); }), (Failure{Cause::pathNotFound, "Path not found"}));
+    EXPECT_EQ(failureOf([] { openForReading(scratchPath("dir.txt")); }), accessDenied);
     EXPECT_EQ(failureOf([] { createForWriting(splitter::testing::here(), "dir.txt"); }), (Failure{Cause::isDirectory, "Is a directory"}));
     EXPECT_EQ(failureOf([] { erase(splitter::testing::here(), "missing.txt"); }), (Failure{Cause::notFound, "No such file or directory"}));
     EXPECT_EQ(failureOf([] { erase(splitter::testing::here(), "dir.txt"); }), accessDenied);
@@ -295,12 +297,12 @@ TEST(Platform, IdentityTellsTwoNamesOfOneFileFromTwoFiles)
     ScratchDir dir;
     writeFile("a.txt", "a");
     writeFile("b.txt", "b");
-    std::filesystem::create_hard_link("a.txt", "hard.txt");
+    std::filesystem::create_hard_link(scratchPath("a.txt"), scratchPath("hard.txt"));
     EXPECT_EQ(identityOf(here(), "a.txt"), identityOf(here(), "hard.txt"));
     EXPECT_EQ(identityOf(here(), "A.TXT"), identityOf(here(), "a.txt"));
     EXPECT_NE(identityOf(here(), "a.txt"), identityOf(here(), "b.txt"));
     EXPECT_EQ(identityOf(here(), "missing.txt"), std::nullopt);
-    EXPECT_EQ(openForReading("hard.txt").identity(), identityOf(here(), "a.txt"));
+    EXPECT_EQ(openForReading(scratchPath("hard.txt")).identity(), identityOf(here(), "a.txt"));
     // Even a file that another holds without any sharing tells which it is.
     const Holder exclusive("b.txt", GENERIC_READ, 0);
     ASSERT_EQ(exclusive.error(), 0U);
@@ -348,12 +350,12 @@ TEST(DirectoryLock, IsAHiddenFileThatGoesWithTheRun)
     {
         const DirectoryLock lock{here()};
         ASSERT_TRUE(lock.held());
-        const DWORD attributes = ::GetFileAttributesW(L"docsplitter.lock");
+        const DWORD attributes = ::GetFileAttributesW(scratchPath("docsplitter.lock").c_str());
         ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
         EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0U);
         EXPECT_EQ(testing::refusalOf([] { DirectoryLock{here()}; }), Refusal::Reason::directoryBusy);
     }
-    EXPECT_EQ(::GetFileAttributesW(L"docsplitter.lock"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(::GetFileAttributesW(scratchPath("docsplitter.lock").c_str()), INVALID_FILE_ATTRIBUTES);
     writeFile("docsplitter.lock", "a user's file");
     {
         const DirectoryLock lock{here()};
@@ -368,7 +370,7 @@ TEST(DirectoryLock, IsAHiddenFileThatGoesWithTheRun)
 TEST(DirectoryLock, ThatCannotBeTakenStopsTheRun)
 {
     ScratchDir dir;
-    std::filesystem::create_directory("docsplitter.lock");
+    std::filesystem::create_directory(scratchPath("docsplitter.lock"));
     writeFile("export.txt", crlf({"pre", dateLine, "x"}));
     try {
         const DirectoryLock lock{here()};
@@ -442,17 +444,16 @@ TEST(SplitRun, BackslashInTitleNeverMovesTheFragmentOutOfTheDirectory)
     enum class Planted { nothing, directory, directoryLink };
     for (const Planted planted : {Planted::nothing, Planted::directory, Planted::directoryLink}) {
         ScratchDir dir;
-        std::filesystem::create_directory("outside");
-        std::filesystem::create_directory("work");
-        std::filesystem::current_path("work");
+        std::filesystem::create_directory(scratchPath("outside"));
+        std::filesystem::create_directory(scratchPath("work"));
+        const InFolder inWork("work");
         const std::string title = cp1251("Том\\глава") + sourceMarker;
         writeFile("export.txt", crlf({dateLine, titleLine, title}));
         if (planted == Planted::directory) {
-            std::filesystem::create_directory(utf8Path("2Том"));
+            std::filesystem::create_directory(scratchPath(utf8Path("2Том")));
         } else if (planted == Planted::directoryLink
-            && !::CreateSymbolicLinkW(utf8Path("2Том").c_str(), L"..\\outside",
+            && !::CreateSymbolicLinkW(scratchPath(utf8Path("2Том")).c_str(), L"..\\outside",
                 SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
-            std::filesystem::current_path("..");
             continue; // no links here: the plain directory shows the same
         }
         const Outcome run = splitExport();
@@ -462,11 +463,10 @@ TEST(SplitRun, BackslashInTitleNeverMovesTheFragmentOutOfTheDirectory)
         EXPECT_EQ(nativeFileName("2" + title + ".txt").native(), utf8Path("2Том глава").native()
             + nativeFileName(sourceMarker + ".txt").native());
         std::error_code none;
-        EXPECT_TRUE(std::filesystem::is_empty("../outside", none));
+        EXPECT_TRUE(std::filesystem::is_empty(scratchPath("../outside"), none));
         if (planted == Planted::directory) {
-            EXPECT_TRUE(std::filesystem::is_empty(utf8Path("2Том"), none));
+            EXPECT_TRUE(std::filesystem::is_empty(scratchPath(utf8Path("2Том")), none));
         }
-        std::filesystem::current_path("..");
     }
 }
 
@@ -486,7 +486,7 @@ TEST(SplitRun, TitleWithCharactersAWindowsNameCannotHoldNamesItsFragment)
             writeFile(native, "someone else's file");
         }
         std::vector<std::string> shown;
-        splitRun("export.txt", here(), {.notice = [&](const RenameFailure& failure) {
+        splitRun(scratchPath("export.txt"), here(), {.notice = [&](const RenameFailure& failure) {
             if (failure.workingName == "output2.txt") {
                 shown.emplace_back(failure.shownName);
             }
@@ -553,16 +553,17 @@ bool makeHostLink(const std::filesystem::path& target, const std::filesystem::pa
 TEST(SplitRun, OlderWorkingNameThatIsALinkNeverTakesItsTargetWithIt)
 {
     ScratchDir dir;
-    std::filesystem::create_directory("outside");
+    std::filesystem::create_directory(scratchPath("outside"));
     writeFile("outside/victim.txt", "not to be touched");
-    std::filesystem::create_directory("work");
-    std::filesystem::current_path("work");
+    std::filesystem::create_directory(scratchPath("work"));
+    const InFolder inWork("work");
+    const std::filesystem::path link = scratchPath("output2.txt");
     const bool systemLink
-        = ::CreateSymbolicLinkW(L"output2.txt", L"..\\outside\\victim.txt", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
-        && ::GetFileAttributesW(L"output2.txt") != INVALID_FILE_ATTRIBUTES;
-    const bool hostLink = !systemLink && testing::runningUnderWine() && makeHostLink("../outside/victim.txt", "output2.txt");
+        = ::CreateSymbolicLinkW(link.c_str(), L"..\\outside\\victim.txt", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
+        && ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const bool hostLink
+        = !systemLink && testing::runningUnderWine() && makeHostLink(scratchPath("../outside/victim.txt"), link);
     if (!systemLink && !hostLink) {
-        std::filesystem::current_path("..");
         GTEST_SKIP() << "no symbolic links here";
     }
     writeFile("export.txt", crlf({"pre", dateLine, "second"}));
@@ -574,7 +575,6 @@ TEST(SplitRun, OlderWorkingNameThatIsALinkNeverTakesItsTargetWithIt)
         EXPECT_EQ(run.failure, Failure{});
         EXPECT_EQ(readFile(" txt.txt"), crlf({dateLine, "second"}));
     }
-    std::filesystem::current_path("..");
 }
 
 // The one table of error numbers: what each GetLastError() code the run may meet means to it.
@@ -623,8 +623,8 @@ TEST(Platform, SystemMessageIsTheSystemsText)
 TEST(SplitRun, ListedDirectoryAsSourceIsAccessDenied)
 {
     ScratchDir dir;
-    std::filesystem::create_directory("x.txt");
-    EXPECT_EQ(failureOf([] { splitRun("x.txt", splitter::testing::here(), {.notice = [](const RenameFailure&) {}}); }),
+    std::filesystem::create_directory(scratchPath("x.txt"));
+    EXPECT_EQ(failureOf([] { splitRun(scratchPath("x.txt"), splitter::testing::here(), {.notice = [](const RenameFailure&) {}}); }),
         accessDenied);
     EXPECT_EQ(filesIn(), (std::map<std::string, std::string>{}));
 }

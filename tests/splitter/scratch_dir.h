@@ -1,10 +1,13 @@
 #pragma once
 
-// A fresh directory per test, made the current directory for the test's lifetime, so that the
-// test names its files as a user would, and removed afterwards with everything in it. The runs
-// are handed it as their directory (here()).
+// A fresh directory per test, removed afterwards with everything in it. For the test's lifetime
+// it is the directory the helpers find relative names in (scratch_path.h), so that the test
+// names its files as a user would, while the process's current directory stays where it was;
+// the runs are handed it as their directory (here()).
 
 #include "splitter/platform.h"
+
+#include "scratch_path.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +38,6 @@ inline std::string utf8Name(const std::filesystem::path& name)
 class ScratchDir {
 public:
     ScratchDir()
-        : m_previous(std::filesystem::current_path())
     {
         // create_directory() reports whether it made the directory, so a name that another
         // process took meanwhile is never shared.
@@ -51,12 +53,13 @@ public:
             }
         }
         std::filesystem::permissions(m_path, std::filesystem::perms::owner_all);
-        std::filesystem::current_path(m_path);
+        m_previousActive = detail::activeDirectory();
+        detail::activeDirectory() = m_path;
     }
     ~ScratchDir()
     {
         std::error_code ignored;
-        std::filesystem::current_path(m_previous, ignored);
+        detail::activeDirectory() = m_previousActive;
         // Tests leave read-only files and directories behind; make them removable first.
         for (const auto& entry : std::filesystem::recursive_directory_iterator(m_path, ignored)) {
             std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
@@ -70,19 +73,19 @@ public:
     const std::filesystem::path& path() const { return m_path; }
 
 private:
-    std::filesystem::path m_previous;
+    std::filesystem::path m_previousActive;
     std::filesystem::path m_path;
 };
 
 // The directory that a test's runs write into: the one its files stand in.
 inline platform::Directory here()
 {
-    return platform::Directory(".");
+    return platform::Directory(scratchPath());
 }
 
 inline void writeFile(const std::filesystem::path& name, std::string_view bytes)
 {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    std::ofstream out(scratchPath(name), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         throw std::runtime_error("cannot write test file " + utf8Name(name));
@@ -91,7 +94,7 @@ inline void writeFile(const std::filesystem::path& name, std::string_view bytes)
 
 inline std::string readFile(const std::filesystem::path& name)
 {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(scratchPath(name), std::ios::binary);
     if (!in) {
         throw std::runtime_error("cannot read test file " + utf8Name(name));
     }
@@ -102,7 +105,7 @@ inline std::string readFile(const std::filesystem::path& name)
 inline std::map<std::string, std::string> filesIn(const std::filesystem::path& dir = ".")
 {
     std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    for (const auto& entry : std::filesystem::directory_iterator(scratchPath(dir))) {
         if (entry.is_regular_file()) {
             files.emplace(utf8Name(entry.path().filename()), readFile(entry.path()));
         }

@@ -79,7 +79,7 @@ template <typename Call> void runSingleFaultCampaign(const SingleFaultCampaign<C
         // each date-marker line moves on to its fragment from the one before, read back from disk.
         for (const std::size_t bufferSize : {std::size_t{0}, std::size_t{16}}) {
             const auto split = [&](RunRecord& record) {
-                return splitRun("export.txt", splitter::testing::here(),
+                return splitRun(splitter::testing::scratchPath("export.txt"), splitter::testing::here(),
                     SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
             };
             const std::string small = std::string(bufferSize == 0 ? "" : ", read buffer 16") + sourceWords;

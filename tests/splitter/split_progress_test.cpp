@@ -28,7 +28,8 @@ namespace {
 
     using testing::cp1251;
     using testing::here;
-using testing::ScratchDir;
+    using testing::scratchPath;
+    using testing::ScratchDir;
     using testing::writeFile;
 
     constexpr std::size_t mebibyte = 1 << 20;
@@ -93,7 +94,7 @@ using testing::ScratchDir;
         SplitOptions options;
         options.progress = [&](const ReadProgress& progress) { reports.push_back(progress); };
         const auto started = std::chrono::steady_clock::now();
-        const SplitSummary summary = splitRun("export.txt", here(), options);
+        const SplitSummary summary = splitRun(scratchPath("export.txt"), here(), options);
         const auto took = std::chrono::steady_clock::now() - started;
 
         ASSERT_FALSE(reports.empty());
@@ -151,7 +152,7 @@ using testing::ScratchDir;
         options.progress = [&](const ReadProgress& progress) { reports.push_back(progress); };
         options.observer
             = [](const FinishedFragment&) { std::this_thread::sleep_for(progressInterval * 3 / 2); };
-        splitRun("export.txt", here(), options);
+        splitRun(scratchPath("export.txt"), here(), options);
 
         std::vector<std::uint64_t> consumed;
         std::vector<std::int32_t> documents;
@@ -169,13 +170,13 @@ using testing::ScratchDir;
     TEST(SplitProgressOfAPipe, ReportsTheBytesConsumedWithoutASize)
     {
         ScratchDir dir;
-        ASSERT_EQ(::mkfifo("export.txt", 0600), 0);
+        ASSERT_EQ(::mkfifo(scratchPath("export.txt").c_str(), 0600), 0);
         const std::string pieces[] = { manyDocuments(200000), manyDocuments(300000) };
         std::vector<ReadProgress> reports;
         // The write end is opened before the run opens the FIFO, or the run could meet a FIFO
         // without a writer and take it for an empty file; opening it needs a read end meanwhile.
-        const int keeper = ::open("export.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        const int out = ::open("export.txt", O_WRONLY | O_CLOEXEC);
+        const int keeper = ::open(scratchPath("export.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int out = ::open(scratchPath("export.txt").c_str(), O_WRONLY | O_CLOEXEC);
         ASSERT_GE(keeper, 0);
         ASSERT_GE(out, 0);
         std::thread exporter([&] {
@@ -189,7 +190,7 @@ using testing::ScratchDir;
         });
         SplitOptions options;
         options.progress = [&](const ReadProgress& progress) { reports.push_back(progress); };
-        splitRun("export.txt", here(), options);
+        splitRun(scratchPath("export.txt"), here(), options);
         exporter.join();
         ::close(keeper);
 

@@ -33,6 +33,7 @@ using testing::dateMarker;
 using testing::filesIn;
 using testing::OpenFiles;
 using testing::readFile;
+using testing::scratchPath;
 using testing::here;
 using testing::ScratchDir;
 using testing::sourceMarker;
@@ -53,7 +54,7 @@ struct Outcome {
 Outcome split(const std::filesystem::path& source = sourceName)
 {
     Outcome outcome;
-    outcome.summary = splitRun(source, here(), {.notice = [&](const RenameFailure& failure) {
+    outcome.summary = splitRun(scratchPath(source), here(), {.notice = [&](const RenameFailure& failure) {
         outcome.notices.emplace_back(failure.finalName);
     }});
     outcome.files = filesIn();
@@ -227,7 +228,7 @@ TEST(SplitRun, ADateLineAmongTitleLinesBeginsTheNextDocument)
         ScratchDir dir;
         writeFile(sourceName, source);
         std::vector<std::string> notices;
-        const SplitSummary summary = splitRun(sourceName, here(), {
+        const SplitSummary summary = splitRun(scratchPath(sourceName), here(), {
             .notice = [&](const RenameFailure& failure) { notices.emplace_back(failure.finalName); },
             .readBufferSize = bufferSize,
         });
@@ -270,7 +271,7 @@ TEST(SplitRun, AnExportThatBeginsWithADocumentLeavesNoEmptyFirstFragment)
             const testing::Snapshot before = testing::snapshot();
             testing::RunRecord record;
             const auto run = [&] {
-                return splitRun(sourceName, here(),
+                return splitRun(scratchPath(sourceName), here(),
                     SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
             };
             const SplitSummary summary = run();
@@ -289,7 +290,7 @@ TEST(SplitRun, AnExportThatBeginsWithADocumentLeavesNoEmptyFirstFragment)
             const SplitSummary again = run();
             EXPECT_EQ(record.notices, std::vector<std::string>{c.firstName}) << c.what;
             EXPECT_TRUE(again.firstFragmentRemoved) << c.what;
-            EXPECT_FALSE(std::filesystem::exists("output1.txt")) << c.what;
+            EXPECT_FALSE(std::filesystem::exists(scratchPath("output1.txt"))) << c.what;
         }
     }
 }
@@ -370,7 +371,7 @@ TEST(SplitRun, SourceThatCannotBeOpenedLeavesTheDirectoryAsItWas)
     };
     const Case cases[] = {
         {"missing", [] {}, Cause::notFound, "No such file or directory"},
-        {"a directory", [] { std::filesystem::create_directory(sourceName); }, testing::directoryOpenedAsFile,
+        {"a directory", [] { std::filesystem::create_directory(scratchPath(sourceName)); }, testing::directoryOpenedAsFile,
             testing::directoryOpenedAsFileText},
     };
     for (const Case& sourceCase : cases) {
@@ -391,7 +392,7 @@ TEST(SplitRun, ReadOnlyWorkingNameStopsTheRunWithEarlierFragmentsRenamed)
     ScratchDir dir;
     writeFile(sourceName, crlf({"pre", dateLine, titleLine, "A" + sourceMarker, dateLine, "third"}));
     writeFile("output3.txt", "read-only");
-    std::filesystem::permissions("output3.txt", std::filesystem::perms::owner_read);
+    std::filesystem::permissions(scratchPath("output3.txt"), std::filesystem::perms::owner_read);
     const OpenFiles openFiles;
     const IoError error = splitFailure();
     EXPECT_EQ(error.cause(), Cause::readOnlyFile);
@@ -417,7 +418,7 @@ TEST(SplitRun, RefusesASourceUnderAWorkingNameBeforeTouchingAnything)
         ScratchDir dir;
         writeFile(name, crlf({"a", dateLine, "b", dateLine, "c", dateLine, "d"}));
         try {
-            splitRun(name, here(), {.notice = [](const RenameFailure&) {}});
+            splitRun(scratchPath(name), here(), {.notice = [](const RenameFailure&) {}});
             ADD_FAILURE() << "no refusal for " << name;
         } catch (const Refusal& error) {
             EXPECT_EQ(error.reason(), Refusal::Reason::sourceHasWorkingName) << error.what();
@@ -432,9 +433,9 @@ void makeSecondName(const std::filesystem::path& target, const std::filesystem::
 #ifdef _WIN32
     // Symbolic links need a privilege that ordinary Windows users lack; a hard link is the
     // second name they can give a file.
-    std::filesystem::create_hard_link(target, link);
+    std::filesystem::create_hard_link(scratchPath(target), scratchPath(link));
 #else
-    std::filesystem::create_symlink(target, link);
+    std::filesystem::create_symlink(target, scratchPath(link));
 #endif
 }
 
@@ -464,7 +465,7 @@ TEST(SplitRun, ASourceLinkedUnderTheFirstWorkingNameSurvives)
 {
     ScratchDir dir;
     writeFile(sourceName, "a\r\n");
-    std::filesystem::create_hard_link(sourceName, "output1.txt");
+    std::filesystem::create_hard_link(scratchPath(sourceName), scratchPath("output1.txt"));
     EXPECT_EQ(testing::refusalOf([] { split(); }), Refusal::Reason::sourceIsWorkingFile);
     EXPECT_EQ(readFile(sourceName), "a\r\n");
 }
@@ -490,7 +491,7 @@ TEST_P(SmallReadBuffers, GiveTheFilesOfTheDefaultBuffer)
         writeFile(sourceName, GetParam().bytes);
         const testing::Snapshot before = testing::snapshot();
         testing::RunRecord record;
-        const SplitSummary summary = splitRun(sourceName, here(),
+        const SplitSummary summary = splitRun(scratchPath(sourceName), here(),
             SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
         EXPECT_EQ(testing::checkFinishedRun(GetParam().bytes, before, record, summary), "")
             << "buffer of " << bufferSize;
@@ -559,7 +560,7 @@ TEST_P(UnreadTails, AreReportedWhereTheTextEndedWhateverTheReadBuffer)
         writeFile(sourceName, source);
         const testing::Snapshot before = testing::snapshot();
         testing::RunRecord record;
-        const SplitSummary summary = splitRun(sourceName, here(),
+        const SplitSummary summary = splitRun(scratchPath(sourceName), here(),
             SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
         EXPECT_EQ(summary.unreadTail, expected) << "buffer of " << bufferSize;
         EXPECT_EQ(testing::checkFinishedRun(source, before, record, summary), "") << "buffer of " << bufferSize;
@@ -630,7 +631,7 @@ TEST(SplitRun, AStopEndsTheRunBeforeItsNextLine)
         };
         options.readBufferSize = c.readBufferSize;
         options.stop = &stop;
-        const SplitSummary summary = splitRun(sourceName, here(), options);
+        const SplitSummary summary = splitRun(scratchPath(sourceName), here(), options);
         EXPECT_TRUE(summary.stopped);
         EXPECT_EQ(summary.fragments, c.finished);
         Files files = filesIn();
@@ -645,8 +646,8 @@ TEST(SplitRun, AStopEndsTheRunBeforeItsNextLine)
         }
         EXPECT_EQ(files, c.files);
         // The directory is free again.
-        std::filesystem::remove(".txt");
-        EXPECT_FALSE(splitRun(sourceName, here(), SplitOptions{}).stopped);
+        std::filesystem::remove(scratchPath(".txt"));
+        EXPECT_FALSE(splitRun(scratchPath(sourceName), here(), SplitOptions{}).stopped);
     }
 }
 
@@ -666,7 +667,7 @@ TEST(SplitRun, AStopInsideALongDateLineLeavesItOutOfTheFragmentBefore)
     };
     options.readBufferSize = 64;
     options.stop = &stop;
-    const SplitSummary summary = splitRun(sourceName, here(), options);
+    const SplitSummary summary = splitRun(scratchPath(sourceName), here(), options);
     EXPECT_TRUE(summary.stopped);
     EXPECT_EQ(summary.fragments, 0);
     Files files = filesIn();
@@ -693,7 +694,7 @@ TEST(SplitRun, AStopAfterALongDateLineMovedKeepsTheFragmentItMovedTo)
     };
     options.readBufferSize = 64;
     options.stop = &stop;
-    const SplitSummary summary = splitRun(sourceName, splitter::testing::here(), options);
+    const SplitSummary summary = splitRun(scratchPath(sourceName), splitter::testing::here(), options);
     EXPECT_TRUE(summary.stopped);
     EXPECT_EQ(summary.fragments, 1);
     Files files = filesIn();
@@ -724,7 +725,7 @@ TEST(SplitRun, SummaryTellsDocumentsFilesAndTheFirstFragment)
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         writeFile(sourceName, c.source);
-        const SplitSummary summary = splitRun(sourceName, splitter::testing::here(), SplitOptions{});
+        const SplitSummary summary = splitRun(scratchPath(sourceName), splitter::testing::here(), SplitOptions{});
         EXPECT_EQ(summary.documents, c.documents);
         EXPECT_EQ(summary.fragmentFiles, c.fragmentFiles);
         EXPECT_EQ(summary.fragmentFiles, static_cast<std::int32_t>(filesIn().size()) - 1);
@@ -769,11 +770,12 @@ TEST(SplitRun, SecondRunIntoTheSameDirectoryStopsBeforeTouchingAnything)
 TEST(SplitRun, RunsInDifferentDirectoriesDoNotWaitForEachOther)
 {
     ScratchDir dir;
-    std::filesystem::create_directory("other");
+    std::filesystem::create_directory(scratchPath("other"));
     writeFile(sourceName, "a\r\n");
     const platform::DirectoryLock otherRun{here()};
     writeFile(std::filesystem::path("other") / sourceName, "b\r\n");
-    splitRun(std::filesystem::path("other") / sourceName, platform::Directory("other"), SplitOptions{});
+    splitRun(scratchPath(std::filesystem::path("other") / sourceName), platform::Directory(scratchPath("other")),
+        SplitOptions{});
     Files files = filesIn("other");
     files.erase(sourceName);
     EXPECT_EQ(files, (Files{{".txt", "b\r\n"}}));
@@ -791,16 +793,22 @@ TEST(SplitRun, WritesIntoTheDirectoryItIsGivenAndNeverChangesTheCurrentOne)
         std::filesystem::path source;
     };
     const std::string source = crlf({"pre", dateLine, titleLine, "A" + sourceMarker});
-    const std::filesystem::path whole = std::filesystem::current_path() / "out";
+    const std::filesystem::path whole = scratchPath("out");
+    // The scratch directory as named from the current one; where no relative name reaches it
+    // (another drive), its whole path.
+    const auto fromHere = [](const std::filesystem::path& name) {
+        const std::filesystem::path relative = std::filesystem::relative(scratchPath(name));
+        return relative.empty() ? scratchPath(name) : relative;
+    };
     const Case cases[] = {
-        {"a relative directory, the source beside it", "out", "export.txt"},
-        {"a whole path, the source beside it", whole, "export.txt"},
-        {"the source inside the directory", "out", std::filesystem::path("out") / "inside.txt"},
+        {"a relative directory, the source beside it", fromHere("out"), fromHere("export.txt")},
+        {"a whole path, the source beside it", whole, fromHere("export.txt")},
+        {"the source inside the directory", fromHere("out"), fromHere(std::filesystem::path("out") / "inside.txt")},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        std::filesystem::remove_all("out");
-        std::filesystem::create_directory("out");
+        std::filesystem::remove_all(whole);
+        std::filesystem::create_directory(whole);
         writeFile("export.txt", source);
         writeFile(std::filesystem::path("out") / "inside.txt", source);
         const std::filesystem::path before = std::filesystem::current_path();
@@ -827,10 +835,10 @@ TEST(Directory, IsRefusedWhereNoDirectoryCanBeEntered)
         Cause cause;
     };
     const Case cases[] = {
-        {"nothing", "missing", Cause::notFound},
+        {"nothing", scratchPath("missing"), Cause::notFound},
         // ERROR_DIRECTORY on Windows, ENOTDIR elsewhere: the system refuses to enter a file.
-        {"a file", "file.txt", Cause::pathNotFound},
-        {"through a file", "file.txt/below", Cause::pathNotFound},
+        {"a file", scratchPath("file.txt"), Cause::pathNotFound},
+        {"through a file", scratchPath("file.txt/below"), Cause::pathNotFound},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -864,8 +872,9 @@ std::optional<std::string> buildTurkishLocale(const std::string& change)
     }
     writeFile("tr_TR.source", text);
     const std::string name = change.empty() ? "tr_TR.ISO-8859-9" : "tr_TR@test.ISO-8859-9";
-    const std::string command = "localedef -c -i ./tr_TR.source -f ISO-8859-9 ./" + name + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0 && !std::filesystem::exists(name)) {
+    const std::string command = "localedef -c -i '" + scratchPath("tr_TR.source").string() + "' -f ISO-8859-9 '"
+        + scratchPath(name).string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 && !std::filesystem::exists(scratchPath(name))) {
         return std::nullopt;
     }
     return name;
@@ -896,7 +905,7 @@ TEST(SplitRun, RefusesASourceUnderAWorkingNameWhateverTheLocale)
         ::setenv("LOCPATH", dir.path().c_str(), 1);
         const bool active = std::setlocale(LC_CTYPE, locale->c_str()) != nullptr
             && std::tolower(static_cast<unsigned char>(localeCase.upper)) == static_cast<unsigned char>(localeCase.lowered);
-        std::filesystem::remove("tr_TR.source");
+        std::filesystem::remove(scratchPath("tr_TR.source"));
         const std::string source = crlf({"a", dateLine, "b", dateLine, "c"});
         writeFile("OUTPUT1.TXT", source);
         bool refused = false;
@@ -941,7 +950,7 @@ TEST(SplitRun, FragmentsHoldEverySourceLineOnce)
         options.notice = record.notice();
         options.observer = record.observer();
         options.readBufferSize = bufferSize;
-        const SplitSummary summary = splitRun(sourceName, here(), options);
+        const SplitSummary summary = splitRun(scratchPath(sourceName), here(), options);
         if (testing::runningUnderWine()
             && std::any_of(record.fragments.begin(), record.fragments.end(),
                 [](const testing::RunRecord::Fragment& fragment) { return testing::nameOf(fragment.name).size() > 255; })) {

@@ -23,12 +23,13 @@ namespace {
 using testing::readFile;
 using testing::readWholeLine;
 using testing::here;
+using testing::scratchPath;
 using testing::ScratchDir;
 using testing::writeFile;
 
 std::vector<std::string> readAllLines(const std::filesystem::path& name, std::size_t bufferSize)
 {
-    TextReader reader(name, bufferSize);
+    TextReader reader(scratchPath(name), bufferSize);
     std::vector<std::string> lines;
     std::string gathered;
     while (!reader.atEnd()) {
@@ -116,7 +117,7 @@ TEST(TextReader, GivesALineLongerThanTheBufferInPiecesOfIt)
     const std::string bytes = std::string(10, 'a') + "\r\n" + std::string(7, 'b') + "\r" + std::string(4, 'c') + "\r\nd";
     writeFile("in.txt", bytes);
     for (std::size_t bufferSize : {1, 2, 3, 4, 5, 16}) {
-        TextReader reader("in.txt", bufferSize);
+        TextReader reader(scratchPath("in.txt"), bufferSize);
         std::vector<std::string> lines;
         while (!reader.atEnd()) {
             std::string line;
@@ -135,10 +136,10 @@ TEST(TextReader, GivesALineLongerThanTheBufferInPiecesOfIt)
 TEST(TextReader, NamesTheReasonWhenTheFileCannotBeOpened)
 {
     ScratchDir dir;
-    std::filesystem::create_directory("dir.txt");
+    std::filesystem::create_directory(scratchPath("dir.txt"));
     const auto codeOf = [](const char* name) {
         try {
-            TextReader reader(name);
+            TextReader reader(scratchPath(name));
         } catch (const IoError& error) {
             return std::pair<Cause, std::string>(error.cause(), error.what());
         }
@@ -205,7 +206,7 @@ const StopSequences copyStops{"aaa", "99x", "one"};
 // Copies a file as a split run copies a fragment.
 std::string copyOf(const std::filesystem::path& name, std::size_t readerBuffer, std::size_t writerBuffer, Copy how)
 {
-    TextReader reader(name, readerBuffer);
+    TextReader reader(scratchPath(name), readerBuffer);
     TextWriter writer(writerBuffer);
     writer.create(here(), "copy.txt");
     reader.beforeEachFill([&] { writer.returnBorrowed(); });

@@ -54,14 +54,15 @@ namespace {
     TEST(ListTextFiles, ListsADirectoryAlone)
     {
         const ScratchDir dir;
-        std::filesystem::create_directory("x.txt");
+        std::filesystem::create_directory(splitter::testing::scratchPath("x.txt"));
         EXPECT_EQ(listTextFiles(splitter::testing::here()), std::vector<std::filesystem::path> { "x.txt" });
     }
 
 #ifdef _WIN32
     void setAttributes(const std::filesystem::path& name, DWORD attributes)
     {
-        ASSERT_TRUE(::SetFileAttributesW(name.c_str(), attributes)) << "error " << ::GetLastError();
+        ASSERT_TRUE(::SetFileAttributesW(splitter::testing::scratchPath(name).c_str(), attributes))
+            << "error " << ::GetLastError();
     }
 
     TEST(ListTextFiles, ListsEveryEntryThatThePatternMatches)
@@ -71,7 +72,7 @@ namespace {
             writeFile(name, "");
         }
         writeFile(utf8Path("Закон.txt"), "");
-        std::filesystem::create_directory("dir.txt");
+        std::filesystem::create_directory(splitter::testing::scratchPath("dir.txt"));
         setAttributes("hidden.txt", FILE_ATTRIBUTE_HIDDEN);
         setAttributes("system.txt", FILE_ATTRIBUTE_SYSTEM);
         std::vector<std::filesystem::path> listed = listTextFiles(splitter::testing::here());
@@ -95,7 +96,7 @@ namespace {
         for (const char* name : { "a.txt", "B.TXT", ".hidden.txt", "c.Txt", "d.txt.bak", "e.tx", "etxt", ".txt" }) {
             writeFile(name, "");
         }
-        std::filesystem::create_directory("dir.txt");
+        std::filesystem::create_directory(splitter::testing::scratchPath("dir.txt"));
         std::vector<std::filesystem::path> listed = listTextFiles(splitter::testing::here());
         std::sort(listed.begin(), listed.end());
         EXPECT_EQ(listed,
