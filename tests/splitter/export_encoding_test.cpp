@@ -7,6 +7,7 @@
 #include "host_system.h"
 #include "no_loss.h"
 #include "scratch_dir.h"
+#include "utf16_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -90,20 +91,6 @@ TEST_P(Decoding, GivesTheSameTextAndKindInPiecesOfAnySize)
     }
 }
 
-// UTF-16 units of UTF-8 text, without a mark.
-std::string utf16Of(std::string_view utf8, Encoding encoding)
-{
-    std::string bytes;
-    for (std::size_t at = 0; at < utf8.size();) {
-        forEachUtf16Unit(nextCodePoint(utf8, at), [&](char16_t unit) {
-            const auto low = static_cast<char>(unit & 0xFF);
-            const auto high = static_cast<char>(unit >> 8);
-            bytes += encoding == Encoding::utf16le ? std::string{low, high} : std::string{high, low};
-        });
-    }
-    return bytes;
-}
-
 constexpr ExportKind windows1251Crlf{};
 constexpr ExportKind windows1251Lf{Encoding::windows1251, false, LineEnds::lf};
 constexpr ExportKind utf8Bom{Encoding::utf8, true, LineEnds::crlf};
@@ -130,23 +117,23 @@ INSTANTIATE_TEST_SUITE_P(Exports, Decoding,
             "\xF0\x9F\x98\x80\xED\xB0\x80\xED\xA0\xBD", utf16le},
         DecodeCase{"Utf16HalfAUnitAtTheEnd", std::string("\xFF\xFE" "a\0b", 5), "a\xEF\xBF\xBD", utf16le},
         // Without a mark the first marker tells; "К" holds the bytes 1A and 04, "Ѝ" 0D and 04.
-        DecodeCase{"Utf16LeWithoutMarkByItsMarker", utf16Of("К\r\nЍ Дата в Ми\r\n", Encoding::utf16le),
+        DecodeCase{"Utf16LeWithoutMarkByItsMarker", testing::utf16Bytes("К\r\nЍ Дата в Ми\r\n", Encoding::utf16le),
             "К\r\nЍ Дата в Ми\r\n", {Encoding::utf16le, false, LineEnds::crlf}},
-        DecodeCase{"Utf16BeWithoutMarkByItsMarker", utf16Of("К\nНазвание документа\n", Encoding::utf16be),
+        DecodeCase{"Utf16BeWithoutMarkByItsMarker", testing::utf16Bytes("К\nНазвание документа\n", Encoding::utf16be),
             "К\r\nНазвание документа\r\n", {Encoding::utf16be, false, LineEnds::lf}},
-        DecodeCase{"Utf16WithoutAMarkerIsBytes", utf16Of("К\r\n", Encoding::utf16le),
+        DecodeCase{"Utf16WithoutAMarkerIsBytes", testing::utf16Bytes("К\r\n", Encoding::utf16le),
             std::string("\x1A\x04\r\0\n\0", 6), windows1251Crlf},
-        DecodeCase{"AnEightBitMarkerFirstIsBytes", "Дата в Ми" + utf16Of("Дата в Ми\r\n", Encoding::utf16le),
-            "Дата в Ми" + utf16Of("Дата в Ми\r\n", Encoding::utf16le), windows1251Crlf},
-        DecodeCase{"AUtf16MarkerAtAnOddPlaceIsNone", "x" + utf16Of("Дата в Ми\r\n", Encoding::utf16le),
-            "x" + utf16Of("Дата в Ми\r\n", Encoding::utf16le), windows1251Crlf}),
+        DecodeCase{"AnEightBitMarkerFirstIsBytes", "Дата в Ми" + testing::utf16Bytes("Дата в Ми\r\n", Encoding::utf16le),
+            "Дата в Ми" + testing::utf16Bytes("Дата в Ми\r\n", Encoding::utf16le), windows1251Crlf},
+        DecodeCase{"AUtf16MarkerAtAnOddPlaceIsNone", "x" + testing::utf16Bytes("Дата в Ми\r\n", Encoding::utf16le),
+            "x" + testing::utf16Bytes("Дата в Ми\r\n", Encoding::utf16le), windows1251Crlf}),
     [](const auto& info) { return info.param.name; });
 
 // Without a mark the first marker is looked for in the first MiB only, so that memory stays
 // bounded: one that ends within it tells UTF-16, one that ends after it does not.
 TEST(SourceDecoder, LooksForTheFirstMarkerWithinTheLookaheadOnly)
 {
-    const std::string marker = utf16Of("Дата в Ми\r\n", Encoding::utf16le);
+    const std::string marker = testing::utf16Bytes("Дата в Ми\r\n", Encoding::utf16le);
     const std::size_t markerBytes = marker.size() - 4; // less its line end
     for (const std::size_t pieceSize : {std::size_t{4093}, SourceDecoder::kindLookahead + 64}) {
         for (const bool within : {true, false}) {

@@ -10,6 +10,7 @@
 #include "open_files.h"
 #include "refusal_of.h"
 #include "scratch_dir.h"
+#include "utf16_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -246,14 +247,7 @@ TEST(SplitRun, ADateLineAmongTitleLinesBeginsTheNextDocument)
 TEST(SplitRun, AnExportThatBeginsWithADocumentLeavesNoEmptyFirstFragment)
 {
     const std::string utf8Date = "01.02.2003 " + cp1251ToUtf8(dateMarker + cp1251("нистерства"));
-    const auto utf16le = [](std::string_view utf8) {
-        std::string bytes = "\xFF\xFE";
-        for (std::size_t at = 0; at < utf8.size();) {
-            const char32_t c = nextCodePoint(utf8, at);
-            bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-        }
-        return bytes;
-    };
+    const auto utf16le = [](std::string_view utf8) { return "\xFF\xFE" + testing::utf16Bytes(utf8, Encoding::utf16le); };
     const struct Case {
         const char* what;
         std::string source;
@@ -535,19 +529,6 @@ void PrintTo(const TailCase& tailCase, std::ostream* out)
 
 class UnreadTails : public ::testing::TestWithParam<TailCase> {};
 
-std::string utf16Units(std::string_view utf8, Encoding encoding)
-{
-    std::string bytes;
-    for (std::size_t at = 0; at < utf8.size();) {
-        forEachUtf16Unit(nextCodePoint(utf8, at), [&](char16_t unit) {
-            const auto low = static_cast<char>(unit & 0xFF);
-            const auto high = static_cast<char>(unit >> 8);
-            bytes += encoding == Encoding::utf16le ? std::string{low, high} : std::string{high, low};
-        });
-    }
-    return bytes;
-}
-
 TEST_P(UnreadTails, AreReportedWhereTheTextEndedWhateverTheReadBuffer)
 {
     const TailCase& tail = GetParam();
@@ -579,13 +560,13 @@ INSTANTIATE_TEST_SUITE_P(Sources, UnreadTails,
         TailCase{"AMarkerOfAnotherEncodingFollows", crlf({dateLine}), "\x1A", crlf({utf8Date}), false},
         TailCase{"Utf8WithMark", "\xEF\xBB\xBF" + crlf({utf8Date, "b"}), "\x1A", crlf({utf8Date}), true},
         TailCase{"LfLines", "a\nb\n", "\x1A", dateLine + "\n", true},
-        TailCase{"Utf16LeWithMark", "\xFF\xFE" + utf16Units("a\r\n" + utf8Date + "\r\n", Encoding::utf16le),
-            utf16Units("\x1A", Encoding::utf16le), utf16Units(utf8Date + "\r\nК", Encoding::utf16le), true},
-        TailCase{"Utf16BeWithoutMark", utf16Units(utf8Date + "\nК", Encoding::utf16be),
-            utf16Units("\x1A", Encoding::utf16be), utf16Units("x", Encoding::utf16be), false},
+        TailCase{"Utf16LeWithMark", "\xFF\xFE" + testing::utf16Bytes("a\r\n" + utf8Date + "\r\n", Encoding::utf16le),
+            testing::utf16Bytes("\x1A", Encoding::utf16le), testing::utf16Bytes(utf8Date + "\r\nК", Encoding::utf16le), true},
+        TailCase{"Utf16BeWithoutMark", testing::utf16Bytes(utf8Date + "\nК", Encoding::utf16be),
+            testing::utf16Bytes("\x1A", Encoding::utf16be), testing::utf16Bytes("x", Encoding::utf16be), false},
         // Half a unit is more than the end of text: it stands for a character cut off.
-        TailCase{"Utf16HalfAUnitFollows", "\xFF\xFE" + utf16Units("a", Encoding::utf16le),
-            utf16Units("\x1A", Encoding::utf16le), "x", false}),
+        TailCase{"Utf16HalfAUnitFollows", "\xFF\xFE" + testing::utf16Bytes("a", Encoding::utf16le),
+            testing::utf16Bytes("\x1A", Encoding::utf16le), "x", false}),
     [](const auto& info) { return info.param.name; });
 
 // A stop asked for ends the run as a kill there would: the finished fragments keep their final
