@@ -1261,16 +1261,13 @@ TEST(SingleFault, AtAnyCallKeepsEveryPromise)
     });
 }
 
-// A full disk at each write of a run whose date-marker line is longer than the read buffer, so
-// that the line moves on from the fragment before it, read back from disk: whichever write
-// fails, every file left under a working name holds the leading bytes of its own fragment, and
-// a message that names a file names one that is there. At the write that copies the line into
-// its own fragment, the line is cut back from the one before, which holds its document whole.
-TEST(DiskFullDuringTheMove, LeavesEachFileItsOwnLeadingBytesAndNamesAFileThatIsThere)
+// Splits `source` with a read buffer of 256 bytes once per write of the run, that write failing
+// with a full disk; `check` looks at each stopped run, told which write failed. Every stopped run
+// must have left each working-name file with its own fragment's leading bytes, and an error that
+// names a file must name one that is there.
+void splitWithEachWriteFailingOnAFullDisk(const std::string& source,
+    const std::function<void(const IoError& error, const RunRecord& record, const std::string& where)>& check)
 {
-    const std::string longDateLine = dateLine + std::string(3000, 'x');
-    const std::string source = crlf({"pre", dateLine, titleMarker, "A" + sourceMarker, "body", longDateLine,
-        titleMarker, "B" + sourceMarker, "last"});
     constexpr std::size_t bufferSize = 256;
     const auto split = [&](RunRecord& record) {
         return splitRun(scratchPath("export.txt"), here(),
@@ -1286,7 +1283,6 @@ TEST(DiskFullDuringTheMove, LeavesEachFileItsOwnLeadingBytesAndNamesAFileThatIsT
         writes = counting.count(Call::write);
     }
     ASSERT_GT(writes, 0);
-    bool metTheMove = false;
     for (int nth = 1; nth <= writes; ++nth) {
         ScratchDir dir;
         writeFile("export.txt", source);
@@ -1307,12 +1303,27 @@ TEST(DiskFullDuringTheMove, LeavesEachFileItsOwnLeadingBytesAndNamesAFileThatIsT
         EXPECT_STREQ(error->what(), "No space left on device") << where;
         EXPECT_TRUE(fs::exists(scratchPath(error->fileName()))) << where << ": " << error->fileName() << " is not there";
         EXPECT_EQ(testing::checkStoppedRun(source, before, record, 1), "") << where;
+        check(*error, record, where);
+    }
+}
+
+// A full disk at each write of a run whose date-marker line is longer than the read buffer, so
+// that the line moves on from the fragment before it, read back from disk. At the write that
+// copies the line into its own fragment, the line is cut back from the one before, which holds
+// its document whole.
+TEST(DiskFullDuringTheMove, LeavesEachFileItsOwnLeadingBytesAndNamesAFileThatIsThere)
+{
+    const std::string longDateLine = dateLine + std::string(3000, 'x');
+    const std::string source = crlf({"pre", dateLine, titleMarker, "A" + sourceMarker, "body", longDateLine,
+        titleMarker, "B" + sourceMarker, "last"});
+    bool metTheMove = false;
+    splitWithEachWriteFailingOnAFullDisk(source, [&](const IoError& error, const RunRecord&, const std::string& where) {
         // Stopped before fragment 2 was renamed, at a write into fragment 3: the move.
-        if (error->fileName() == "output3.txt" && fs::exists(scratchPath("output2.txt"))) {
+        if (error.fileName() == "output3.txt" && fs::exists(scratchPath("output2.txt"))) {
             metTheMove = true;
             EXPECT_EQ(readFile("output2.txt"), crlf({dateLine, titleMarker, "A" + sourceMarker, "body"})) << where;
         }
-    }
+    });
     EXPECT_TRUE(metTheMove) << "no write of the line into its own fragment failed";
 }
 
@@ -1324,47 +1335,14 @@ TEST(DiskFullAfterTheMove, LeavesTheSecondWritersFragmentUnderItsWorkingName)
     const std::string longDateLine = dateLine + std::string(3000, 'x');
     const std::string source = crlf({"pre", dateLine, titleMarker, "A" + sourceMarker, "body", longDateLine,
         titleMarker, "B" + sourceMarker, "body", std::string(3000, 'y'), "last"});
-    constexpr std::size_t bufferSize = 256;
-    const auto split = [&](RunRecord& record) {
-        return splitRun(scratchPath("export.txt"), splitter::testing::here(),
-            SplitOptions{.notice = record.notice(), .observer = record.observer(), .readBufferSize = bufferSize});
-    };
-    int writes = 0;
-    {
-        ScratchDir dir;
-        writeFile("export.txt", source);
-        const Armed counting(Call::write, 0, false);
-        RunRecord record;
-        split(record);
-        writes = counting.count(Call::write);
-    }
-    ASSERT_GT(writes, 0);
     bool metTheSecondWriter = false;
-    for (int nth = 1; nth <= writes; ++nth) {
-        ScratchDir dir;
-        writeFile("export.txt", source);
-        const Snapshot before = testing::snapshot();
-        RunRecord record;
-        std::optional<IoError> error;
-        {
-            const Armed armed(Call::write, nth, false);
-            faultPlan.error = ENOSPC;
-            try {
-                split(record);
-            } catch (const IoError& caught) {
-                error = caught;
-            }
-        }
-        const std::string where = "write " + std::to_string(nth) + " of " + std::to_string(writes);
-        ASSERT_TRUE(error.has_value()) << where;
-        EXPECT_TRUE(fs::exists(scratchPath(error->fileName()))) << where << ": " << error->fileName() << " is not there";
-        EXPECT_EQ(testing::checkStoppedRun(source, before, record, 1), "") << where;
+    splitWithEachWriteFailingOnAFullDisk(source, [&](const IoError& error, const RunRecord& record, const std::string& where) {
         // Fragment 2 finished, fragment 3 under way in the second writer with its moved line.
-        if (error->fileName() == "output3.txt" && record.fragments.size() == 2) {
+        if (error.fileName() == "output3.txt" && record.fragments.size() == 2) {
             metTheSecondWriter = true;
             EXPECT_TRUE(readFile("output3.txt").starts_with(longDateLine + "\r\n")) << where;
         }
-    }
+    });
     EXPECT_TRUE(metTheSecondWriter) << "no write failed while the second writer held fragment 3";
 }
 
