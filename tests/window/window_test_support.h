@@ -1,7 +1,7 @@
 #pragma once
 
-// What the window tests of every backend share: a fresh current directory per test, in which
-// the helpers find relative names (tests/splitter/scratch_path.h) and the window starts, export
+// What the window tests of every backend share: a fresh scratch directory per test, in which
+// relative names are found (tests/splitter/scratch_path.h) and the window starts, export
 // fixtures in Windows-1251 bytes, and a recorder that sees and answers every modal box through
 // the backend's hook (driver.h).
 
@@ -63,11 +63,11 @@ inline std::filesystem::path finalName(int fragment, std::string_view title)
     return utf8Path(std::to_string(fragment) + std::string(title) + "Источник публикации.txt");
 }
 
-// A fresh directory, made current for the test's lifetime; the helpers find relative names in it.
+// A fresh directory that the test's relative names are found in for its lifetime, while the
+// process's current directory stays where it was.
 class ScratchDir {
 public:
     ScratchDir()
-        : m_previous(std::filesystem::current_path())
     {
         std::mt19937_64 random(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
         for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
@@ -80,7 +80,6 @@ public:
         if (m_path.empty()) {
             throw std::runtime_error("cannot make a temporary directory");
         }
-        std::filesystem::current_path(m_path);
         m_previousActive = splitter::testing::detail::activeDirectory();
         splitter::testing::detail::activeDirectory() = m_path;
     }
@@ -88,14 +87,12 @@ public:
     {
         std::error_code ignored;
         splitter::testing::detail::activeDirectory() = m_previousActive;
-        std::filesystem::current_path(m_previous, ignored);
         std::filesystem::remove_all(m_path, ignored);
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
 
 private:
-    std::filesystem::path m_previous;
     std::filesystem::path m_previousActive;
     std::filesystem::path m_path;
 };
