@@ -38,6 +38,7 @@ int main(int argc, char** argv)
 
     const Clock::time_point started = Clock::now();
     forms::TApplication application;
+    windowtest::startInScratch();
     forms::Application->CreateForm(Form1);
     windowtest::showForm(*Form1);
     windowtest::processEvents();

@@ -1,6 +1,6 @@
 #pragma once
 
-// What each case of the shared tables runs in, on every backend: a fresh current directory and a
+// What each case of the shared tables runs in, on every backend: a fresh scratch directory and a
 // fresh application object, made in that order and dropped in the reverse one, so that the
 // forms are gone before their directory is.
 

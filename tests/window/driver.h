@@ -117,7 +117,8 @@ void doubleClickGridRow(forms::TStringGrid& grid, int row);
 void rightClickGridRow(forms::TStringGrid& grid, int row);
 // The mouse wheel over the list, turned by notches towards the user (positive) or away.
 void turnWheel(forms::TStringGrid& grid, int notches);
-// Files dropped onto the form from a file manager, as the system hands them over.
+// Files dropped onto the form from a file manager, as the system hands them over; a relative
+// name is found in the directory the test works in.
 void dropFiles(forms::TForm& form, const std::vector<std::filesystem::path>& files);
 // The form's outer size set as the user would drag its frame, or as a maximise sets it.
 void resizeForm(forms::TForm& form, int width, int height);

@@ -2,7 +2,7 @@
 
 // The window started with a PATH, as a file manager's "Open with" starts it: the cases written
 // once for every backend and driven as a user would through driver.h. The harness defines
-// CHECK(condition) and CHECK_EQ(actual, expected) and runs each case in a fresh current
+// CHECK(condition) and CHECK_EQ(actual, expected) and runs each case in a fresh scratch
 // directory with a fresh application object.
 
 #include "driver.h"
@@ -25,7 +25,7 @@ using namespace windowtest;
 // and -dash.txt in the starting directory, or in `base`.
 inline void writeFixture(const std::filesystem::path& base = {})
 {
-    std::filesystem::create_directory(base / "exports");
+    std::filesystem::create_directory(scratchPath(base / "exports"));
     for (const char* title : { "A", "B", "C" }) {
         const std::string name = std::string(1, static_cast<char>(title[0] - 'A' + 'a')) + ".txt";
         writeFile(base / "exports" / name, document(title));
@@ -35,11 +35,37 @@ inline void writeFixture(const std::filesystem::path& base = {})
     writeFile(base / "-dash.txt", document("D"));
 }
 
-// Program entry, as window/main.cpp does it, up to the message loop.
+// The arguments of a program started in the directory the test works in: each name found
+// there; options, "--" and an empty name stay as they are.
+inline std::vector<std::filesystem::path> inScratch(const std::vector<std::filesystem::path>& arguments)
+{
+    std::vector<std::filesystem::path> found;
+    bool optionsEnded = false;
+    for (const std::filesystem::path& argument : arguments) {
+        const auto& native = argument.native();
+        const bool option = native.size() > 1 && native.front() == std::filesystem::path::value_type('-');
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+            found.push_back(argument);
+        } else if (argument.empty() || (!optionsEnded && option)) {
+            found.push_back(argument);
+        } else {
+            found.push_back(scratchPath(argument));
+        }
+    }
+    return found;
+}
+
+// Program entry, as window/main.cpp does it, up to the message loop, started in the directory
+// the test works in.
 inline void startWith(const std::vector<std::filesystem::path>& arguments)
 {
-    const window::StartPlace place = window::startPlace(arguments);
-    window::enter(place);
+    const window::StartPlace place = window::startPlace(inScratch(arguments));
+    if (place.directory.empty()) {
+        startInScratch();
+    } else {
+        window::enter(place);
+    }
     forms::Application->CreateForm(Form1);
     window::selectRowOf(*Form1->StringGrid1, place.selected);
     showForm(*Form1);
@@ -64,18 +90,21 @@ inline void theArgumentsNameThePlaceOrAreRefused()
     using P = std::filesystem::path;
     const std::vector<Case> cases = {
         { {}, window::StartPlace {} },
-        { { "exports" }, window::StartPlace { "exports", {} } },
-        { { "exports/" }, window::StartPlace { "exports/", {} } },
-        { { "exports/b.txt" }, window::StartPlace { "exports", "b.txt" } },
-        { { "exports/notes.md" }, window::StartPlace { "exports", "notes.md" } },
-        { { "a.txt" }, window::StartPlace { {}, "a.txt" } },
-        { { "--", "-dash.txt" }, window::StartPlace { {}, "-dash.txt" } },
+        // A name is written whole, as the test works in no current directory, so a file's
+        // directory is the one it stands in.
+        { { "exports" }, window::StartPlace { scratchPath("exports"), {} } },
+        { { "exports/" }, window::StartPlace { scratchPath("exports/"), {} } },
+        { { "exports/b.txt" }, window::StartPlace { scratchPath("exports"), "b.txt" } },
+        { { "exports/notes.md" }, window::StartPlace { scratchPath("exports"), "notes.md" } },
+        { { "a.txt" }, window::StartPlace { scratchPath(), "a.txt" } },
+        { { "--", "-dash.txt" }, window::StartPlace { scratchPath(), "-dash.txt" } },
         { { "--" }, window::StartPlace {} },
         { { "-dash.txt" }, std::nullopt }, // an option, not a name, without "--" before it
         { { "--bogus" }, std::nullopt },
         // Several PATHs, as several files dropped onto the program: the first one's place.
-        { { "a.txt", "exports" }, window::StartPlace { {}, "a.txt", 1 } },
-        { { "exports/b.txt", "a.txt", "missing.txt" }, window::StartPlace { "exports", "b.txt", 2 } },
+        { { "a.txt", "exports" }, window::StartPlace { scratchPath(), "a.txt", 1 } },
+        { { "exports/b.txt", "a.txt", "missing.txt" },
+            window::StartPlace { scratchPath("exports"), "b.txt", 2 } },
         { { "missing.txt", "a.txt" }, std::nullopt },
         { { "missing.txt" }, std::nullopt },
         { { "exports/missing/b.txt" }, std::nullopt },
@@ -85,7 +114,7 @@ inline void theArgumentsNameThePlaceOrAreRefused()
     for (const Case& test : cases) {
         std::optional<window::StartPlace> place;
         try {
-            place = window::startPlace(test.arguments);
+            place = window::startPlace(inScratch(test.arguments));
         } catch (const window::StartError&) {
         }
         CHECK_EQ(place.has_value(), test.place.has_value());
@@ -106,17 +135,17 @@ inline void theArgumentsNameThePlaceOrAreRefused()
         { { "--", "a.txt" }, Asks::window },
     };
     for (const auto& [arguments, asks] : asking) {
-        CHECK(window::startPlace(arguments).asks == asks);
+        CHECK(window::startPlace(inScratch(arguments)).asks == asks);
     }
     bool refused = false;
     try {
-        window::startPlace({ "--", "--help" }); // a file of that name, which is not there
+        window::startPlace(inScratch({ "--", "--help" })); // a file of that name, which is not there
     } catch (const window::StartError&) {
         refused = true;
     }
     CHECK(refused);
     // Nothing was entered on the way.
-    CHECK(std::filesystem::exists("exports"));
+    CHECK(std::filesystem::exists(scratchPath("exports")));
 }
 
 // Whichever row the directory search gives each file, the file named is the one selected and
@@ -127,14 +156,14 @@ inline void aFileListsItsDirectoryAndIsTheSelectedRow()
     for (const char* title : { "A", "B", "C" }) {
         const std::string name = std::string(1, static_cast<char>(title[0] - 'A' + 'a')) + ".txt";
         const std::filesystem::path start = "start-" + name;
-        std::filesystem::create_directory(start);
+        std::filesystem::create_directory(scratchPath(start));
         writeFixture(start);
         startWith({ start / "exports" / name });
         CHECK_EQ(listedNames(), (std::set<std::string> { "a.txt", "b.txt", "c.txt" }));
         CHECK_EQ(utf8Of(Form1->StringGrid1->Cells(0, Form1->StringGrid1->Row())), name);
         pressKey(*Form1->StringGrid1, windowtest::Key::Return);
         CHECK_EQ(readFile(start / "exports" / finalName(2, title)), document(title));
-        CHECK(!std::filesystem::exists(start / finalName(2, title)));
+        CHECK(!std::filesystem::exists(scratchPath(start / finalName(2, title))));
         runSoon([] { Form1->Close(); });
         CHECK_EQ(forms::Application->Run(), 0);
     }
@@ -151,10 +180,11 @@ inline void aDirectoryIsListedAsIfStartedThere()
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     const std::string title(1, static_cast<char>(first[0] - 'a' + 'A'));
     CHECK_EQ(readFile(std::filesystem::path("exports") / finalName(2, title)), document(title));
-    CHECK(!std::filesystem::exists("exports/a.txt") || readFile("exports/a.txt") == document("A"));
+    CHECK(
+        !std::filesystem::exists(scratchPath("exports/a.txt")) || readFile("exports/a.txt") == document("A"));
     // The window keeps its folder; the process stays where it started.
     CHECK_EQ(std::filesystem::current_path(), top);
-    CHECK(!std::filesystem::exists(finalName(2, title)));
+    CHECK(!std::filesystem::exists(scratchPath(finalName(2, title))));
 }
 
 // notes.md is no row of the list: the start is as in that directory without a PATH.

@@ -44,7 +44,7 @@ inline int rowOf(const std::string& name)
 // exports/ with a.txt, b.txt and c.txt (documents "A", "B", "C"), z.txt where the window starts.
 inline void writeExportsFolder()
 {
-    std::filesystem::create_directory("exports");
+    std::filesystem::create_directory(scratchPath("exports"));
     for (const char* title : { "A", "B", "C" }) {
         writeFile(std::filesystem::path("exports") / (std::string(1, static_cast<char>(title[0] - 'A' + 'a')) + ".txt"),
             document(title));
@@ -123,7 +123,7 @@ inline void aDroppedFileIsListedInItsFolderAndSelected()
     writeExportsFolder();
     start();
     CHECK_EQ(listedNames(), (std::set<std::string> { "z.txt" }));
-    const std::filesystem::path folder = std::filesystem::current_path() / "exports";
+    const std::filesystem::path folder = scratchWhole() / "exports";
     dropFiles(*Form1, { folder / "b.txt" });
     CHECK_EQ(listedNames(), (std::set<std::string> { "a.txt", "b.txt", "c.txt" }));
     CHECK_EQ(selectedName(), std::string("b.txt"));
@@ -171,7 +171,7 @@ inline void f5ListsTheFolderAgainAndKeepsTheSelectedName()
     start();
     clickGridRow(*Form1->StringGrid1, rowOf("c.txt"));
     writeFile("b.txt", document("B"));
-    std::filesystem::remove("d.txt");
+    std::filesystem::remove(scratchPath("d.txt"));
     pressKey(*Form1->StringGrid1, windowtest::Key::F5);
     CHECK_EQ(listedNames(), (std::set<std::string> { "a.txt", "b.txt", "c.txt" }));
     CHECK_EQ(Form1->StringGrid1->RowCount(), 4);
@@ -219,7 +219,7 @@ inline void anotherFolderIsListedAndSplitThere()
     writeExportsFolder();
     start();
     const Hooks hooks;
-    const std::filesystem::path top = std::filesystem::current_path();
+    const std::filesystem::path top = scratchWhole();
     std::vector<std::filesystem::path> asked;
     std::optional<std::filesystem::path> answer;
     setFolderDialogHook([&](const std::filesystem::path& from) {
@@ -269,7 +269,7 @@ inline void aDoubleClickOnANameSplitsIt()
     doubleClickGridRow(*Form1->StringGrid1, row);
     CHECK_EQ(Form1->StringGrid1->Row(), row);
     CHECK_EQ(readFile(finalName(2, "B")), document("B"));
-    CHECK(!std::filesystem::exists(finalName(2, "A")));
+    CHECK(!std::filesystem::exists(scratchPath(finalName(2, "A"))));
     CHECK_EQ(Form1->BitBtn1->Caption(), unit1cases::doneCaption);
 }
 

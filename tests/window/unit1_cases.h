@@ -41,8 +41,15 @@ inline const std::string doneCaption = "ГОТОВО!";
 // The folder that was listed, wherever the program lives.
 inline std::string warningText()
 {
-    return "В папке «" + utf8Of(std::filesystem::current_path()) + "» нет ни одного текстового файла для "
+    return "В папке «" + utf8Of(scratchWhole()) + "» нет ни одного текстового файла для "
                                                                    "разбиения!";
+}
+
+// A source as the window's boxes name it: by the path it is read at, the folder the window
+// was started on joined to the name.
+inline std::string sourceName(const std::filesystem::path& name)
+{
+    return splitter::nameForMessage(scratchPath(name));
 }
 
 inline std::filesystem::path cell(int row)
@@ -80,6 +87,7 @@ inline std::string titleOf(const std::filesystem::path& name)
 // Program entry up to the message loop: create the form (FormCreate runs) and show it.
 inline void start()
 {
+    startInScratch();
     forms::Application->CreateForm(Form1);
     showForm(*Form1);
 }
@@ -119,7 +127,7 @@ inline void theRowsKeepTheOrderOfTheDirectorySearch()
 {
     writeExports({ "E", "B", "D", "A", "C" });
     start();
-    const std::vector<std::filesystem::path> found = window::listTextFiles(splitter::platform::Directory("."));
+    const std::vector<std::filesystem::path> found = window::listTextFiles(splitter::platform::Directory(scratchPath()));
     CHECK_EQ(Form1->StringGrid1->RowCount(), static_cast<int>(found.size()) + 1);
     for (std::size_t i = 0; i < found.size(); ++i) {
         CHECK_EQ(cell(static_cast<int>(i) + 1), found[i]);
@@ -146,7 +154,7 @@ inline void theListIsInExplorersOrder()
 // Entries that "*.txt" matches whatever they are, and no others.
 inline void theListHoldsWhatThePatternMatches()
 {
-    std::filesystem::create_directory("x.txt");
+    std::filesystem::create_directory(scratchPath("x.txt"));
     writeFile(".a.txt", "hidden");
     writeFile("B.TXT", document("B"));
     writeFile("c.txt.bak", "not listed");
@@ -217,7 +225,7 @@ inline void aClickAfterSelectingRowThreeSplitsTheFileOfRowThree()
     CHECK_EQ(readFile(finalName(2, title)), document(title));
     for (const std::string other : { "A", "B", "C" }) {
         if (other != title) {
-            CHECK(!std::filesystem::exists(finalName(2, other)));
+            CHECK(!std::filesystem::exists(scratchPath(finalName(2, other))));
         }
     }
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
@@ -263,7 +271,7 @@ inline void shiftOrCtrlWithKeysLeaveOneSelectedRowWhichReturnSplits()
     pressKey(grid, windowtest::Key::Return);
     CHECK_EQ(readFile(finalName(2, "C")), document("C"));
     for (const std::string other : { "A", "B", "D" }) {
-        CHECK(!std::filesystem::exists(finalName(2, other)));
+        CHECK(!std::filesystem::exists(scratchPath(finalName(2, other))));
     }
 }
 
@@ -292,14 +300,14 @@ inline void theKeysThatClickTheButton()
         pressKey(*Form1->BitBtn1, windowtest::Key::Return, modifier);
     }
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
-    CHECK(!std::filesystem::exists("output1.txt"));
+    CHECK(!std::filesystem::exists(scratchPath("output1.txt")));
     pressKey(*Form1->StringGrid1, windowtest::Key::Tab);
     pressKey(*Form1->BitBtn1, windowtest::Key::Space);
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
     pressKey(*Form1->BitBtn1, windowtest::Key::Return);
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
-    std::filesystem::remove(".txt");
-    std::filesystem::remove(finalName(2, "A"));
+    std::filesystem::remove(scratchPath(".txt"));
+    std::filesystem::remove(scratchPath(finalName(2, "A")));
     pressKey(*Form1->StringGrid1, windowtest::Key::Enter);
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
     CHECK_EQ(readFile(finalName(2, "A")), document("A"));
@@ -330,8 +338,8 @@ inline void aFinishedRunShowsDoneInRedAndTheNextClickOnlyMakesItReady()
     CHECK(pixelsOf(button, 0xFF0000) > 20); // the caption is drawn in red
 
     // The click on the done button starts nothing.
-    std::filesystem::remove(".txt");
-    std::filesystem::remove(finalName(2, "A"));
+    std::filesystem::remove(scratchPath(".txt"));
+    std::filesystem::remove(scratchPath(finalName(2, "A")));
     const std::set<std::string> before = entries();
     {
         const EnabledChanges watch(button);
@@ -361,15 +369,15 @@ inline void aVanishedSourceShowsFileNotFoundAndTheButtonStaysReady()
 {
     writeFile("gone.txt", document("A"));
     start();
-    std::filesystem::remove("gone.txt");
+    std::filesystem::remove(scratchPath("gone.txt"));
     BoxRecorder recorder;
     clickButton(*Form1->BitBtn1);
 
     CHECK_EQ(recorder.boxes.size(), std::size_t { 1 });
     const ShownBox& box = recorder.boxes.front();
     CHECK_EQ(box.text,
-        std::string("Файл «gone.txt» не найден: его переместили или удалили после того, как список был "
-                    "составлен. Обновите список (F5)."));
+        "Файл «" + sourceName("gone.txt")
+            + "» не найден: его переместили или удалили после того, как список был составлен. Обновите список (F5).");
     CHECK_EQ(box.caption, forms::Application->Title());
     CHECK(box.icon == forms::BoxIcon::stop);
     CHECK_EQ(box.buttons, std::vector<std::string> { "OK" });
@@ -377,7 +385,7 @@ inline void aVanishedSourceShowsFileNotFoundAndTheButtonStaysReady()
     CHECK(box.normalCursor);
     CHECK(box.closedByKey);
     // The source is opened before anything is created, so the directory stays as it was.
-    CHECK(!std::filesystem::exists("output1.txt"));
+    CHECK(!std::filesystem::exists(scratchPath("output1.txt")));
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
     CHECK_EQ(Form1->BitBtn1->FontColor(), forms::clBlack);
     CHECK(Form1->BitBtn1->Enabled());
@@ -386,7 +394,7 @@ inline void aVanishedSourceShowsFileNotFoundAndTheButtonStaysReady()
 
 inline void aListedDirectoryShowsFileAccessDenied()
 {
-    std::filesystem::create_directory("x.txt");
+    std::filesystem::create_directory(scratchPath("x.txt"));
     start();
     BoxRecorder recorder;
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
@@ -394,12 +402,13 @@ inline void aListedDirectoryShowsFileAccessDenied()
     #ifdef _WIN32
     // Windows only refuses access to a directory opened as a file.
     CHECK_EQ(recorder.boxes.front().text,
-        std::string("Нет доступа к файлу «x.txt»: у вас нет права его читать, или это папка, а не файл. Выберите "
-                    "в списке другой файл или попросите право чтения у владельца файла."));
+        "Нет доступа к файлу «" + sourceName("x.txt")
+            + "»: у вас нет права его читать, или это папка, а не файл. Выберите в списке другой файл или попросите "
+              "право чтения у владельца файла.");
 #else
-    CHECK_EQ(recorder.boxes.front().text, std::string("«x.txt» — это папка, а не файл. Выберите в списке файл."));
+    CHECK_EQ(recorder.boxes.front().text, "«" + sourceName("x.txt") + "» — это папка, а не файл. Выберите в списке файл.");
 #endif
-    CHECK(!std::filesystem::exists("output1.txt"));
+    CHECK(!std::filesystem::exists(scratchPath("output1.txt")));
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
 }
 
@@ -471,7 +480,7 @@ inline void rerunOfThreeDocuments(const std::string& press, bool blockFragmentFo
         pressKey(*Form1->StringGrid1, windowtest::Key::Return); // done -> ready
     }
     if (blockFragmentFour) {
-        std::filesystem::create_directory("output4.txt");
+        std::filesystem::create_directory(scratchPath("output4.txt"));
         writeFile("output4.txt/inside", "keeps the directory from being removed");
     }
     BoxRecorder recorder;
@@ -665,7 +674,7 @@ inline void anEmptySourceIsToldAsEmpty()
         CHECK(recorder.boxes.front().icon == forms::BoxIcon::warning);
         CHECK_EQ(entries(), (std::set<std::string> { "a.txt", "b.txt", "c.txt", ".txt" }));
         CHECK_EQ(readFile(".txt"), bytes); // the mark, as every file of a marked export begins
-        std::filesystem::remove(".txt"); // for the next source's run to make it again
+        std::filesystem::remove(scratchPath(".txt")); // for the next source's run to make it again
         pressKey(*Form1->StringGrid1, windowtest::Key::Return); // done -> ready
         pressKey(*Form1->StringGrid1, windowtest::Key::Down);
     }
@@ -698,7 +707,7 @@ inline void aUtf16ExportSplitsAsItsWindows1251Twin()
 
     pressKey(*Form1->StringGrid1, windowtest::Key::Return); // done -> ready
     for (const std::filesystem::path& made : { std::filesystem::path(".txt"), finalName(2, "К"), finalName(3, "B") }) {
-        std::filesystem::remove(made);
+        std::filesystem::remove(scratchPath(made));
     }
     mark.clear();
     writeFile("export.txt", utf16(document(k) + document("B")));
@@ -888,8 +897,8 @@ inline void textAfterAnEndOfTextCharacterIsToldBeforeDone()
     CHECK_EQ(readFile(finalName(2, "A")), document("A"));
 
     pressKey(*Form1->StringGrid1, windowtest::Key::Return); // done -> ready
-    std::filesystem::remove(".txt");
-    std::filesystem::remove(finalName(2, "A"));
+    std::filesystem::remove(scratchPath(".txt"));
+    std::filesystem::remove(scratchPath(finalName(2, "A")));
     const std::string rest = document("B") + document("C");
     writeFile("export.txt", document("A") + "\x1A" + rest);
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
@@ -907,7 +916,7 @@ inline void textAfterAnEndOfTextCharacterIsToldBeforeDone()
     CHECK(box.text.find("есть ещё документы") != std::string::npos);
     CHECK(speaksRussian(box.text));
     CHECK_EQ(readFile(finalName(2, "A")), document("A"));
-    CHECK(!std::filesystem::exists(finalName(3, "B")));
+    CHECK(!std::filesystem::exists(scratchPath(finalName(3, "B"))));
     CHECK_EQ(Form1->BitBtn1->Caption(), doneCaption);
     CHECK_EQ(Form1->Caption(), "Готово: 1\u00A0документ — " + readyCaption);
     CHECK(UnreadTailText("export.txt", 1, { 5, 3, false }).find("документы") == std::string::npos);
@@ -935,7 +944,7 @@ inline void aSplitWhileAnotherRunsInTheDirectoryIsRefusedInRussian()
 {
     writeFile("export.txt", document("A"));
     start();
-    const splitter::platform::DirectoryLock otherRun(splitter::platform::Directory("."));
+    const splitter::platform::DirectoryLock otherRun { splitter::platform::Directory(scratchPath()) };
     if (!otherRun.held()) {
         return; // a file system without locks keeps no runs apart
     }
@@ -945,12 +954,13 @@ inline void aSplitWhileAnotherRunsInTheDirectoryIsRefusedInRussian()
     CHECK(recorder.boxes.front().text.starts_with("В этой папке уже идёт разбиение"));
     CHECK(speaksRussian(recorder.boxes.front().text));
     CHECK_EQ(Form1->BitBtn1->Caption(), readyCaption);
-    CHECK(!std::filesystem::exists("output1.txt"));
+    CHECK(!std::filesystem::exists(scratchPath("output1.txt")));
 }
 
 inline void anEmptyListShowsTheWarningAndEndsTheProgramWithCodeZero()
 {
     BoxRecorder recorder;
+    startInScratch();
     forms::Application->CreateForm(Form1);
     // Enter, once the message loop runs, in the grid that holds the focus.
     runSoon([] { pressKey(*Form1->StringGrid1, windowtest::Key::Return); });
@@ -971,6 +981,7 @@ inline void anEmptyListShowsTheWarningAndEndsTheProgramWithCodeZero()
 
 inline void closingTheWindowEndsRunWithCodeZero()
 {
+    startInScratch();
     forms::Application->CreateForm(Form1);
     runSoon([] { Form1->Close(); });
     CHECK_EQ(forms::Application->Run(), 0);
@@ -1061,7 +1072,7 @@ inline void escAndYesStopTheRun()
     CHECK(isShown(*Form1));
 
     // The next run goes through.
-    std::filesystem::remove(finalName(2, "A"));
+    std::filesystem::remove(scratchPath(finalName(2, "A")));
     recorder.boxes.clear();
     pressKey(*Form1->StringGrid1, windowtest::Key::Return);
     CHECK(recorder.boxes.empty());

@@ -1,13 +1,17 @@
 #pragma once
 
-// What the window tests of every backend share: a fresh current directory per test, export
+// What the window tests of every backend share: a fresh scratch directory per test, in which
+// relative names are found (tests/splitter/scratch_path.h) and the window starts, export
 // fixtures in Windows-1251 bytes, and a recorder that sees and answers every modal box through
 // the backend's hook (driver.h).
 
 #include "driver.h"
 
+#include "window/Start.h"
 #include "window/forms/Dialogs.h"
 #include "window/forms/Forms.h"
+
+#include "tests/splitter/scratch_path.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +28,8 @@
 #include <vector>
 
 namespace windowtest {
+
+using splitter::testing::scratchPath;
 
 // The three markers as they stand in an export: "Дата в Ми", "Название документа",
 // "Источник публикации".
@@ -57,11 +63,11 @@ inline std::filesystem::path finalName(int fragment, std::string_view title)
     return utf8Path(std::to_string(fragment) + std::string(title) + "Источник публикации.txt");
 }
 
-// A fresh directory, made current for the test's lifetime.
+// A fresh directory that the test's relative names are found in for its lifetime, while the
+// process's current directory stays where it was.
 class ScratchDir {
 public:
     ScratchDir()
-        : m_previous(std::filesystem::current_path())
     {
         std::mt19937_64 random(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
         for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
@@ -74,25 +80,41 @@ public:
         if (m_path.empty()) {
             throw std::runtime_error("cannot make a temporary directory");
         }
-        std::filesystem::current_path(m_path);
+        m_previousActive = splitter::testing::detail::activeDirectory();
+        splitter::testing::detail::activeDirectory() = m_path;
     }
     ~ScratchDir()
     {
         std::error_code ignored;
-        std::filesystem::current_path(m_previous, ignored);
+        splitter::testing::detail::activeDirectory() = m_previousActive;
         std::filesystem::remove_all(m_path, ignored);
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
 
 private:
-    std::filesystem::path m_previous;
+    std::filesystem::path m_previousActive;
     std::filesystem::path m_path;
 };
 
+// The scratch directory as the window names its folder: whole, links resolved.
+inline std::filesystem::path scratchWhole()
+{
+    return std::filesystem::canonical(scratchPath());
+}
+
+// Makes the directory the test works in the folder that the next window lists and splits in,
+// as if the program had been started there.
+inline void startInScratch()
+{
+    window::StartPlace place;
+    place.directory = scratchPath();
+    window::enter(place);
+}
+
 inline void writeFile(const std::filesystem::path& name, std::string_view bytes)
 {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    std::ofstream out(scratchPath(name), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         throw std::runtime_error("cannot write test file");
@@ -101,18 +123,18 @@ inline void writeFile(const std::filesystem::path& name, std::string_view bytes)
 
 inline std::string readFile(const std::filesystem::path& name)
 {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(scratchPath(name), std::ios::binary);
     if (!in) {
         return "<missing>";
     }
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
-// The names in the current directory, in UTF-8.
+// The names in the directory the test works in, in UTF-8.
 inline std::set<std::string> entries()
 {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    for (const auto& entry : std::filesystem::directory_iterator(scratchPath())) {
         names.insert(utf8Of(entry.path().filename()));
     }
     return names;

@@ -2,6 +2,8 @@
 
 #include "driver.h"
 
+#include "tests/splitter/scratch_path.h"
+
 #include "window/forms/qt/Native.h"
 
 #include <QAbstractItemModel>
@@ -262,7 +264,7 @@ void dropFiles(forms::TForm& form, const std::vector<std::filesystem::path>& fil
     QMimeData data;
     QList<QUrl> urls;
     for (const std::filesystem::path& file : files) {
-        const std::filesystem::path whole = std::filesystem::absolute(file);
+        const std::filesystem::path whole = std::filesystem::absolute(splitter::testing::scratchPath(file));
         urls.push_back(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(whole.string()))));
     }
     data.setUrls(urls);

@@ -177,7 +177,8 @@ private slots:
 #ifdef _WIN32
         QSKIP("needs a FIFO");
 #else
-        QCOMPARE(::mkfifo("export.txt", 0600), 0);
+        const std::string fifo = scratchPath("export.txt").string();
+        QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
         start();
         std::vector<std::string> pieces;
         for (int piece = 0; piece < 6; ++piece) {
@@ -189,8 +190,8 @@ private slots:
         }
         // The write end is opened before the run opens the FIFO, or the run could meet a FIFO
         // without a writer and take it for an empty file; opening it needs a read end meanwhile.
-        const int keeper = ::open("export.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        const int out = ::open("export.txt", O_WRONLY | O_CLOEXEC);
+        const int keeper = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int out = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
         QVERIFY(keeper >= 0);
         QVERIFY(out >= 0);
         std::thread exporter([&] {

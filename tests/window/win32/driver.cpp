@@ -5,6 +5,8 @@
 
 #include "driver.h"
 
+#include "tests/splitter/scratch_path.h"
+
 #include "window/forms/win32/Native.h"
 
 #include <commctrl.h>
@@ -369,7 +371,7 @@ void dropFiles(forms::TForm& form, const std::vector<std::filesystem::path>& fil
 {
     std::wstring names;
     for (const std::filesystem::path& file : files) {
-        names += std::filesystem::absolute(file).wstring();
+        names += std::filesystem::absolute(splitter::testing::scratchPath(file)).wstring();
         names += L'\0';
     }
     names += L'\0';
