@@ -15,7 +15,7 @@ AddressSanitizer and UndefinedBehaviorSanitizer (build/sanitize), the Windows
 cross build under Wine (build/windows) and a short run of each fuzz target.
 
 The last line is the verdict, with the counts taken from the runs, for example
-  all tests passed: native 440, sanitizers 439, Windows 348, fuzz 3 targets
+  all tests passed: native 469, sanitizers 468, Windows 369, fuzz 4 targets
 or names the stage that failed. Exit status 0 when every stage passed, else not.
 USAGE
     exit 0 ;;
