@@ -74,12 +74,13 @@ void FragmentStore::create(TextWriter& into)
     // An older file under the working name goes the way it always went, so that the
     // directory ends as it did; the name is then this fragment's from the start.
     if (m_unnamedFiles == Unnamed::used && !isOlderWorkingName()) {
-        bool unsupported = false;
-        if (into.createUnnamed(m_directory, m_workingName, unsupported)) {
+        using Outcome = platform::UnnamedFile::Outcome;
+        const Outcome outcome = into.createUnnamed(m_directory, m_workingName);
+        if (outcome == Outcome::made) {
             return;
         }
         // Any other refusal is met, and reported, by the ordinary way.
-        if (unsupported) {
+        if (outcome == Outcome::unsupported) {
             m_unnamedFiles = Unnamed::unavailable;
         }
     }

@@ -385,20 +385,18 @@ bool TextWriter::createNew(const platform::Directory& directory, const std::file
     return true;
 }
 
-bool TextWriter::createUnnamed(
-    const platform::Directory& directory, const std::filesystem::path& name, bool& unsupported)
+platform::UnnamedFile::Outcome TextWriter::createUnnamed(
+    const platform::Directory& directory, const std::filesystem::path& name)
 {
     if (m_file.isOpen()) {
         throw IoError(Cause::misuse);
     }
     platform::UnnamedFile made = platform::createUnnamed(directory, name);
-    unsupported = made.outcome == platform::UnnamedFile::Outcome::unsupported;
-    if (made.outcome != platform::UnnamedFile::Outcome::made) {
-        return false;
+    if (made.outcome == platform::UnnamedFile::Outcome::made) {
+        opened(std::move(made.file));
+        m_unnamed = true;
     }
-    opened(std::move(made.file));
-    m_unnamed = true;
-    return true;
+    return made.outcome;
 }
 
 void TextWriter::encodeAs(const ExportKind& kind)

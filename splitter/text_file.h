@@ -183,11 +183,10 @@ public:
     bool createNew(const platform::Directory& directory, const std::filesystem::path& name);
 
     // Creates a file without a name (platform::createUnnamed), which errors call `name`, the
-    // name it is to stand under should it stop incomplete; false when the system refuses.
+    // name it is to stand under should it stop incomplete; the writer holds it when made.
     // Such a file stays open when a flush fails, for it is lost once closed: the caller names
     // it before it lets go of it.
-    bool createUnnamed(
-        const platform::Directory& directory, const std::filesystem::path& name, bool& unsupported);
+    platform::UnnamedFile::Outcome createUnnamed(const platform::Directory& directory, const std::filesystem::path& name);
 
     // Writes every file from the next one created on in the kind of that export
     // (FragmentEncoder), beginning with a byte order mark where the export has one. The kind
