@@ -403,6 +403,16 @@ void TextWriter::encodeAs(const ExportKind& kind)
 {
     m_kind = &kind;
     m_encoder.emplace(kind);
+    // The mark's size in the export's own form, the same for every file of the export.
+    m_kindMarkSize = 0;
+    if (kind.byteOrderMark) {
+        m_kindMarkSize = byteOrderMarkText.size();
+        if (!m_encoder->passesThrough()) {
+            std::string mark;
+            FragmentEncoder(kind).encode(byteOrderMarkText, mark);
+            m_kindMarkSize = mark.size();
+        }
+    }
 }
 
 void TextWriter::opened(platform::NativeFile file)
@@ -419,12 +429,7 @@ void TextWriter::opened(platform::NativeFile file)
             // The mark as text, which the encoder writes in the export's own form.
             std::memcpy(m_buffer.get(), byteOrderMarkText.data(), byteOrderMarkText.size());
             m_size = byteOrderMarkText.size();
-            m_markSize = m_size;
-            if (!m_encoder->passesThrough()) {
-                std::string mark;
-                FragmentEncoder(*m_kind).encode(byteOrderMarkText, mark);
-                m_markSize = mark.size();
-            }
+            m_markSize = m_kindMarkSize;
         }
     }
 }

@@ -266,6 +266,7 @@ private:
     std::size_t m_size = 0;
     std::uint64_t m_fileSize = 0; // the bytes passed to the system for the file open now
     std::uint64_t m_markSize = 0; // the bytes of its byte order mark
+    std::uint64_t m_kindMarkSize = 0; // what a mark takes in every file of the export's kind
     // The borrowed bytes, which come after the buffered ones.
     const char* m_borrowed = nullptr;
     std::size_t m_borrowedSize = 0;
