@@ -417,8 +417,9 @@ NativeFile standardInput(const std::filesystem::path& name)
 // current directory, so that the path leads to this directory for as long as it is held.
 Directory::Directory(const std::filesystem::path& name)
 {
-    const HANDLE handle = ::CreateFileW(name.c_str(), FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // Reading its attributes is what tells a directory from a file.
+    const HANDLE handle = ::CreateFileW(name.c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         raiseLastError();
     }
