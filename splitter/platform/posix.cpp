@@ -138,7 +138,10 @@ int descriptorOf(const Directory& directory) noexcept
 std::optional<std::string> whyNotRemovable(const Directory& directory, const struct stat& file)
 {
     if (::faccessat(descriptorOf(directory), ".", W_OK | X_OK, AT_EACCESS) != 0) {
-        return "cannot be removed: the directory does not let this user remove files";
+        if (errno == EACCES || errno == EPERM) {
+            return std::string("cannot be removed: the directory does not let this user remove files");
+        }
+        return "cannot be removed: what the directory allows cannot be told (" + systemMessage(errno) + ")";
     }
     const uid_t self = ::geteuid();
     if (self == 0 || file.st_uid == self) {
