@@ -251,9 +251,8 @@ Options parse(const std::vector<std::filesystem::path>& args)
 // given with -C, every other name as it is.
 class Names {
 public:
-    Names(std::filesystem::path given, bool standardInput, std::filesystem::path directory)
+    Names(std::filesystem::path given, std::filesystem::path directory)
         : m_given(std::move(given))
-        , m_standardInput(standardInput)
         , m_directory(std::move(directory))
     {
     }
@@ -261,7 +260,7 @@ public:
     std::string operator()(const std::filesystem::path& name) const
     {
         if (name == m_given) {
-            return m_standardInput ? std::string("standard input") : shellQuote(utf8(m_given));
+            return m_given == "-" ? std::string("standard input") : shellQuote(utf8(m_given));
         }
         if (name == "." && !m_directory.empty()) {
             return shellQuote(utf8(m_directory));
@@ -273,7 +272,6 @@ public:
 
 private:
     std::filesystem::path m_given;
-    bool m_standardInput;
     std::filesystem::path m_directory;
 };
 
@@ -334,7 +332,7 @@ int run(const Options& options)
 {
     const std::filesystem::path& source = options.operands.front();
     const bool standardInput = source == "-";
-    const Names names(source, standardInput, options.directory);
+    const Names names(source, options.directory);
 
     // The source is found from where the command started, the fragments go to DIR.
     std::optional<splitter::platform::Directory> directory;

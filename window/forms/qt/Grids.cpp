@@ -270,7 +270,6 @@ private:
     TStringGrid& m_grid;
     CellModel* m_cells;
     TypeAhead m_typeAhead;
-    int m_wheelAngle = 0;
 };
 
 GridView& view(const TStringGrid& grid)

@@ -33,7 +33,6 @@ public:
     int headerHeight = 24; // the rows' height in the screen's pixels, which the header takes
     int shownRows = 0;
     int shownCols = 0;
-    int wheelAngle = 0; // what the wheel turned short of a notch
     TypeAhead typeAhead;
     char16_t highSurrogate = 0; // the first half of a character typed beyond U+FFFF
     std::map<int, int> colWidths; // as set, in design pixels
