@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -319,6 +320,15 @@ void SplitRun::reportProgress(const TextReader& source, std::int32_t documents, 
 }
 
 } // namespace
+
+bool runsSingleThreaded(const SplitOptions& options)
+{
+    if (options.singleThreaded) {
+        return true;
+    }
+    const char* asked = std::getenv("DOCSPLITTER_SINGLE_THREADED");
+    return asked != nullptr && *asked != '\0' && std::string_view(asked) != "0";
+}
 
 SplitSummary splitRun(
     const std::filesystem::path& source, const platform::Directory& directory, const SplitOptions& options)

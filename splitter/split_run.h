@@ -101,7 +101,16 @@ struct SplitOptions {
     // without an end, as a run that was killed there would: what is finished keeps its name,
     // the fragment under way keeps its working name. It returns then with `stopped` set.
     const std::atomic<bool>* stop = nullptr;
+    // Meant for tests and benchmarks: the run reads, creates and names on its own thread only,
+    // as it does where overlapping them gains nothing. Where no error occurs the fragments,
+    // names, notices and summary are the same either way. The environment variable
+    // DOCSPLITTER_SINGLE_THREADED, set and neither empty nor "0", asks the same of every run
+    // of the process, so that whole suites and the front ends can be run both ways.
+    bool singleThreaded = false;
 };
+
+// Whether a run with these options keeps to its own thread: the option, or the environment.
+bool runsSingleThreaded(const SplitOptions& options);
 
 // Cuts the source, found by its name as given (from the process's current directory), into one
 // fragment per document, written into `directory`: first under its working name output<N>.txt,
