@@ -219,6 +219,10 @@ void completeRename(const Directory& directory, const FileIdentity& file, const 
 void undoRename(const Directory& directory, const FileIdentity& file, const std::filesystem::path& from,
     const std::filesystem::path& to) noexcept;
 
+// Whether a run gains by reading ahead, creating ahead and naming behind on threads of its own
+// here: measured on Linux; elsewhere a run keeps to its own thread.
+bool overlappingPays() noexcept;
+
 // Files that have no name until they are complete, where the system has them (Linux with
 // O_TMPFILE and /proc mounted); elsewhere unnamedFilesAvailable() is false and the calls below
 // are never reached. An unnamed file costs the directory one change, its link, where a file

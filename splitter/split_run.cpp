@@ -323,7 +323,7 @@ void SplitRun::reportProgress(const TextReader& source, std::int32_t documents, 
 
 bool runsSingleThreaded(const SplitOptions& options)
 {
-    if (options.singleThreaded) {
+    if (options.singleThreaded || !platform::overlappingPays()) {
         return true;
     }
     const char* asked = std::getenv("DOCSPLITTER_SINGLE_THREADED");

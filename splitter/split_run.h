@@ -109,7 +109,8 @@ struct SplitOptions {
     bool singleThreaded = false;
 };
 
-// Whether a run with these options keeps to its own thread: the option, or the environment.
+// Whether a run with these options keeps to its own thread: the option, the environment, or a
+// system where overlapping has not been found to pay (platform::overlappingPays).
 bool runsSingleThreaded(const SplitOptions& options);
 
 // Cuts the source, found by its name as given (from the process's current directory), into one

@@ -606,6 +606,11 @@ bool nameOpenFile(const Directory& directory, const NativeFile& file, const std:
 #endif
 }
 
+bool overlappingPays() noexcept
+{
+    return true;
+}
+
 bool unnamedFilesAvailable()
 {
 #if DOCSPLITTER_LINUX_CALLS && defined(O_TMPFILE)

@@ -572,6 +572,12 @@ bool nameOpenFile(const Directory& directory, const NativeFile& file, const std:
     }
 }
 
+// Unmeasured on Windows, where a run keeps the single thread it was measured with.
+bool overlappingPays() noexcept
+{
+    return false;
+}
+
 // Windows has no unnamed files: fragments are created under their working names and renamed
 // by handle, so the calls below are never reached.
 bool unnamedFilesAvailable()
