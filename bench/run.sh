@@ -216,7 +216,7 @@ for shape in "${shapes[@]}"; do
   readings+=("$(awk -v n="$name" -v dm="$ds_med" -v sm="$single_med" -v cm="$cs_med" -v km="$cat_med" -v goal="$goal" 'BEGIN {
     against = cm > 0 ? sprintf("%.2fx csplit, ", dm / cm) : ""
     against_single = cm > 0 ? sprintf("%.2fx csplit, ", sm / cm) : ""
-    printf "(%s) docsplitter-cli %s%.2fx cat; 1 thread %s%.2fx cat; threads take it to %.2fx of 1 thread%s",
+    printf "(%s) docsplitter-cli %s%.2fx cat; 1 thread %s%.2fx cat; threaded/1 thread %.2fx%s",
       n, against, dm / km, against_single, sm / km, dm / sm, (goal != "" ? " (" goal ")" : "")
   }')")
   unset cmd result rss
