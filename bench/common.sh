@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034,SC2154 # names set for the sourcing script, or by it
 # What bench/run.sh and bench/fragments.sh share: the tools they need, the release build, the
 # csplit command that makes the same cut, and the median of a list of times. Sourced, never
 # run; the sourcing script sets `script` (its name in messages) and `here` (the source tree).

@@ -148,8 +148,8 @@ for shape in "${shapes[@]}"; do
   # The source, and while the output is checked the fragments of both ways: three times its
   # size, with a tenth to spare.
   free=$(df --output=avail -B1 "$work" | tail -n 1)
-  if [ "$free" -lt $((bytes / 10 * 33)) ]; then
-    echo "$script: export ($name) needs about $((bytes / 10 * 33 / 1000000)) MB free in $work," \
+  if [ "$free" -lt $((bytes * 33 / 10)) ]; then
+    echo "$script: export ($name) needs about $((bytes * 33 / 10 / 1000000)) MB free in $work," \
       "$((free / 1000000)) MB are" >&2
     exit 1
   fi
