@@ -5,7 +5,7 @@
 set -uo pipefail
 root=$1
 # Every script under scripts/ too, so that a new one is held to it without a change here.
-scripts=(run.sh test.sh bench/run.sh)
+scripts=(run.sh test.sh bench/run.sh bench/fragments.sh)
 for script in "$root"/scripts/*.sh; do
   scripts+=("scripts/${script##*/}")
 done

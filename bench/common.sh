@@ -1,0 +1,71 @@
+# shellcheck shell=bash disable=SC2034,SC2154 # names set for the sourcing script, or by it
+# What bench/run.sh and bench/fragments.sh share: the tools they need, the release build, the
+# csplit command that makes the same cut, and the median of a list of times. Sourced, never
+# run; the sourcing script sets `script` (its name in messages) and `here` (the source tree).
+
+usage_error() {
+  echo "$script: $1" >&2
+  echo "Try '$script --help' for more information." >&2
+  exit 2
+}
+
+# The positive whole number that option $1 was given as $2, or a usage error.
+check_count() {
+  [[ $2 =~ ^[1-9][0-9]*$ ]] || usage_error "invalid argument '$2' for '$1'"
+}
+
+install_missing_tools() {
+  "$here/scripts/setup.sh" run
+  local missing=()
+  command -v hyperfine >/dev/null || missing+=(hyperfine)
+  [ -x /usr/bin/time ] || missing+=(time)
+  command -v csplit >/dev/null || missing+=(coreutils)
+  if [ ${#missing[@]} -gt 0 ]; then
+    local as_root=()
+    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+    "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+      --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# Sets `cli` and `generate` to the release build's programs.
+build_release() {
+  local build="$here/build/bench"
+  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DDOCSPLITTER_WINDOW=OFF >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target docsplitter-cli generate-export >/dev/null
+  cli="$build/bin/docsplitter-cli"
+  generate="$build/bin/generate-export"
+}
+
+# csplit gets the date marker ("Дата в Ми" in Windows-1251) as raw bytes; a script holds them
+# so that no tool in between has to pass non-UTF-8 arguments. Writes the script as $1.
+write_csplit_at_date() {
+  {
+    printf '#!/bin/sh\n'
+    printf 'export LC_ALL=C\n'
+    printf "exec csplit -s -f output -b '%%d.txt' \"\$1\" '/"
+    printf '\304\340\362\340\040\342\040\314\350'
+    printf "/' '{*}'\n"
+  } >"$1"
+  chmod +x "$1"
+}
+
+median_min_max() { # one time a line
+  sort -g "$1" | awk '{ t[NR] = $1 } END {
+    m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
+    printf "%.3f %.3f %.3f", m, t[1], t[NR]
+  }'
+}
+
+# Times command $2 once in a fresh, empty directory $1 and appends its seconds to file $3. The
+# removal of what the run before left (a million files take seconds to remove) and the sync of
+# the data written before, so that no run pays for another's writeback, stay untimed.
+time_one_run() {
+  hyperfine --style none --runs 1 \
+    --prepare "rm -rf '$1' && mkdir '$1' && sync" \
+    --export-csv "$1.csv" \
+    "cd '$1' && $2" >&2
+  awk -F, 'NR == 2 { print $2 }' "$1.csv" >>"$3"
+  rm -f "$1.csv"
+}
