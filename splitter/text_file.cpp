@@ -456,10 +456,12 @@ std::string_view TextReader::readPiece()
 // What the buffer holds is the line's next piece, up to its end if that stands in it.
 std::string_view TextReader::readFurtherPiece()
 {
-    m_lineContinues = false;
+    // Only once the fill is past: a fill stopped from beforeEachFill leaves the line going on.
     if (m_begin == m_end && !fill()) {
+        m_lineContinues = false;
         return {};
     }
+    m_lineContinues = false;
     const char* const start = m_data + m_begin;
     if (const char* cr = nextCarriageReturn(m_begin)) {
         return {start, consumeThrough(cr)};
