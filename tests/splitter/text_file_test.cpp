@@ -341,6 +341,9 @@ TEST(TextReader, StopAtAFillLeavesTheReaderAsItWasAndNoThread)
         return 0;
 #endif
     };
+    // Counted once a first reader has come and gone, so that the threads a sanitizer starts
+    // with the process's first thread count on both sides.
+    TextReader(scratchPath("in.txt"), 8, true).atEnd();
     const auto before = threads();
     for (const bool readAhead : readAheadOffAndOn) {
         for (const bool closed : {true, false}) {
