@@ -281,16 +281,14 @@ INSTANTIATE_TEST_SUITE_P(Exports, ReadAhead,
 
 #ifdef __linux__
 // The process's own memory read as a file (/proc/self/mem) is a regular file whose read fails
-// (EIO) where no page is mapped: a page of lines before a hole is a file whose read fails in the
-// middle, as a disk fails. The thread meets the failure ahead; the caller sees it where a read of its own would
+// (EIO) where the memory cannot be had: a page of lines mapped from a file, followed by a page of
+// the same mapping past that file's end, is a file whose read fails in the middle, as a disk
+// fails. The thread meets the failure ahead; the caller sees it where a read of its own would
 // have met it, after the same lines, as the same error.
 TEST(TextReader, ReadErrorInTheMiddleComesAtTheFillThatReadsThere)
 {
+    ScratchDir dir;
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    void* const mapped = ::mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(mapped, MAP_FAILED);
-    char* const text = static_cast<char*>(mapped);
-    ASSERT_EQ(::munmap(text + page, page), 0);
     std::vector<std::string> wholeLines;
     // A byte order mark tells the export's kind at once: without one the reader would look
     // further ahead for a marker before its first line.
@@ -300,10 +298,15 @@ TEST(TextReader, ReadErrorInTheMiddleComesAtTheFillThatReadsThere)
         lines += wholeLines.back() + "\r\n";
     }
     wholeLines.pop_back(); // the page ends inside it
-    std::memcpy(text, lines.data(), page);
+    lines.resize(page);
+    writeFile("page.txt", lines);
+    const platform::NativeFile pageFile = platform::openForReading(scratchPath("page.txt"));
+    void* const mapped
+        = ::mmap(nullptr, 2 * page, PROT_READ, MAP_PRIVATE, static_cast<int>(pageFile.nativeHandle()), 0);
+    ASSERT_NE(mapped, MAP_FAILED);
     const auto readFrom = [&](std::size_t bufferSize, bool readAhead) {
         platform::NativeFile memory = platform::openForReading("/proc/self/mem");
-        const auto at = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(text));
+        const auto at = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(mapped));
         EXPECT_EQ(::lseek(static_cast<int>(memory.nativeHandle()), at, SEEK_SET), at);
         TextReader reader(std::move(memory), bufferSize, readAhead);
         EXPECT_EQ(reader.readsAhead(), readAhead);
@@ -318,8 +321,7 @@ TEST(TextReader, ReadErrorInTheMiddleComesAtTheFillThatReadsThere)
         EXPECT_EQ(expected.failure->fileName, "/proc/self/mem");
         EXPECT_EQ(readFrom(bufferSize, true), expected) << "buffer of " << bufferSize;
     }
-    ::munmap(text, page);
-    ::munmap(text + 2 * page, page);
+    ::munmap(mapped, 2 * page);
 }
 #endif
 
