@@ -304,6 +304,8 @@ std::size_t TextReader::readText(char* to, std::size_t space)
     }
 }
 
+// Once the thread reads ahead it alone reads the file, so that the file's position is its own:
+// the caller's thread takes the bytes it read, copied where they cannot stay where they are.
 std::size_t TextReader::readFile(char* to, std::size_t space)
 {
     if (!m_readAhead) {
