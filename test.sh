@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a build with warnings as errors, then the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows build under Wine,
-# then a short run of each fuzz target. Ends on one verdict line.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then the tests of the run's threads
+# under ThreadSanitizer, then the Windows build under Wine, then a short run of each fuzz
+# target. Ends on one verdict line.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -11,11 +12,12 @@ case "${1:-}" in
 Usage: ./test.sh
 Install what the tests need (Debian 12, with apt-get), then build and run every
 test: the native build with warnings as errors (build/test), the same under
-AddressSanitizer and UndefinedBehaviorSanitizer (build/sanitize), the Windows
-cross build under Wine (build/windows) and a short run of each fuzz target.
+AddressSanitizer and UndefinedBehaviorSanitizer (build/sanitize), the tests
+labelled threads under ThreadSanitizer (build/thread), the Windows cross build
+under Wine (build/windows) and a short run of each fuzz target.
 
 The last line is the verdict, with the counts taken from the runs, for example
-  all tests passed: native 469, sanitizers 468, Windows 369, fuzz 4 targets
+  all tests passed: native 469, sanitizers 468, threads 127, Windows 369, fuzz 4 targets
 or names the stage that failed. Exit status 0 when every stage passed, else not.
 USAGE
     exit 0 ;;
@@ -66,12 +68,24 @@ build_and_test() {
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 }
 
+# The reader's and the run's threads under ThreadSanitizer: only the tests labelled threads,
+# and only what they need built, so that the stage stays short. Optimised, since the sanitizer
+# slows every access; a race it reports fails the test at once.
+thread_tests() {
+  local dir=build/thread
+  cmake -S . -B "$dir" -DDOCSPLITTER_WERROR=ON -DDOCSPLITTER_WINDOW=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DDOCSPLITTER_SANITIZE_THREAD=ON
+  cmake --build "$dir" -j "$jobs" --target text_file_test split_run_test split_progress_test
+  TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" ctest --test-dir "$dir" -j "$jobs" -L threads --output-on-failure
+}
+
 current=setup
 scripts/setup.sh test
 current=
 
 stage native tests build_and_test build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 stage sanitizers tests build_and_test build/sanitize -DCMAKE_BUILD_TYPE=Debug -DDOCSPLITTER_SANITIZE=ON
+stage threads tests thread_tests
 stage Windows tests scripts/test-windows.sh build/test
 stage fuzz targets scripts/test-fuzz.sh
 

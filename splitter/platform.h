@@ -219,6 +219,11 @@ void completeRename(const Directory& directory, const FileIdentity& file, const 
 void undoRename(const Directory& directory, const FileIdentity& file, const std::filesystem::path& from,
     const std::filesystem::path& to) noexcept;
 
+// Whether the open file is a file on disk (a regular file), whose bytes stay put to be read
+// from any thread in turn; false for a pipe, a FIFO, a terminal or a device, and where the
+// system cannot tell.
+bool isDiskFile(const NativeFile& file) noexcept;
+
 // Whether a run gains by reading ahead, creating ahead and naming behind on threads of its own
 // here: measured on Linux; elsewhere a run keeps to its own thread.
 bool overlappingPays() noexcept;

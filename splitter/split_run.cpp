@@ -111,8 +111,11 @@ SplitSummary SplitRun::split()
     // as it was.
     const std::size_t bufferSize
         = m_options.readBufferSize != 0 ? m_options.readBufferSize : TextReader::defaultBufferSize;
-    TextReader source = m_options.sourceIsStandardInput ? TextReader::standardInput(m_sourceName, bufferSize)
-                                                        : TextReader(m_sourceName, bufferSize);
+    // A source on disk is read ahead on a thread of its own while this one cuts and writes;
+    // the standard input is read as the run asks for it, for it may be a pipe or a terminal.
+    TextReader source = m_options.sourceIsStandardInput
+        ? TextReader::standardInput(m_sourceName, bufferSize)
+        : TextReader(m_sourceName, bufferSize, !runsSingleThreaded(m_options));
     if (m_options.progress) {
         startProgress();
     }

@@ -4,9 +4,15 @@
 #include "splitter/error.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <new>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace splitter {
 
@@ -30,6 +36,15 @@ std::size_t writerCapacity(std::size_t requested)
     return std::max(requested, byteOrderMarkText.size());
 }
 
+// What a fill can carry over in front of the bytes read ahead without moving them: the line
+// cut by the end of the buffer, which is seldom longer than a few KiB. A longer tail is moved
+// to the buffer's start instead and the bytes read ahead copied after it, as seldom as such
+// lines come. Half of a small buffer, so that tests meet both ways.
+std::size_t readAheadHeadroom(std::size_t capacity)
+{
+    return std::min<std::size_t>(capacity / 2, 64 << 10);
+}
+
 // Borrowed bytes up to this size are copied into the writer's buffer when another line has to
 // follow them there: a write call costs about as much as copying some tens of KiB, and a source
 // that mixes line ends would otherwise cost a call per line.
@@ -47,16 +62,144 @@ void ReadBuffer::Release::operator()(char* data) const noexcept
     ::operator delete(data, std::align_val_t{pageSize});
 }
 
-TextReader::TextReader(const std::filesystem::path& name, std::size_t bufferSize)
-    : TextReader(platform::openForReading(name), bufferSize)
+// The thread that reads the file ahead of the reader: one read at a time, of the place and
+// size the reader asks for, whose outcome (the bytes read, or the exception that the read
+// raised) waits for the reader to collect it. Between a request and its collection the thread
+// alone touches the file and the bytes it was given; the mutex hands both over, both ways.
+class TextReader::ReadAhead {
+public:
+    explicit ReadAhead(platform::NativeFile& file)
+        : m_file(file)
+        , m_thread([this] { work(); })
+    {
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // A read under way ends first: it is at most one buffer, and waits on nothing else.
+    ~ReadAhead()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    void ask(char* to, std::size_t size)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_to = to;
+            m_size = size;
+            m_asked = true;
+            m_done = false;
+        }
+        m_changed.notify_all();
+    }
+
+    // The bytes the last request read; raises what its read raised.
+    std::size_t collect()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_done; });
+        m_done = false;
+        if (m_error) {
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+        }
+        return m_read;
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_stopping || m_asked; });
+            if (m_stopping) {
+                return;
+            }
+            m_asked = false;
+            char* const to = m_to;
+            const std::size_t size = m_size;
+            lock.unlock();
+            std::size_t read = 0;
+            std::exception_ptr error;
+            try {
+                read = m_file.read(to, size);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            m_read = read;
+            m_error = std::move(error);
+            m_done = true;
+            m_changed.notify_all();
+        }
+    }
+
+    platform::NativeFile& m_file;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    char* m_to = nullptr;
+    std::size_t m_size = 0;
+    bool m_asked = false;
+    bool m_done = false;
+    bool m_stopping = false;
+    std::size_t m_read = 0;
+    std::exception_ptr m_error;
+    std::thread m_thread; // last: it starts once everything it uses stands
+};
+
+TextReader::TextReader(const std::filesystem::path& name, std::size_t bufferSize, bool readAhead)
+    : TextReader(platform::openForReading(name), bufferSize, readAhead)
 {
 }
 
-TextReader::TextReader(platform::NativeFile file, std::size_t bufferSize)
+TextReader::TextReader(platform::NativeFile file, std::size_t bufferSize, bool readAhead)
     : m_file(std::move(file))
     , m_buffer(readerCapacity(bufferSize))
     , m_capacity(readerCapacity(bufferSize))
+    , m_data(m_buffer.get())
 {
+    // Only a file on disk: a pipe read ahead would hold bytes back from a caller that waits
+    // for them, and a terminal would be read before anybody asked.
+    if (readAhead && platform::isDiskFile(m_file)) {
+        m_spare = ReadBuffer(m_capacity);
+        m_headroom = readAheadHeadroom(m_capacity);
+        try {
+            m_readAhead = std::make_unique<ReadAhead>(m_file);
+        } catch (const std::system_error&) {
+            // No thread to be had: the file is read as it is asked for, which serves as well.
+            m_spare = ReadBuffer(0);
+        }
+    }
+}
+
+TextReader::~TextReader() = default;
+
+void TextReader::askReadAhead()
+{
+    m_readAhead->ask(m_spare.get() + m_headroom, m_capacity - m_headroom);
+    m_aheadAsked = true;
+}
+
+void TextReader::collectReadAhead()
+{
+    if (m_aheadHeld) {
+        return;
+    }
+    if (!m_aheadAsked) {
+        askReadAhead();
+    }
+    // A read that failed moved nothing on: the next collection asks for the same bytes again,
+    // as the next read would.
+    m_aheadAsked = false;
+    const std::size_t read = m_readAhead->collect();
+    m_aheadBegin = m_headroom;
+    m_aheadEnd = m_headroom + read;
+    m_aheadHeld = true;
 }
 
 // The unconsumed rest of the buffer moves to its front and the read goes on after it, so that a
@@ -68,13 +211,37 @@ bool TextReader::fill()
             m_beforeEachFill();
         }
         const std::size_t kept = m_end - m_begin;
-        if (kept > 0 && m_begin > 0) {
-            std::memmove(m_buffer.get(), m_buffer.get() + m_begin, kept);
+        std::size_t added = 0;
+        if (m_readAhead && m_decoder.passesThrough() && m_decoded.empty()) {
+            collectReadAhead();
+        }
+        if (m_aheadHeld && m_decoder.passesThrough() && m_decoded.empty() && m_aheadEnd > m_aheadBegin
+            && kept <= m_aheadBegin) {
+            // The bytes read ahead stay where they are; only the tail moves, in front of them.
+            char* const data = m_spare.get() + (m_aheadBegin - kept);
+            if (kept > 0) {
+                std::memcpy(data, m_data + m_begin, kept);
+            }
+            std::swap(m_buffer, m_spare);
+            m_data = data;
+            added = m_aheadEnd - m_aheadBegin;
+            m_bytesRead += added;
+            m_aheadHeld = false;
+            // The buffer given up is the thread's now: its views died with this fill.
+            askReadAhead();
+        } else {
+            char* const start = m_buffer.get();
+            if (kept > 0 && m_data + m_begin != start) {
+                std::memmove(start, m_data + m_begin, kept);
+            }
+            m_data = start;
         }
         m_textChecked = m_textChecked > m_begin ? m_textChecked - m_begin : 0;
         m_begin = 0;
         m_end = kept;
-        const std::size_t added = readText(m_buffer.get() + kept, m_capacity - kept);
+        if (added == 0) {
+            added = readText(m_data + kept, m_capacity - kept);
+        }
         m_textRead += added;
         if (added == 0) {
             m_textEnded = true;
@@ -84,7 +251,7 @@ bool TextReader::fill()
         // Set only once everything before has been consumed, so nothing is kept then.
         if (m_skipLineFeed) {
             m_skipLineFeed = false;
-            if (m_buffer.get()[kept] == lineFeed) {
+            if (m_data[kept] == lineFeed) {
                 m_begin = m_textChecked = kept + 1;
             }
         }
@@ -137,10 +304,29 @@ std::size_t TextReader::readText(char* to, std::size_t space)
     }
 }
 
+// Once the thread reads ahead it alone reads the file, so that the file's position is its own:
+// the caller's thread takes the bytes it read, copied where they cannot stay where they are.
 std::size_t TextReader::readFile(char* to, std::size_t space)
 {
-    const std::size_t read = m_file.read(to, space);
-    m_bytesRead += read;
+    if (!m_readAhead) {
+        const std::size_t read = m_file.read(to, space);
+        m_bytesRead += read;
+        return read;
+    }
+    collectReadAhead();
+    const std::size_t read = std::min(space, m_aheadEnd - m_aheadBegin);
+    if (read > 0) {
+        std::memcpy(to, m_spare.get() + m_aheadBegin, read);
+        m_aheadBegin += read;
+        m_bytesRead += read;
+    }
+    // At the end of the file too: a file that grows is read on, as a read would.
+    if (m_aheadBegin == m_aheadEnd) {
+        m_aheadHeld = false;
+        if (read > 0) {
+            askReadAhead();
+        }
+    }
     return read;
 }
 
@@ -183,7 +369,7 @@ bool TextReader::endsTextBefore(std::size_t limit) noexcept
     if (limit <= m_textChecked) {
         return false;
     }
-    const char* const data = m_buffer.get();
+    const char* const data = m_data;
     if (const void* eot = std::memchr(data + m_textChecked, endOfText, limit - m_textChecked)) {
         const auto at = static_cast<std::size_t>(static_cast<const char*>(eot) - data);
         m_endOfText = EndOfText{m_textRead - m_end + at, m_end};
@@ -198,7 +384,7 @@ bool TextReader::endsTextBefore(std::size_t limit) noexcept
 const char* TextReader::nextCarriageReturn(std::size_t from)
 {
     for (;;) {
-        const char* const data = m_buffer.get();
+        const char* const data = m_data;
         from = std::min(from, m_end);
         const auto* cr = static_cast<const char*>(std::memchr(data + from, carriageReturn, m_end - from));
         const std::size_t through = cr != nullptr ? static_cast<std::size_t>(cr - data) + lineEnd.size() : m_end;
@@ -211,7 +397,7 @@ const char* TextReader::nextCarriageReturn(std::size_t from)
 
 std::size_t TextReader::consumeThrough(const char* carriageReturnAt)
 {
-    const auto length = static_cast<std::size_t>(carriageReturnAt - (m_buffer.get() + m_begin));
+    const auto length = static_cast<std::size_t>(carriageReturnAt - (m_data + m_begin));
     m_begin += length + 1;
     skipLineFeedAfterCarriageReturn();
     return length;
@@ -220,7 +406,7 @@ std::size_t TextReader::consumeThrough(const char* carriageReturnAt)
 void TextReader::skipLineFeedAfterCarriageReturn()
 {
     if (m_begin < m_end) {
-        if (m_buffer.get()[m_begin] == lineFeed) {
+        if (m_data[m_begin] == lineFeed) {
             ++m_begin;
         }
     } else if (!m_textEnded) {
@@ -239,7 +425,7 @@ std::string_view TextReader::readPiece()
     }
     std::size_t searched = m_begin; // no CR stands before this place
     for (;;) {
-        const char* const data = m_buffer.get();
+        const char* const data = m_data;
         if (const char* cr = nextCarriageReturn(searched)) {
             const bool nextByteRead = cr + 1 < data + m_end;
             // A CR that ends the buffer may be half of a CR LF pair: read on, if there is room.
@@ -272,11 +458,13 @@ std::string_view TextReader::readPiece()
 // What the buffer holds is the line's next piece, up to its end if that stands in it.
 std::string_view TextReader::readFurtherPiece()
 {
-    m_lineContinues = false;
+    // Only once the fill is past: a fill stopped from beforeEachFill leaves the line going on.
     if (m_begin == m_end && !fill()) {
+        m_lineContinues = false;
         return {};
     }
-    const char* const start = m_buffer.get() + m_begin;
+    m_lineContinues = false;
+    const char* const start = m_data + m_begin;
     if (const char* cr = nextCarriageReturn(m_begin)) {
         return {start, consumeThrough(cr)};
     }
@@ -288,11 +476,11 @@ std::string_view TextReader::readFurtherPiece()
 
 std::string_view TextReader::readCrLfLinesUpTo(const StopSequences& stops) noexcept
 {
-    const char* const begin = m_buffer.get() + m_begin;
-    const CrLfLineScan scan = scanCrLfLines(begin, m_buffer.get() + m_end, stops);
+    const char* const begin = m_data + m_begin;
+    const CrLfLineScan scan = scanCrLfLines(begin, m_data + m_end, stops);
     // The scan stops at a 0x1A too: none stands before where it stopped. One that stands there
     // is for the next line read to find.
-    m_textChecked = std::max(m_textChecked, static_cast<std::size_t>(scan.stop - m_buffer.get()));
+    m_textChecked = std::max(m_textChecked, static_cast<std::size_t>(scan.stop - m_data));
     if (scan.lastCr == nullptr) {
         return {};
     }
@@ -330,7 +518,7 @@ std::optional<UnreadTail> TextReader::unreadTail(std::initializer_list<std::stri
     };
     // The text after the 0x1A as far as it stands in the buffer, then the rest through the
     // decoder, into memory of its own: the writer may still hold what it borrowed of the buffer.
-    look({m_buffer.get() + m_end + 1, m_endOfText->bufferEnd - m_end - 1});
+    look({m_data + m_end + 1, m_endOfText->bufferEnd - m_end - 1});
     constexpr std::size_t pieceSize = 64 << 10;
     const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
     while (!(holdsText && holdsDocuments)) {
@@ -353,6 +541,8 @@ std::optional<UnreadTail> TextReader::unreadTail(std::initializer_list<std::stri
 
 void TextReader::close()
 {
+    m_readAhead.reset();
+    m_aheadHeld = m_aheadAsked = false;
     m_begin = m_end = m_textChecked = 0;
     m_file.close();
 }

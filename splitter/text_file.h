@@ -44,13 +44,27 @@ private:
 // call that says it may read, and beforeEachFill() tells of it first. That lets a writer take
 // lines that already end in CR LF from where they stand (TextWriter::writeBorrowed), with no
 // copy, and give them back before the fill.
+//
+// Asked to read ahead, it reads a file on disk on a thread of its own: while the caller works
+// through one buffer, the thread fills a second one with the bytes that follow, and a fill then
+// puts the unconsumed tail in front of them and hands that buffer over, so that reading the
+// source and writing the fragments overlap. The caller sees the same lines, errors included,
+// each raised at the fill that would have read the bytes it stands for; only where the pieces
+// of a line longer than the buffer are cut may differ. A pipe, a terminal or a device is read
+// on the caller's thread, as the caller asks for it.
 class TextReader {
 public:
     explicit TextReader(const std::filesystem::path& name,
-        std::size_t bufferSize = defaultBufferSize);
+        std::size_t bufferSize = defaultBufferSize, bool readAhead = false);
 
     // Reads a file that is open already (the standard input), under the name it has.
-    explicit TextReader(platform::NativeFile file, std::size_t bufferSize = defaultBufferSize);
+    explicit TextReader(
+        platform::NativeFile file, std::size_t bufferSize = defaultBufferSize, bool readAhead = false);
+
+    // The thread that reads ahead holds the file and the buffers where they stand.
+    TextReader(TextReader&&) = delete;
+    TextReader& operator=(TextReader&&) = delete;
+    ~TextReader();
 
     // Reads the standard input, which errors call `name`.
     static TextReader standardInput(const std::filesystem::path& name, std::size_t bufferSize = defaultBufferSize)
@@ -90,9 +104,13 @@ public:
     // reader as it was.
     void beforeEachFill(std::function<void()> call) { m_beforeEachFill = std::move(call); }
 
+    // Ends the thread that reads ahead, if there is one, and closes the file.
     void close();
 
     std::optional<platform::FileIdentity> identity() const { return m_file.identity(); }
+
+    // Whether the bytes of the file are read on a thread of their own.
+    bool readsAhead() const noexcept { return m_readAhead != nullptr; }
 
     // What the export was found to be. Its encoding and byte order mark are known from the
     // first bytes (as far as they need to be read, SourceDecoder), which this reads if nothing
@@ -118,7 +136,13 @@ public:
     static constexpr std::size_t defaultBufferSize = 2 << 20;
 
 private:
+    class ReadAhead;
+
     bool fill();
+    // The next bytes of the file, read ahead into the spare buffer, once the thread has them:
+    // raises what their read raised, as a read of them would.
+    void collectReadAhead();
+    void askReadAhead();
     // Up to `space` bytes of text, 0 only at the end of the file.
     std::size_t readText(char* to, std::size_t space);
     std::size_t readFile(char* to, std::size_t space);
@@ -137,6 +161,10 @@ private:
     platform::NativeFile m_file;
     ReadBuffer m_buffer;
     std::size_t m_capacity;
+    // Where the text in the buffer begins, which the places below count from: the buffer's
+    // start, or, after a fill that took over what was read ahead, where the tail carried over
+    // was put in front of those bytes.
+    char* m_data;
     std::size_t m_begin = 0;
     std::size_t m_end = 0;
     // No 0x1A stands before this place. The bytes after it are searched as they are consumed,
@@ -163,6 +191,18 @@ private:
     bool m_lineContinues = false; // the last piece read was not the end of its line
     bool m_lineEndsInCrLf = false; // the line readPiece() gave last is followed by CR LF
     std::function<void()> m_beforeEachFill;
+    // Reading ahead: the buffer the thread reads into, behind a headroom that the tail of the
+    // current buffer is copied into; the bytes it read, from m_aheadBegin to m_aheadEnd in
+    // it, once collected (m_aheadHeld); and whether a read of the thread is under way or done
+    // and not collected yet (m_aheadAsked).
+    ReadBuffer m_spare{0};
+    std::size_t m_headroom = 0;
+    std::size_t m_aheadBegin = 0;
+    std::size_t m_aheadEnd = 0;
+    bool m_aheadHeld = false;
+    bool m_aheadAsked = false;
+    // Last, so that the thread is stopped before anything it uses goes.
+    std::unique_ptr<ReadAhead> m_readAhead;
 };
 
 // Writes lines, each followed by CR LF, through a large buffer. One writer serves every

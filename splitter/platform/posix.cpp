@@ -606,6 +606,12 @@ bool nameOpenFile(const Directory& directory, const NativeFile& file, const std:
 #endif
 }
 
+bool isDiskFile(const NativeFile& file) noexcept
+{
+    struct stat st {};
+    return file.isOpen() && ::fstat(handleOf(file.nativeHandle()), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool overlappingPays() noexcept
 {
     return true;

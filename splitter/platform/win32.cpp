@@ -573,6 +573,16 @@ bool nameOpenFile(const Directory& directory, const NativeFile& file, const std:
 }
 
 // Unmeasured on Windows, where a run keeps the single thread it was measured with.
+bool isDiskFile(const NativeFile& file) noexcept
+{
+    if (!file.isOpen() || ::GetFileType(handleOf(file.nativeHandle())) != FILE_TYPE_DISK) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information {};
+    return ::GetFileInformationByHandle(handleOf(file.nativeHandle()), &information)
+        && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 bool overlappingPays() noexcept
 {
     return false;

@@ -10,11 +10,22 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace splitter {
@@ -27,9 +38,13 @@ using testing::scratchPath;
 using testing::ScratchDir;
 using testing::writeFile;
 
-std::vector<std::string> readAllLines(const std::filesystem::path& name, std::size_t bufferSize)
+// Both ways of reading: on the caller's thread, and ahead on a thread of the reader's own.
+constexpr bool readAheadOffAndOn[] = {false, true};
+
+std::vector<std::string> readAllLines(const std::filesystem::path& name, std::size_t bufferSize, bool readAhead)
 {
-    TextReader reader(scratchPath(name), bufferSize);
+    TextReader reader(scratchPath(name), bufferSize, readAhead);
+    EXPECT_EQ(reader.readsAhead(), readAhead);
     std::vector<std::string> lines;
     std::string gathered;
     while (!reader.atEnd()) {
@@ -63,8 +78,11 @@ protected:
 TEST_P(LineModel, GivesTheSameLinesWhateverTheBufferSize)
 {
     writeFile("in.txt", GetParam().bytes);
-    for (std::size_t bufferSize : {0, 1, 2, 3, 4, 5, 7, 16, 1 << 20}) {
-        EXPECT_EQ(readAllLines("in.txt", bufferSize), GetParam().lines) << "buffer of " << bufferSize;
+    for (const bool readAhead : readAheadOffAndOn) {
+        for (std::size_t bufferSize : {0, 1, 2, 3, 4, 5, 7, 16, 1 << 20}) {
+            EXPECT_EQ(readAllLines("in.txt", bufferSize, readAhead), GetParam().lines)
+                << "buffer of " << bufferSize << (readAhead ? ", read ahead" : "");
+        }
     }
 }
 
@@ -106,7 +124,9 @@ TEST(TextReader, ReadsALineLongerThanManyBuffers)
     ScratchDir dir;
     const std::string longLine(100000, 'x');
     writeFile("in.txt", "a\r\n" + longLine + "\r\nb");
-    EXPECT_EQ(readAllLines("in.txt", 4096), (std::vector<std::string>{"a", longLine, "b"}));
+    for (const bool readAhead : readAheadOffAndOn) {
+        EXPECT_EQ(readAllLines("in.txt", 4096, readAhead), (std::vector<std::string>{"a", longLine, "b"}));
+    }
 }
 
 // Read in pieces, a line of any length passes through the buffer: no piece is longer than the
@@ -116,8 +136,10 @@ TEST(TextReader, GivesALineLongerThanTheBufferInPiecesOfIt)
     ScratchDir dir;
     const std::string bytes = std::string(10, 'a') + "\r\n" + std::string(7, 'b') + "\r" + std::string(4, 'c') + "\r\nd";
     writeFile("in.txt", bytes);
-    for (std::size_t bufferSize : {1, 2, 3, 4, 5, 16}) {
-        TextReader reader(scratchPath("in.txt"), bufferSize);
+    for (const auto& [bufferSize, readAhead] : std::vector<std::pair<std::size_t, bool>>{
+             {1, false}, {2, false}, {3, false}, {4, false}, {5, false}, {16, false},
+             {1, true}, {2, true}, {3, true}, {4, true}, {5, true}, {16, true}}) {
+        TextReader reader(scratchPath("in.txt"), bufferSize, readAhead);
         std::vector<std::string> lines;
         while (!reader.atEnd()) {
             std::string line;
@@ -131,6 +153,247 @@ TEST(TextReader, GivesALineLongerThanTheBufferInPiecesOfIt)
         EXPECT_EQ(lines, (std::vector<std::string>{std::string(10, 'a'), std::string(7, 'b'), std::string(4, 'c'), "d"}))
             << "buffer of " << bufferSize;
     }
+}
+
+// What a caller sees of a reader: each whole line, how much of the file it had consumed after
+// it (where the text is the file's bytes), whether no piece outgrew the buffer, where the text ended, and the error that ended the
+// reading, if one did.
+struct ReadRecord {
+    std::vector<std::string> lines;
+    std::vector<std::uint64_t> consumedAfter;
+    bool piecesFitTheBuffer = true;
+    std::optional<UnreadTail> unreadTail;
+    struct Failure {
+        Cause cause;
+        int nativeCode;
+        FileOperation operation;
+        std::filesystem::path fileName;
+        std::string message;
+        friend bool operator==(const Failure&, const Failure&) = default;
+    };
+    std::optional<Failure> failure;
+    friend bool operator==(const ReadRecord&, const ReadRecord&) = default;
+};
+
+void PrintTo(const ReadRecord& record, std::ostream* out)
+{
+    *out << record.lines.size() << " lines:";
+    for (std::size_t i = 0; i < record.lines.size(); ++i) {
+        *out << " '" << record.lines[i] << "'@" << record.consumedAfter[i];
+    }
+    *out << (record.piecesFitTheBuffer ? "" : ", a piece too long");
+    if (record.unreadTail) {
+        *out << ", text ends at " << record.unreadTail->endOfTextAt << " before " << record.unreadTail->bytes
+             << " bytes" << (record.unreadTail->holdsDocuments ? " with a document" : "");
+    }
+    if (record.failure) {
+        *out << ", then " << record.failure->message;
+    }
+}
+
+ReadRecord recordOf(TextReader& reader, std::size_t bufferSize)
+{
+    ReadRecord record;
+    try {
+        while (!reader.atEnd()) {
+            std::string line;
+            do {
+                const std::string_view piece = reader.readPiece();
+                record.piecesFitTheBuffer = record.piecesFitTheBuffer && piece.size() <= std::max<std::size_t>(bufferSize, 1);
+                line += piece;
+            } while (reader.lineContinues());
+            record.lines.push_back(line);
+            // Of a text that differs from its bytes the count is a share, which depends on how
+            // far the decoder has got.
+            const ExportKind& kind = reader.kind();
+            const bool textIsTheBytes = kind.lineEnds == LineEnds::crlf && !isUtf16(kind.encoding) && !kind.byteOrderMark;
+            record.consumedAfter.push_back(textIsTheBytes ? reader.consumed() : 0);
+        }
+        record.unreadTail = reader.unreadTail({"DATE"});
+    } catch (const IoError& error) {
+        record.failure = ReadRecord::Failure{
+            error.cause(), error.nativeCode(), error.operation(), error.fileName(), error.what()};
+    }
+    return record;
+}
+
+struct ReadAheadCase {
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const ReadAheadCase& readAheadCase, std::ostream* out)
+{
+    *out << readAheadCase.name;
+}
+
+class ReadAhead : public ::testing::TestWithParam<ReadAheadCase> {
+protected:
+    ScratchDir dir;
+};
+
+// The thread reads half a small buffer at a time behind a headroom of the other half, so that
+// these buffers put every line end, tail and 0x1A of the cases at every place of a swap of the
+// two buffers, and tails longer than the headroom take the way that copies.
+TEST_P(ReadAhead, GivesWhatTheReaderOnTheCallersThreadGives)
+{
+    writeFile("in.txt", GetParam().bytes);
+    for (std::size_t bufferSize : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 16, 64, 4096}) {
+        TextReader onItsThread(scratchPath("in.txt"), bufferSize, false);
+        const ReadRecord expected = recordOf(onItsThread, bufferSize);
+        TextReader ahead(scratchPath("in.txt"), bufferSize, true);
+        ASSERT_TRUE(ahead.readsAhead());
+        EXPECT_EQ(recordOf(ahead, bufferSize), expected) << "buffer of " << bufferSize;
+        EXPECT_TRUE(expected.piecesFitTheBuffer);
+        EXPECT_EQ(ahead.kind(), onItsThread.kind()) << "buffer of " << bufferSize;
+        ahead.close();
+        EXPECT_FALSE(ahead.readsAhead());
+    }
+}
+
+std::string linesOfEveryLength(std::size_t longest, const char* end)
+{
+    std::string text;
+    for (std::size_t length = 0; length <= longest; ++length) {
+        text += std::string(length, static_cast<char>('a' + length % 26)) + end;
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ReadAhead,
+    ::testing::Values(
+        ReadAheadCase{"LinesCutAtEverySwap", linesOfEveryLength(20, "\r\n")},
+        ReadAheadCase{"CrEndsOneBufferAndLfBeginsTheNext", linesOfEveryLength(12, "\r\n") + linesOfEveryLength(12, "\r")},
+        ReadAheadCase{"LinesLongerThanTheBuffer", "a\r\n" + std::string(300, 'x') + "\r\n" + std::string(77, 'y') + "\rb"},
+        ReadAheadCase{"EndOfTextInTheMiddle", linesOfEveryLength(9, "\r\n") + "cd\x1A" "ef\r\nDATE\r\n" + linesOfEveryLength(9, "\r\n")},
+        ReadAheadCase{"EndOfTextBeforeOnlyEndOfText", linesOfEveryLength(9, "\r\n") + "\x1A\x1A\x1A"},
+        ReadAheadCase{"LfExport", linesOfEveryLength(15, "\n")},
+        ReadAheadCase{"Utf8ByteOrderMark", "\xEF\xBB\xBF" + linesOfEveryLength(15, "\r\n")},
+        ReadAheadCase{"Utf16Le", [] {
+                          std::string text("\xFF\xFE", 2);
+                          for (const char c : linesOfEveryLength(11, "\r\n") + "z\x1A" "DATE") {
+                              text += c;
+                              text += '\0';
+                          }
+                          return text;
+                      }()}),
+    [](const auto& info) { return info.param.name; });
+
+#ifdef __linux__
+// The process's own memory read as a file (/proc/self/mem) is a regular file whose read fails
+// (EIO) where the memory cannot be had: a page of lines mapped from a file, followed by a page of
+// the same mapping past that file's end, is a file whose read fails in the middle, as a disk
+// fails. The thread meets the failure ahead; the caller sees it where a read of its own would
+// have met it, after the same lines, as the same error.
+TEST(TextReader, ReadErrorInTheMiddleComesAtTheFillThatReadsThere)
+{
+    ScratchDir dir;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<std::string> wholeLines;
+    // A byte order mark tells the export's kind at once: without one the reader would look
+    // further ahead for a marker before its first line.
+    std::string lines = "\xEF\xBB\xBF";
+    for (std::size_t i = 0; lines.size() < page; ++i) {
+        wholeLines.push_back(std::to_string(i) + std::string(i % 37, 'x'));
+        lines += wholeLines.back() + "\r\n";
+    }
+    wholeLines.pop_back(); // the page ends inside it
+    lines.resize(page);
+    writeFile("page.txt", lines);
+    const platform::NativeFile pageFile = platform::openForReading(scratchPath("page.txt"));
+    void* const mapped
+        = ::mmap(nullptr, 2 * page, PROT_READ, MAP_PRIVATE, static_cast<int>(pageFile.nativeHandle()), 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    const auto readFrom = [&](std::size_t bufferSize, bool readAhead) {
+        platform::NativeFile memory = platform::openForReading("/proc/self/mem");
+        const auto at = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(mapped));
+        EXPECT_EQ(::lseek(static_cast<int>(memory.nativeHandle()), at, SEEK_SET), at);
+        TextReader reader(std::move(memory), bufferSize, readAhead);
+        EXPECT_EQ(reader.readsAhead(), readAhead);
+        return recordOf(reader, bufferSize);
+    };
+    for (std::size_t bufferSize : {7, 64, 1000, 4096, 1 << 20}) {
+        const ReadRecord expected = readFrom(bufferSize, false);
+        EXPECT_EQ(expected.lines, wholeLines) << "buffer of " << bufferSize;
+        ASSERT_TRUE(expected.failure) << "buffer of " << bufferSize;
+        EXPECT_EQ(expected.failure->nativeCode, EIO);
+        EXPECT_EQ(expected.failure->operation, FileOperation::read);
+        EXPECT_EQ(expected.failure->fileName, "/proc/self/mem");
+        EXPECT_EQ(readFrom(bufferSize, true), expected) << "buffer of " << bufferSize;
+    }
+    ::munmap(mapped, 2 * page);
+}
+#endif
+
+// A stop asked for at a fill leaves the reader as it was: read on, it gives every line once, and
+// closed or destroyed, it leaves no thread behind, even with a read of the thread under way.
+TEST(TextReader, StopAtAFillLeavesTheReaderAsItWasAndNoThread)
+{
+    ScratchDir dir;
+    const std::string text = linesOfEveryLength(30, "\r\n");
+    writeFile("in.txt", text);
+    TextReader unstopped(scratchPath("in.txt"), 8, false);
+    const ReadRecord expected = recordOf(unstopped, 8);
+    struct Stop {};
+    const auto threads = [] {
+#ifdef __linux__
+        const std::filesystem::directory_iterator tasks("/proc/self/task");
+        return std::distance(begin(tasks), end(tasks));
+#else
+        return 0;
+#endif
+    };
+    // Counted once a first reader has come and gone, so that the threads a sanitizer starts
+    // with the process's first thread count on both sides.
+    TextReader(scratchPath("in.txt"), 8, true).atEnd();
+    const auto before = threads();
+    for (const bool readAhead : readAheadOffAndOn) {
+        for (const bool closed : {true, false}) {
+            {
+                TextReader reader(scratchPath("in.txt"), 8, readAhead);
+                int fills = 0;
+                int stops = 0;
+                reader.beforeEachFill([&] {
+                    // Every third fill is stopped once.
+                    if (++fills % 3 == 0) {
+                        ++stops;
+                        throw Stop{};
+                    }
+                });
+                std::vector<std::string> lines;
+                std::string line;
+                for (;;) {
+                    const bool continuing = reader.lineContinues();
+                    try {
+                        if (!reader.lineContinues() && reader.atEnd()) {
+                            break;
+                        }
+                        line += reader.readPiece();
+                        if (!reader.lineContinues()) {
+                            lines.push_back(std::exchange(line, {}));
+                        }
+                    } catch (const Stop&) {
+                        // Asked again, the reader goes on where the stop came.
+                        EXPECT_EQ(reader.lineContinues(), continuing);
+                    }
+                }
+                EXPECT_GT(stops, 3);
+                EXPECT_EQ(lines, expected.lines) << (readAhead ? "read ahead" : "");
+                EXPECT_EQ(reader.consumed(), text.size());
+                if (closed) {
+                    reader.close();
+                    EXPECT_FALSE(reader.readsAhead());
+                    EXPECT_EQ(threads(), before);
+                }
+            }
+            EXPECT_EQ(threads(), before);
+        }
+    }
+    // Destroyed at once, with the thread's first read under way.
+    for (int i = 0; i < 20; ++i) {
+        const TextReader reader(scratchPath("in.txt"), 4096, true);
+    }
+    EXPECT_EQ(threads(), before);
 }
 
 TEST(TextReader, NamesTheReasonWhenTheFileCannotBeOpened)
@@ -204,9 +467,10 @@ enum class Copy {
 const StopSequences copyStops{"aaa", "99x", "one"};
 
 // Copies a file as a split run copies a fragment.
-std::string copyOf(const std::filesystem::path& name, std::size_t readerBuffer, std::size_t writerBuffer, Copy how)
+std::string copyOf(const std::filesystem::path& name, std::size_t readerBuffer, std::size_t writerBuffer, Copy how,
+    bool readAhead)
 {
-    TextReader reader(scratchPath(name), readerBuffer);
+    TextReader reader(scratchPath(name), readerBuffer, readAhead);
     TextWriter writer(writerBuffer);
     writer.create(here(), "copy.txt");
     reader.beforeEachFill([&] { writer.returnBorrowed(); });
@@ -264,8 +528,16 @@ TEST_P(SliceCopy, GivesTheBytesOfTheLineByLineCopy)
     for (std::size_t readerBuffer : GetParam().readerBuffers) {
         for (std::size_t writerBuffer : {0, 3, 5, 8, 64, 1 << 20}) {
             for (const Copy how : {Copy::lineByLine, Copy::borrowed, Copy::runsOfLines}) {
-                ASSERT_EQ(copyOf("in.txt", readerBuffer, writerBuffer, how), expected)
-                    << "copy " << static_cast<int>(how) << ", reader " << readerBuffer << ", writer " << writerBuffer;
+                for (const bool readAhead : readAheadOffAndOn) {
+                    // The small exports meet every place of a swap; a long one read ahead a few
+                    // bytes at a time would only cost a hand-over per few bytes.
+                    if (readAhead && readerBuffer < 4096 && source.size() > 4096) {
+                        continue;
+                    }
+                    ASSERT_EQ(copyOf("in.txt", readerBuffer, writerBuffer, how, readAhead), expected)
+                        << "copy " << static_cast<int>(how) << ", reader " << readerBuffer << ", writer "
+                        << writerBuffer << (readAhead ? ", read ahead" : "");
+                }
             }
         }
     }
