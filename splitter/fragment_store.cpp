@@ -9,10 +9,81 @@
 
 namespace splitter {
 
-FragmentStore::FragmentStore(const platform::Directory& directory, const std::filesystem::path& sourceName)
+FragmentStore::CreationPool::CreationPool(const platform::Directory& directory)
+    : m_directory(directory)
+    , m_thread(&CreationPool::work, this)
+{
+}
+
+FragmentStore::CreationPool::~CreationPool()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+platform::UnnamedFile FragmentStore::CreationPool::take()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_made.empty() || m_ended; });
+    if (m_made.empty()) {
+        // It could not even hold what it made (no memory): the fragment goes the named way.
+        return {platform::UnnamedFile::Outcome::refused, {}};
+    }
+    Made made = std::move(m_made.front());
+    m_made.pop_front();
+    lock.unlock();
+    m_changed.notify_all();
+    if (made.error) {
+        std::rethrow_exception(made.error);
+    }
+    return std::move(made.file);
+}
+
+void FragmentStore::CreationPool::work() noexcept
+{
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_stopping || m_made.size() < ahead; });
+            if (m_stopping) {
+                break;
+            }
+        }
+        Made made{{platform::UnnamedFile::Outcome::refused, {}}, nullptr};
+        try {
+            made.file = platform::createUnnamed(m_directory, {});
+        } catch (...) {
+            made.error = std::current_exception();
+        }
+        const bool failed = made.error || made.file.outcome != platform::UnnamedFile::Outcome::made;
+        try {
+            const std::lock_guard lock(m_mutex);
+            m_made.push_back(std::move(made));
+        } catch (...) {
+            break;
+        }
+        m_changed.notify_all();
+        if (failed) {
+            break;
+        }
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        m_ended = true;
+    }
+    m_changed.notify_all();
+}
+
+FragmentStore::FragmentStore(
+    const platform::Directory& directory, const std::filesystem::path& sourceName, bool overlapping)
     : m_lock(directory)
     , m_directory(directory)
     , m_sourceName(sourceName)
+    , m_overlapping(overlapping)
 {
 }
 
@@ -75,7 +146,7 @@ void FragmentStore::create(TextWriter& into)
     // directory ends as it did; the name is then this fragment's from the start.
     if (m_unnamedFiles == Unnamed::used && !isOlderWorkingName()) {
         using Outcome = platform::UnnamedFile::Outcome;
-        const Outcome outcome = into.createUnnamed(m_directory, m_workingName);
+        const Outcome outcome = createUnnamed(into);
         if (outcome == Outcome::made) {
             return;
         }
@@ -85,6 +156,37 @@ void FragmentStore::create(TextWriter& into)
         }
     }
     createNamed(into);
+}
+
+// Taken from the files made ahead where the run overlaps, made here otherwise; either way with
+// the outcome, and the error under the working name, that the fragment's own create would give.
+platform::UnnamedFile::Outcome FragmentStore::createUnnamed(TextWriter& into)
+{
+    if (!m_overlapping || m_poolEnded) {
+        return into.createUnnamed(m_directory, m_workingName);
+    }
+    if (!m_pool) {
+        m_pool.emplace(m_directory);
+    }
+    platform::UnnamedFile made{platform::UnnamedFile::Outcome::refused, {}};
+    try {
+        made = m_pool->take();
+    } catch (const IoError& error) {
+        m_pool.reset();
+        m_poolEnded = true;
+        throw IoError(error.cause(), error.nativeCode(), FileOperation::create, m_workingName);
+    } catch (...) {
+        m_pool.reset();
+        m_poolEnded = true;
+        throw;
+    }
+    if (made.outcome != platform::UnnamedFile::Outcome::made) {
+        m_pool.reset();
+        m_poolEnded = true;
+        return made.outcome;
+    }
+    into.adoptUnnamed(std::move(made.file), m_workingName);
+    return made.outcome;
 }
 
 bool FragmentStore::isOlderWorkingName()

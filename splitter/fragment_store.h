@@ -5,11 +5,16 @@
 #include "splitter/platform.h"
 #include "splitter/text_file.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace splitter {
@@ -39,8 +44,11 @@ struct StoredFragment {
 // fragment to the next through a second writer.
 class FragmentStore {
 public:
-    // Takes the directory for this run; a second run into it is refused here.
-    FragmentStore(const platform::Directory& directory, const std::filesystem::path& sourceName);
+    // Takes the directory for this run; a second run into it is refused here. `overlapping`
+    // (a run not kept to its own thread, runsSingleThreaded) lets files be made ahead on a
+    // thread of the store's own.
+    FragmentStore(
+        const platform::Directory& directory, const std::filesystem::path& sourceName, bool overlapping = false);
 
     // Before the first fragment: the kind every fragment is written in, and the source's file,
     // which no working name may turn out to be.
@@ -75,6 +83,39 @@ public:
     void nameStoppedFragments() noexcept;
 
 private:
+    // Files without a name, made ahead on a thread of their own, so that the system's search
+    // for a free inode (the costliest step of a fragment but its link) overlaps the run's
+    // writing. They are taken in the order made; a create that fails is the last it makes, and
+    // is handed to the fragment that takes it, as if that fragment had made it itself. Files
+    // nobody takes are closed with it, and vanish, having no name.
+    class CreationPool {
+    public:
+        explicit CreationPool(const platform::Directory& directory);
+        CreationPool(const CreationPool&) = delete;
+        CreationPool& operator=(const CreationPool&) = delete;
+        ~CreationPool();
+
+        // The next file made, or the outcome of the create that failed; rethrows its error.
+        platform::UnnamedFile take();
+
+    private:
+        void work() noexcept;
+
+        // A few files ahead keep the run from waiting for one, without holding many descriptors.
+        static constexpr std::size_t ahead = 4;
+        const platform::Directory& m_directory;
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+        struct Made {
+            platform::UnnamedFile file;
+            std::exception_ptr error;
+        };
+        std::deque<Made> m_made;
+        bool m_stopping = false;
+        bool m_ended = false; // it makes nothing more
+        std::thread m_thread; // last, so that it starts once the rest is there
+    };
+
     struct DueName {
         const std::string& finalName;
         std::optional<std::filesystem::path> nativeName;
@@ -86,6 +127,7 @@ private:
     };
 
     void create(TextWriter& into);
+    platform::UnnamedFile::Outcome createUnnamed(TextWriter& into);
     void createNamed(TextWriter& into);
     bool isOlderWorkingName();
     OlderName removeOlderWorkingName(const std::string& name);
@@ -126,6 +168,11 @@ private:
     // only for those does fresh creation have anything to remove.
     std::vector<std::int32_t> m_olderWorkingNames;
     std::size_t m_olderAt = 0;
+    const bool m_overlapping;
+    // Made with the first unnamed file of an overlapping run; gone after a create failed, and
+    // each fragment is then made on the run's thread, as when not overlapping.
+    std::optional<CreationPool> m_pool;
+    bool m_poolEnded = false;
 };
 
 } // namespace splitter

@@ -88,6 +88,8 @@ public:
     // The name the file was opened or created under, or for a file without one the name it is
     // to stand under; empty for a file that no error names.
     const std::filesystem::path& name() const noexcept { return m_name; }
+    // For a file made before the name its errors give was known (created ahead of its turn).
+    void nameAs(const std::filesystem::path& name) { m_name = name; }
 
     // Reads up to `capacity` bytes; returns 0 only at the end of the file.
     std::size_t read(char* buffer, std::size_t capacity);

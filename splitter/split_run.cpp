@@ -106,7 +106,7 @@ SplitSummary SplitRun::split()
             "the split writes its pieces as output<N>.txt and would destroy it; rename the file first");
     }
     // Two runs in one directory would recreate and rename each other's fragments.
-    m_store.emplace(m_directory, m_sourceName);
+    m_store.emplace(m_directory, m_sourceName, !runsSingleThreaded(m_options));
     // The source is opened first, so that a source that cannot be read leaves the directory
     // as it was.
     const std::size_t bufferSize
