@@ -45,6 +45,8 @@ platform::UnnamedFile FragmentStore::CreationPool::take()
 
 void FragmentStore::CreationPool::work() noexcept
 {
+    // Whether the umask lets the run write is asked of the first file only.
+    bool writableKnown = false;
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
@@ -55,11 +57,12 @@ void FragmentStore::CreationPool::work() noexcept
         }
         Made made{{platform::UnnamedFile::Outcome::refused, {}}, nullptr};
         try {
-            made.file = platform::createUnnamed(m_directory, {});
+            made.file = platform::createUnnamed(m_directory, {}, writableKnown);
         } catch (...) {
             made.error = std::current_exception();
         }
         const bool failed = made.error || made.file.outcome != platform::UnnamedFile::Outcome::made;
+        writableKnown = !failed;
         try {
             const std::lock_guard lock(m_mutex);
             m_made.push_back(std::move(made));

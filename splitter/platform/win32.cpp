@@ -585,10 +585,11 @@ bool unnamedFilesAvailable()
     return false;
 }
 
-UnnamedFile createUnnamed(const Directory& directory, const std::filesystem::path& name)
+UnnamedFile createUnnamed(const Directory& directory, const std::filesystem::path& name, bool writableKnown)
 {
     (void)directory;
     (void)name;
+    (void)writableKnown;
     return {UnnamedFile::Outcome::unsupported, {}};
 }
 
