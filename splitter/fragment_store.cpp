@@ -81,12 +81,97 @@ void FragmentStore::CreationPool::work() noexcept
     m_changed.notify_all();
 }
 
-FragmentStore::FragmentStore(
-    const platform::Directory& directory, const std::filesystem::path& sourceName, bool overlapping)
+FragmentStore::Finisher::Finisher(FragmentStore& store)
+    : m_store(store)
+    , m_thread(&Finisher::work, this)
+{
+}
+
+// Only an idle finisher is let go of in a run; what it might still hold is dropped.
+FragmentStore::Finisher::~Finisher()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void FragmentStore::Finisher::hand(Handed fragment)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_handed.size() + (m_busy ? 1 : 0) < held; });
+    m_handed.push_back(std::move(fragment));
+    lock.unlock();
+    m_changed.notify_all();
+}
+
+std::optional<FragmentStore::Finisher::Done> FragmentStore::Finisher::next()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_done.empty() || (m_handed.empty() && !m_busy); });
+    if (m_done.empty()) {
+        return std::nullopt;
+    }
+    Done done = std::move(m_done.front());
+    m_done.pop_front();
+    return done;
+}
+
+void FragmentStore::Finisher::work() noexcept
+{
+    for (;;) {
+        std::optional<Handed> fragment;
+        bool failed = false;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_stopping || !m_handed.empty(); });
+            if (m_stopping) {
+                return;
+            }
+            fragment.emplace(std::move(m_handed.front()));
+            m_handed.pop_front();
+            m_busy = true;
+            failed = m_failed;
+        }
+        m_changed.notify_all();
+        std::optional<Done> done;
+        if (!failed) {
+            done.emplace();
+            try {
+                done->fragment = m_store.finishHanded(*fragment);
+            } catch (...) {
+                done->error = std::current_exception();
+            }
+        }
+        // A dropped fragment's file closes here, and with it goes the fragment.
+        fragment.reset();
+        {
+            const std::lock_guard lock(m_mutex);
+            if (done) {
+                m_failed = done->error != nullptr;
+                try {
+                    m_done.push_back(std::move(*done));
+                } catch (...) {
+                    // No memory to hold what came of it: nothing after it is named either.
+                    m_failed = true;
+                    m_done.clear();
+                }
+            }
+            m_busy = false;
+        }
+        m_changed.notify_all();
+    }
+}
+
+FragmentStore::FragmentStore(const platform::Directory& directory, const std::filesystem::path& sourceName,
+    bool overlapping, FinishedReport report)
     : m_lock(directory)
     , m_directory(directory)
     , m_sourceName(sourceName)
     , m_overlapping(overlapping)
+    , m_report(std::move(report))
 {
 }
 
@@ -103,14 +188,95 @@ void FragmentStore::begin(std::int32_t number)
     create(fragment());
 }
 
-StoredFragment FragmentStore::commit(const std::string& finalName, TextEncoding encoding)
+void FragmentStore::commit(const std::string& finalName, TextEncoding encoding)
 {
-    return finish(fragment(), finalName, encoding, m_workingName, m_number);
+    commitFragment(fragment(), finalName, encoding);
 }
 
-StoredFragment FragmentStore::commitBeforeDocument(const std::string& finalName, TextEncoding encoding)
+void FragmentStore::commitBeforeDocument(const std::string& finalName, TextEncoding encoding)
 {
-    return finishBeforeDocument(fragment(), finalName, encoding, m_workingName, m_number);
+    TextWriter& writer = fragment();
+    if (m_number == 1 && writer.holdsNoText()) {
+        reportNamedBehind();
+        m_report(removeEmptyFirst(writer, m_workingName));
+        return;
+    }
+    commitFragment(writer, finalName, encoding);
+}
+
+// Only a fragment without a name is named behind: its bytes are written out here, on the run's
+// thread, and its file handed over. Every other one waits until those before it are named, so
+// that the directory changes in fragment order and nothing is named after an error.
+void FragmentStore::commitFragment(TextWriter& writer, const std::string& finalName, TextEncoding encoding)
+{
+    if (!m_overlapping || !writer.unnamed()) {
+        reportNamedBehind();
+        m_report(finish(writer, finalName, encoding, m_workingName, m_number));
+        return;
+    }
+    DueName due = flushAndNameDue(writer, finalName, encoding);
+    if (!m_finisher) {
+        m_finisher.emplace(*this);
+    }
+    m_finisher->hand(Handed{writer.giveAway(), std::move(due), encoding, m_workingName, m_number});
+    ++m_handedBehind;
+    reportNamedBehind(true);
+}
+
+void FragmentStore::reportNamedBehind(bool lastStaysBehind)
+{
+    if (!m_finisher || m_finisherFailed) {
+        return;
+    }
+    while (m_reportedBehind < m_handedBehind - (lastStaysBehind ? 1 : 0)) {
+        std::optional<Finisher::Done> done = m_finisher->next();
+        if (!done) {
+            return;
+        }
+        ++m_reportedBehind;
+        if (done->error) {
+            m_finisherFailed = true;
+            std::rethrow_exception(done->error);
+        }
+        m_report(*done->fragment);
+    }
+}
+
+void FragmentStore::finishCommitted()
+{
+    reportNamedBehind();
+}
+
+// On the finisher's thread: what finishUnnamed does on the run's. A file that the error left
+// open has no name yet, and gets its working name, as nameStoppedFragments() gives it on the run's.
+StoredFragment FragmentStore::finishHanded(Handed& fragment)
+{
+    try {
+        return finishUnnamed(fragment.file, nullptr, std::move(fragment.due), fragment.encoding,
+            fragment.workingName, fragment.number);
+    } catch (...) {
+        if (fragment.file.isOpen()) {
+            try {
+                giveWorkingName(fragment.file, fragment.workingName, 0);
+            } catch (...) {
+                // The error that stopped it is the one to tell.
+            }
+        }
+        throw;
+    }
+}
+
+std::exception_ptr FragmentStore::finishInFlight() noexcept
+{
+    if (!m_finisher || m_finisherFailed) {
+        return nullptr;
+    }
+    try {
+        reportNamedBehind();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
 }
 
 // The fragment under way is closed here, while what it borrowed of the source's buffer is
@@ -118,6 +284,7 @@ StoredFragment FragmentStore::commitBeforeDocument(const std::string& finalName,
 // that a fragment made without a name is not lost with its close.
 void FragmentStore::stop(std::optional<std::uint64_t> lineStart)
 {
+    reportNamedBehind();
     if (lineStart) {
         fragment().cutBack(*lineStart);
     }
@@ -158,6 +325,8 @@ void FragmentStore::create(TextWriter& into)
             m_unnamedFiles = Unnamed::unavailable;
         }
     }
+    // A name is taken in the directory only once the fragments before it are named.
+    reportNamedBehind();
     createNamed(into);
 }
 
@@ -267,7 +436,7 @@ StoredFragment FragmentStore::stored(DueName due, bool named, std::optional<IoEr
     const std::string& workingName, std::int32_t number)
 {
     StoredFragment result{named ? StoredFragment::End::renamed : StoredFragment::End::keptWorkingName, number,
-        workingName, named ? std::move(*due.nativeName) : std::filesystem::path(workingName), failure, {}};
+        workingName, named ? std::move(*due.nativeName) : std::filesystem::path(workingName), failure, {}, {}};
     if (!named) {
         try {
             result.shownName = due.nativeName ? nameForMessage(*due.nativeName) : toUtf8(due.finalName, encoding);
@@ -277,6 +446,7 @@ StoredFragment FragmentStore::stored(DueName due, bool named, std::optional<IoEr
             result.shownName = toUtf8(due.finalName, encoding);
         }
     }
+    result.finalName = std::move(due.finalName);
     return result;
 }
 
@@ -285,9 +455,9 @@ StoredFragment FragmentStore::finish(TextWriter& writer, const std::string& fina
 {
     DueName due = flushAndNameDue(writer, finalName, encoding);
     if (writer.unnamed()) {
-        return finishUnnamed(writer, std::move(due), encoding, workingName, number);
+        return finishUnnamed(writer.flushedFile(), &writer, std::move(due), encoding, workingName, number);
     }
-    return finishNamed(writer, std::move(due), encoding, workingName, number);
+    return finishNamed(writer.flushedFile(), std::move(due), encoding, workingName, number);
 }
 
 // Before the first document the export may hold no line at all, and then fragment 1 is no
@@ -324,7 +494,7 @@ StoredFragment FragmentStore::removeEmptyFirst(TextWriter& writer, const std::st
         }
     }
     return StoredFragment{removed ? StoredFragment::End::removed : StoredFragment::End::leftEmpty, 1, workingName,
-        workingName, std::nullopt, {}};
+        workingName, std::nullopt, {}, {}};
 }
 
 // The fragment is renamed by what the run holds open, so that a file put under the working
@@ -332,24 +502,24 @@ StoredFragment FragmentStore::removeEmptyFirst(TextWriter& writer, const std::st
 // working name is checked to still be the fragment just before it is renamed by name. Either
 // way the final name stands on the fragment only once its close has succeeded: file systems
 // that write behind (network, FUSE, quotas) report a failed write at the close.
-StoredFragment FragmentStore::finishNamed(TextWriter& writer, DueName due, TextEncoding encoding,
+StoredFragment FragmentStore::finishNamed(platform::NativeFile& file, DueName due, TextEncoding encoding,
     const std::string& workingName, std::int32_t number)
 {
     const std::optional<std::filesystem::path>& nativeName = due.nativeName;
     std::optional<IoError> failure = due.failure;
-    const std::optional<platform::FileIdentity> written = writer.identity();
+    const std::optional<platform::FileIdentity> written = file.identity();
     bool named = false;
     bool renameByName = false; // the system cannot rename what the run holds open
     if (nativeName) {
         try {
-            named = written && platform::nameOpenFile(m_directory, writer.file(), *nativeName);
+            named = written && platform::nameOpenFile(m_directory, file, *nativeName);
             renameByName = !named;
         } catch (const IoError& error) {
             failure = error;
         }
     }
     try {
-        writer.close();
+        file.close();
     } catch (const Error&) {
         // The incomplete fragment keeps only the working name, which the error gives.
         if (named) {
@@ -396,23 +566,25 @@ StoredFragment FragmentStore::finishNamed(TextWriter& writer, DueName due, TextE
 // descriptor closed, which is where network and FUSE file systems report what they failed to
 // write, while a second descriptor keeps the file. Only then is it linked to its final name,
 // or, where that cannot be, to its working name, and reported as a failed rename always was.
-StoredFragment FragmentStore::finishUnnamed(TextWriter& writer, DueName due, TextEncoding encoding,
-    const std::string& workingName, std::int32_t number)
+StoredFragment FragmentStore::finishUnnamed(platform::NativeFile& file, TextWriter* writer, DueName due,
+    TextEncoding encoding, const std::string& workingName, std::int32_t number)
 {
     const std::optional<std::filesystem::path>& nativeName = due.nativeName;
     std::optional<IoError> failure = due.failure;
     platform::NativeFile held;
     try {
-        held = platform::duplicate(writer.file());
+        held = platform::duplicate(file);
     } catch (const IoError&) {
         // No descriptor left for the second one: the fragment takes its working name and is
         // finished as a named one.
-        giveWorkingName(writer.file(), workingName, number);
-        writer.named();
-        return finishNamed(writer, std::move(due), encoding, workingName, number);
+        giveWorkingName(file, workingName, number);
+        if (writer != nullptr) {
+            writer->named();
+        }
+        return finishNamed(file, std::move(due), encoding, workingName, number);
     }
     try {
-        writer.close();
+        file.close();
     } catch (const Error&) {
         // Incomplete: under its working name only, which the error names.
         giveWorkingName(held, workingName, number);
@@ -487,6 +659,10 @@ void FragmentStore::nameStoppedFragments() noexcept
         if (writer == nullptr || !writer->isOpen() || !writer->unnamed()) {
             continue;
         }
+        if (m_finisherFailed) {
+            writer->abandon();
+            continue;
+        }
         try {
             giveWorkingName(writer->file(), writer->name().string(), 0);
             writer->named();
@@ -501,9 +677,10 @@ void FragmentStore::nameStoppedFragments() noexcept
 // bytes are copied there, and then the current one is cut and renamed. Whatever stops the
 // move, the line is cut back from the fragment before it, so that each file holds only the
 // leading bytes of its own fragment.
-StoredFragment FragmentStore::moveLineOn(
+void FragmentStore::moveLineOn(
     std::uint64_t lineStart, std::int32_t nextNumber, const std::string& finalName, TextEncoding encoding)
 {
+    reportNamedBehind();
     if (!m_spare) {
         m_spare.emplace();
         m_spare->encodeAs(*m_kind);
@@ -526,7 +703,7 @@ StoredFragment FragmentStore::moveLineOn(
         }
         cutBackLine(finishing, lineStart, finishingName, finishingNumber, nullptr);
         m_active = &next;
-        return finishBeforeDocument(finishing, finalName, encoding, finishingName, finishingNumber);
+        m_report(finishBeforeDocument(finishing, finalName, encoding, finishingName, finishingNumber));
     } catch (const Error&) {
         if (nextNamed) {
             throw; // what of the line reached it stands under its working name, once given one

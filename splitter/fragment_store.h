@@ -10,6 +10,7 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,7 +37,12 @@ struct StoredFragment {
     // (RenameFailure).
     std::optional<IoError> failure;
     std::string shownName;
+    // The name it was due, in the run's encoding, as given to commit().
+    std::string finalName;
 };
+
+// Where the store hands each fragment it has finished, on the run's thread, in fragment order.
+using FinishedReport = std::function<void(const StoredFragment&)>;
 
 // The fragments' files, and the only part of a run that touches the directory: it holds the
 // directory for the run, makes each fragment (without a name where the system can), names it
@@ -45,10 +51,10 @@ struct StoredFragment {
 class FragmentStore {
 public:
     // Takes the directory for this run; a second run into it is refused here. `overlapping`
-    // (a run not kept to its own thread, runsSingleThreaded) lets files be made ahead on a
-    // thread of the store's own.
-    FragmentStore(
-        const platform::Directory& directory, const std::filesystem::path& sourceName, bool overlapping = false);
+    // (a run not kept to its own thread, runsSingleThreaded) lets files be made ahead and
+    // named behind on threads of the store's own. Every fragment finished goes to `report`.
+    FragmentStore(const platform::Directory& directory, const std::filesystem::path& sourceName, bool overlapping,
+        FinishedReport report);
 
     // Before the first fragment: the kind every fragment is written in, and the source's file,
     // which no working name may turn out to be.
@@ -61,25 +67,37 @@ public:
     TextWriter& fragment() noexcept { return *m_active; }
 
     // Finishes the fragment under way under `finalName` (in the run's encoding), or where that
-    // cannot be, under its working name.
-    StoredFragment commit(const std::string& finalName, TextEncoding encoding);
+    // cannot be, under its working name. In an overlapping run a fragment made without a name
+    // is written out here and then named behind, while the run writes the next: what is
+    // finished is reported at this and later calls, and an error that stopped a fragment named
+    // behind is raised at the run's next call into the store, after the fragments before it.
+    void commit(const std::string& finalName, TextEncoding encoding);
 
     // As commit(), as a document begins after the fragment: fragment 1 without a line then goes.
-    StoredFragment commitBeforeDocument(const std::string& finalName, TextEncoding encoding);
+    void commitBeforeDocument(const std::string& finalName, TextEncoding encoding);
 
     // A line longer than the read buffer, written from `lineStart` on, turned out to begin the
     // next fragment: makes fragment `nextNumber`, moves the line there, and finishes the one
     // before (commitBeforeDocument). Whatever stops the move, each file keeps only its own
     // fragment's leading bytes.
-    StoredFragment moveLineOn(
+    void moveLineOn(
         std::uint64_t lineStart, std::int32_t nextNumber, const std::string& finalName, TextEncoding encoding);
+
+    // Waits for the fragments being named behind, and reports them.
+    void finishCommitted();
 
     // A stop: the fragment under way keeps what was written of it (less a long line from
     // `lineStart` on, which was the next one's) under its working name.
     void stop(std::optional<std::uint64_t> lineStart);
 
+    // After an error: the fragments being named behind are finished and reported, as on one
+    // thread they would have been before the error; returns an error that stopped one of them
+    // (or their report), which then came first.
+    std::exception_ptr finishInFlight() noexcept;
+
     // After an error: a fragment made without a name gets its working name, so that what was
-    // written of it is not lost with its close.
+    // written of it is not lost with its close; after an error of a fragment named behind, the
+    // later ones are dropped instead, so that no fragment after it is named.
     void nameStoppedFragments() noexcept;
 
 private:
@@ -117,10 +135,59 @@ private:
     };
 
     struct DueName {
-        const std::string& finalName;
+        std::string finalName;
         std::optional<std::filesystem::path> nativeName;
         std::optional<IoError> failure; // why it keeps its working name
     };
+    // A finished fragment without a name, written out and handed over with its open file.
+    struct Handed {
+        platform::NativeFile file;
+        DueName due;
+        TextEncoding encoding;
+        std::string workingName;
+        std::int32_t number;
+    };
+
+    // Names the fragments handed to it, one after another in fragment order, on a thread of
+    // its own: their last close and their link, the costliest steps of a fragment, overlap the
+    // run's writing of the next. It holds a few at a time, so that the open files and the
+    // memory of a run stay bounded. After an error it names nothing more: what it still holds
+    // is dropped (it has no name, so it vanishes with its close).
+    class Finisher {
+    public:
+        explicit Finisher(FragmentStore& store);
+        Finisher(const Finisher&) = delete;
+        Finisher& operator=(const Finisher&) = delete;
+        ~Finisher();
+
+        // Waits while it holds as many as it may.
+        void hand(Handed fragment);
+
+        struct Done {
+            std::optional<StoredFragment> fragment;
+            std::exception_ptr error; // what stopped the fragment instead
+        };
+        // The next fragment finished, in order, once there is one; nothing once it holds no
+        // more (after an error the rest are dropped, and come to nothing).
+        std::optional<Done> next();
+
+    private:
+        void work() noexcept;
+
+        // The one being named and the one just handed over: the run waits for the first at
+        // its next commit (reportNamedBehind), so that no more are ever held.
+        static constexpr std::size_t held = 2;
+        FragmentStore& m_store;
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+        std::deque<Handed> m_handed;
+        bool m_busy = false; // one taken from m_handed is being named
+        std::deque<Done> m_done;
+        bool m_failed = false;
+        bool m_stopping = false;
+        std::thread m_thread; // last, so that it starts once the rest is there
+    };
+
     struct OlderName {
         bool removed;
         int notRemoved; // the code of a removal that failed, or 0
@@ -132,15 +199,24 @@ private:
     bool isOlderWorkingName();
     OlderName removeOlderWorkingName(const std::string& name);
     DueName flushAndNameDue(TextWriter& writer, const std::string& finalName, TextEncoding encoding);
+    // Reports what the finisher has finished, waiting for it: every fragment handed to it but,
+    // with `lastStaysBehind`, the last one, which it may then name while the run writes the
+    // next. So each fragment is reported at a fixed step of the run, whatever the timing.
+    // Raises the error that stopped one, once those before it are reported.
+    void reportNamedBehind(bool lastStaysBehind = false);
+    void commitFragment(TextWriter& writer, const std::string& finalName, TextEncoding encoding);
+    StoredFragment finishHanded(Handed& fragment);
     StoredFragment finish(TextWriter& writer, const std::string& finalName, TextEncoding encoding,
         const std::string& workingName, std::int32_t number);
     StoredFragment finishBeforeDocument(TextWriter& writer, const std::string& finalName, TextEncoding encoding,
         const std::string& workingName, std::int32_t number);
     StoredFragment removeEmptyFirst(TextWriter& writer, const std::string& workingName);
     // The name due goes into what comes back, so it is taken by value.
-    StoredFragment finishNamed(TextWriter& writer, DueName due, TextEncoding encoding,
+    // Both close `file`, which has been written out, whatever happens; `writer` is the one it
+    // belongs to, or null for a file handed to the finisher.
+    StoredFragment finishNamed(platform::NativeFile& file, DueName due, TextEncoding encoding,
         const std::string& workingName, std::int32_t number);
-    StoredFragment finishUnnamed(TextWriter& writer, DueName due, TextEncoding encoding,
+    StoredFragment finishUnnamed(platform::NativeFile& file, TextWriter* writer, DueName due, TextEncoding encoding,
         const std::string& workingName, std::int32_t number);
     StoredFragment stored(DueName due, bool named, std::optional<IoError> failure, TextEncoding encoding,
         const std::string& workingName, std::int32_t number);
@@ -173,6 +249,12 @@ private:
     // each fragment is then made on the run's thread, as when not overlapping.
     std::optional<CreationPool> m_pool;
     bool m_poolEnded = false;
+    FinishedReport m_report;
+    // Made with the first fragment an overlapping run names behind.
+    std::optional<Finisher> m_finisher;
+    bool m_finisherFailed = false; // an error stopped a fragment named behind
+    std::int64_t m_handedBehind = 0;
+    std::int64_t m_reportedBehind = 0;
 };
 
 } // namespace splitter

@@ -585,6 +585,9 @@ TEST(SplitRun, AStopEndsTheRunBeforeItsNextLine)
         std::size_t readBufferSize;
         std::int32_t finished;
         Files files;
+        // Named behind, a fragment is reported at the next one's commit, so that a stop asked
+        // from the observer comes a fragment later; on the run's own thread, at its own commit.
+        bool namedBehind = false;
     } cases[] = {
         {"AfterTheFirstFragment", documents, 1, 0, 1,
             {{".txt", "pre\r\n"}, {"output2.txt", dateLine + "\r\n"}}},
@@ -593,6 +596,11 @@ TEST(SplitRun, AStopEndsTheRunBeforeItsNextLine)
                                           "A" + sourceMarker, "a"})},
                 {"output3.txt", dateLine + "\r\n"}}},
         {"InALineWithoutAnEnd", endless, 0, 64, 1, {{".txt", "pre\r\n"}}},
+        {"AfterTheFirstFragmentNamedBehind", documents, 1, 0, 2,
+            {{".txt", "pre\r\n"}, {cp1251ToUtf8("2A" + sourceMarker + ".txt"), crlf({dateLine, titleLine,
+                                          "A" + sourceMarker, "a"})},
+                {"output3.txt", dateLine + "\r\n"}},
+            true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -600,6 +608,10 @@ TEST(SplitRun, AStopEndsTheRunBeforeItsNextLine)
         writeFile(sourceName, c.source);
         std::atomic<bool> stop{false};
         SplitOptions options;
+        options.singleThreaded = c.stopAfterFragment > 0 && !c.namedBehind;
+        if (c.namedBehind && (runsSingleThreaded(options) || !platform::unnamedFilesAvailable())) {
+            continue; // only fragments made without a name, in a run not kept to its thread
+        }
         options.observer = [&](const FinishedFragment& fragment) {
             if (fragment.number == c.stopAfterFragment) {
                 stop = true;
