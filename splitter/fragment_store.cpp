@@ -9,6 +9,33 @@
 
 namespace splitter {
 
+namespace {
+
+void pause() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+} // namespace
+
+template <typename Ready> void FragmentStore::Handoff::wait(std::unique_lock<std::mutex>& lock, Ready ready)
+{
+    if (ready()) {
+        return;
+    }
+    // About the time of a fragment's link and close.
+    constexpr int spins = 4000;
+    const std::uint64_t seen = changes.load(std::memory_order_acquire);
+    lock.unlock();
+    for (int spin = 0; spin < spins && changes.load(std::memory_order_acquire) == seen; ++spin) {
+        pause();
+    }
+    lock.lock();
+    changed.wait(lock, ready);
+}
+
 FragmentStore::CreationPool::CreationPool(const platform::Directory& directory)
     : m_directory(directory)
     , m_thread(&CreationPool::work, this)
@@ -18,25 +45,30 @@ FragmentStore::CreationPool::CreationPool(const platform::Directory& directory)
 FragmentStore::CreationPool::~CreationPool()
 {
     {
-        const std::lock_guard lock(m_mutex);
+        const std::lock_guard lock(m_handoff.mutex);
         m_stopping = true;
+        m_handoff.mark();
     }
-    m_changed.notify_all();
+    m_handoff.notify();
     m_thread.join();
 }
 
 platform::UnnamedFile FragmentStore::CreationPool::take()
 {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_made.empty() || m_ended; });
+    std::unique_lock lock(m_handoff.mutex);
+    m_handoff.wait(lock, [this] { return !m_made.empty() || m_ended; });
     if (m_made.empty()) {
         // It could not even hold what it made (no memory): the fragment goes the named way.
         return {platform::UnnamedFile::Outcome::refused, {}};
     }
     Made made = std::move(m_made.front());
     m_made.pop_front();
+    const bool round = m_made.size() == refill;
+    m_handoff.mark();
     lock.unlock();
-    m_changed.notify_all();
+    if (round) {
+        m_handoff.notify();
+    }
     if (made.error) {
         std::rethrow_exception(made.error);
     }
@@ -47,10 +79,13 @@ void FragmentStore::CreationPool::work() noexcept
 {
     // Whether the umask lets the run write is asked of the first file only.
     bool writableKnown = false;
+    bool filling = true;
     for (;;) {
         {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_stopping || m_made.size() < ahead; });
+            // It sleeps between rounds, which the run's takes give it time for.
+            std::unique_lock lock(m_handoff.mutex);
+            m_handoff.changed.wait(
+                lock, [&] { return m_stopping || m_made.size() < (filling ? ahead : refill + 1); });
             if (m_stopping) {
                 break;
             }
@@ -64,21 +99,24 @@ void FragmentStore::CreationPool::work() noexcept
         const bool failed = made.error || made.file.outcome != platform::UnnamedFile::Outcome::made;
         writableKnown = !failed;
         try {
-            const std::lock_guard lock(m_mutex);
+            const std::lock_guard lock(m_handoff.mutex);
             m_made.push_back(std::move(made));
+            filling = m_made.size() < ahead;
+            m_handoff.mark();
         } catch (...) {
             break;
         }
-        m_changed.notify_all();
+        m_handoff.notify();
         if (failed) {
             break;
         }
     }
     {
-        const std::lock_guard lock(m_mutex);
+        const std::lock_guard lock(m_handoff.mutex);
         m_ended = true;
+        m_handoff.mark();
     }
-    m_changed.notify_all();
+    m_handoff.notify();
 }
 
 FragmentStore::Finisher::Finisher(FragmentStore& store)
@@ -91,26 +129,28 @@ FragmentStore::Finisher::Finisher(FragmentStore& store)
 FragmentStore::Finisher::~Finisher()
 {
     {
-        const std::lock_guard lock(m_mutex);
+        const std::lock_guard lock(m_handoff.mutex);
         m_stopping = true;
+        m_handoff.mark();
     }
-    m_changed.notify_all();
+    m_handoff.notify();
     m_thread.join();
 }
 
 void FragmentStore::Finisher::hand(Handed fragment)
 {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_handed.size() + (m_busy ? 1 : 0) < held; });
+    std::unique_lock lock(m_handoff.mutex);
+    m_handoff.wait(lock, [this] { return m_handed.size() + (m_busy ? 1 : 0) < held; });
     m_handed.push_back(std::move(fragment));
+    m_handoff.mark();
     lock.unlock();
-    m_changed.notify_all();
+    m_handoff.notify();
 }
 
 std::optional<FragmentStore::Finisher::Done> FragmentStore::Finisher::next()
 {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_done.empty() || (m_handed.empty() && !m_busy); });
+    std::unique_lock lock(m_handoff.mutex);
+    m_handoff.wait(lock, [this] { return !m_done.empty() || (m_handed.empty() && !m_busy); });
     if (m_done.empty()) {
         return std::nullopt;
     }
@@ -125,8 +165,8 @@ void FragmentStore::Finisher::work() noexcept
         std::optional<Handed> fragment;
         bool failed = false;
         {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_stopping || !m_handed.empty(); });
+            std::unique_lock lock(m_handoff.mutex);
+            m_handoff.wait(lock, [this] { return m_stopping || !m_handed.empty(); });
             if (m_stopping) {
                 return;
             }
@@ -135,7 +175,6 @@ void FragmentStore::Finisher::work() noexcept
             m_busy = true;
             failed = m_failed;
         }
-        m_changed.notify_all();
         std::optional<Done> done;
         if (!failed) {
             done.emplace();
@@ -148,7 +187,7 @@ void FragmentStore::Finisher::work() noexcept
         // A dropped fragment's file closes here, and with it goes the fragment.
         fragment.reset();
         {
-            const std::lock_guard lock(m_mutex);
+            const std::lock_guard lock(m_handoff.mutex);
             if (done) {
                 m_failed = done->error != nullptr;
                 try {
@@ -160,8 +199,9 @@ void FragmentStore::Finisher::work() noexcept
                 }
             }
             m_busy = false;
+            m_handoff.mark();
         }
-        m_changed.notify_all();
+        m_handoff.notify();
     }
 }
 

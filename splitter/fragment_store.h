@@ -5,6 +5,7 @@
 #include "splitter/platform.h"
 #include "splitter/text_file.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -101,6 +102,20 @@ public:
     void nameStoppedFragments() noexcept;
 
 private:
+    // The run and the store's threads mostly wait for each other for a few microseconds, less
+    // than the system takes to put a thread to sleep and wake it again, which would cost more than
+    // the overlap gains: a wait spins a while on the count of changes before it sleeps.
+    struct Handoff {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::atomic<std::uint64_t> changes{0};
+        // Under the lock, after each change of what the other side waits for; notify() once
+        // the lock is let go (it makes no system call while nobody sleeps).
+        void mark() noexcept { changes.fetch_add(1, std::memory_order_release); }
+        void notify() noexcept { changed.notify_all(); }
+        template <typename Ready> void wait(std::unique_lock<std::mutex>& lock, Ready ready);
+    };
+
     // Files without a name, made ahead on a thread of their own, so that the system's search
     // for a free inode (the costliest step of a fragment but its link) overlaps the run's
     // writing. They are taken in the order made; a create that fails is the last it makes, and
@@ -119,11 +134,12 @@ private:
     private:
         void work() noexcept;
 
-        // A few files ahead keep the run from waiting for one, without holding many descriptors.
+        // A few files ahead keep the run from waiting for one, without holding many descriptors;
+        // made in rounds from `refill` on, so that the thread is woken once a round.
         static constexpr std::size_t ahead = 4;
+        static constexpr std::size_t refill = 2;
         const platform::Directory& m_directory;
-        std::mutex m_mutex;
-        std::condition_variable m_changed;
+        Handoff m_handoff;
         struct Made {
             platform::UnnamedFile file;
             std::exception_ptr error;
@@ -178,8 +194,7 @@ private:
         // its next commit (reportNamedBehind), so that no more are ever held.
         static constexpr std::size_t held = 2;
         FragmentStore& m_store;
-        std::mutex m_mutex;
-        std::condition_variable m_changed;
+        Handoff m_handoff;
         std::deque<Handed> m_handed;
         bool m_busy = false; // one taken from m_handed is being named
         std::deque<Done> m_done;
