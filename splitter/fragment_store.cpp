@@ -255,10 +255,30 @@ void FragmentStore::commitFragment(TextWriter& writer, const std::string& finalN
         return;
     }
     DueName due = flushAndNameDue(writer, finalName, encoding);
+    // The second descriptor and the first close stay on the run's thread, as its writes do: the
+    // finisher is the slower of the two.
+    platform::NativeFile held;
+    try {
+        held = platform::duplicate(writer.file());
+    } catch (const IoError&) {
+        // No descriptor to spare: finished here, the way it always was.
+        reportNamedBehind();
+        m_report(finishUnnamed(writer, std::move(due), encoding, m_workingName, m_number));
+        return;
+    }
+    try {
+        writer.close();
+    } catch (const Error&) {
+        // Incomplete: under its working name only, once those before it have their names, and
+        // not at all after an error of theirs, which then came first.
+        reportNamedBehind();
+        giveWorkingName(held, m_workingName, m_number);
+        throw;
+    }
     if (!m_finisher) {
         m_finisher.emplace(*this);
     }
-    m_finisher->hand(Handed{writer.giveAway(), std::move(due), encoding, m_workingName, m_number});
+    m_finisher->hand(Handed{std::move(held), std::move(due), encoding, m_workingName, m_number});
     ++m_handedBehind;
     reportNamedBehind(true);
 }
@@ -287,23 +307,10 @@ void FragmentStore::finishCommitted()
     reportNamedBehind();
 }
 
-// On the finisher's thread: what finishUnnamed does on the run's. A file that the error left
-// open has no name yet, and gets its working name, as nameStoppedFragments() gives it on the run's.
+// On the finisher's thread: what finishUnnamed does on the run's once the first close is done.
 StoredFragment FragmentStore::finishHanded(Handed& fragment)
 {
-    try {
-        return finishUnnamed(fragment.file, nullptr, std::move(fragment.due), fragment.encoding,
-            fragment.workingName, fragment.number);
-    } catch (...) {
-        if (fragment.file.isOpen()) {
-            try {
-                giveWorkingName(fragment.file, fragment.workingName, 0);
-            } catch (...) {
-                // The error that stopped it is the one to tell.
-            }
-        }
-        throw;
-    }
+    return finishHeld(fragment.file, std::move(fragment.due), fragment.encoding, fragment.workingName, fragment.number);
 }
 
 std::exception_ptr FragmentStore::finishInFlight() noexcept
@@ -495,7 +502,7 @@ StoredFragment FragmentStore::finish(TextWriter& writer, const std::string& fina
 {
     DueName due = flushAndNameDue(writer, finalName, encoding);
     if (writer.unnamed()) {
-        return finishUnnamed(writer.flushedFile(), &writer, std::move(due), encoding, workingName, number);
+        return finishUnnamed(writer, std::move(due), encoding, workingName, number);
     }
     return finishNamed(writer.flushedFile(), std::move(due), encoding, workingName, number);
 }
@@ -606,30 +613,35 @@ StoredFragment FragmentStore::finishNamed(platform::NativeFile& file, DueName du
 // descriptor closed, which is where network and FUSE file systems report what they failed to
 // write, while a second descriptor keeps the file. Only then is it linked to its final name,
 // or, where that cannot be, to its working name, and reported as a failed rename always was.
-StoredFragment FragmentStore::finishUnnamed(platform::NativeFile& file, TextWriter* writer, DueName due,
-    TextEncoding encoding, const std::string& workingName, std::int32_t number)
+StoredFragment FragmentStore::finishUnnamed(TextWriter& writer, DueName due, TextEncoding encoding,
+    const std::string& workingName, std::int32_t number)
 {
-    const std::optional<std::filesystem::path>& nativeName = due.nativeName;
-    std::optional<IoError> failure = due.failure;
     platform::NativeFile held;
     try {
-        held = platform::duplicate(file);
+        held = platform::duplicate(writer.file());
     } catch (const IoError&) {
         // No descriptor left for the second one: the fragment takes its working name and is
         // finished as a named one.
-        giveWorkingName(file, workingName, number);
-        if (writer != nullptr) {
-            writer->named();
-        }
-        return finishNamed(file, std::move(due), encoding, workingName, number);
+        giveWorkingName(writer.file(), workingName, number);
+        writer.named();
+        return finishNamed(writer.flushedFile(), std::move(due), encoding, workingName, number);
     }
     try {
-        file.close();
+        writer.close();
     } catch (const Error&) {
         // Incomplete: under its working name only, which the error names.
         giveWorkingName(held, workingName, number);
         throw;
     }
+    return finishHeld(held, std::move(due), encoding, workingName, number);
+}
+
+// Once the first descriptor has been closed without an error: the second one is linked and closed.
+StoredFragment FragmentStore::finishHeld(platform::NativeFile& held, DueName due, TextEncoding encoding,
+    const std::string& workingName, std::int32_t number)
+{
+    const std::optional<std::filesystem::path>& nativeName = due.nativeName;
+    std::optional<IoError> failure = due.failure;
     bool named = false;
     if (nativeName) {
         try {

@@ -155,7 +155,8 @@ private:
         std::optional<std::filesystem::path> nativeName;
         std::optional<IoError> failure; // why it keeps its working name
     };
-    // A finished fragment without a name, written out and handed over with its open file.
+    // A finished fragment without a name, written out and closed, handed over with the second
+    // descriptor that keeps it.
     struct Handed {
         platform::NativeFile file;
         DueName due;
@@ -227,11 +228,13 @@ private:
         const std::string& workingName, std::int32_t number);
     StoredFragment removeEmptyFirst(TextWriter& writer, const std::string& workingName);
     // The name due goes into what comes back, so it is taken by value.
-    // Both close `file`, which has been written out, whatever happens; `writer` is the one it
-    // belongs to, or null for a file handed to the finisher.
+    // Closes `file`, which has been written out, whatever happens.
     StoredFragment finishNamed(platform::NativeFile& file, DueName due, TextEncoding encoding,
         const std::string& workingName, std::int32_t number);
-    StoredFragment finishUnnamed(platform::NativeFile& file, TextWriter* writer, DueName due, TextEncoding encoding,
+    StoredFragment finishUnnamed(TextWriter& writer, DueName due, TextEncoding encoding,
+        const std::string& workingName, std::int32_t number);
+    // The second descriptor of an unnamed fragment whose first close went well: linked, closed.
+    StoredFragment finishHeld(platform::NativeFile& held, DueName due, TextEncoding encoding,
         const std::string& workingName, std::int32_t number);
     StoredFragment stored(DueName due, bool named, std::optional<IoError> failure, TextEncoding encoding,
         const std::string& workingName, std::int32_t number);

@@ -409,15 +409,6 @@ void TextWriter::adoptUnnamed(platform::NativeFile file, const std::filesystem::
     m_unnamed = true;
 }
 
-platform::NativeFile TextWriter::giveAway()
-{
-    if (!m_file.isOpen() || m_size > 0 || m_borrowedSize > 0) {
-        throw IoError(Cause::misuse);
-    }
-    m_unnamed = false;
-    return std::move(m_file);
-}
-
 void TextWriter::encodeAs(const ExportKind& kind)
 {
     m_kind = &kind;

@@ -192,10 +192,6 @@ public:
     // call `name` from now on, as createUnnamed would have made it.
     void adoptUnnamed(platform::NativeFile file, const std::filesystem::path& name);
 
-    // Gives the open file away once everything written has been passed to the system (flush()),
-    // so that another thread can finish it while this writer, its buffer kept, writes the next.
-    platform::NativeFile giveAway();
-
     // Writes every file from the next one created on in the kind of that export
     // (FragmentEncoder), beginning with a byte order mark where the export has one. The kind
     // must outlive the writer's use of it; it is looked at as each piece is written, so that
