@@ -288,7 +288,7 @@ void FragmentStore::reportNamedBehind(bool lastStaysBehind)
     if (!m_finisher || m_finisherFailed) {
         return;
     }
-    while (m_reportedBehind < m_handedBehind - (lastStaysBehind ? 1 : 0)) {
+    while (m_reportedBehind < m_handedBehind - (lastStaysBehind ? behind : 0)) {
         std::optional<Finisher::Done> done = m_finisher->next();
         if (!done) {
             return;

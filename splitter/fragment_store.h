@@ -102,6 +102,11 @@ public:
     void nameStoppedFragments() noexcept;
 
 private:
+    // How many fragments the finisher may be behind the run: a few, so that neither waits for
+    // each small delay of the other (measured: a quarter faster than one on 100,000 fragments),
+    // while the open files stay few.
+    static constexpr std::int64_t behind = 3;
+
     // The run and the store's threads mostly wait for each other for a few microseconds, less
     // than the system takes to put a thread to sleep and wake it again, which would cost more than
     // the overlap gains: a wait spins a while on the count of changes before it sleeps.
@@ -191,9 +196,8 @@ private:
     private:
         void work() noexcept;
 
-        // The one being named and the one just handed over: the run waits for the first at
-        // its next commit (reportNamedBehind), so that no more are ever held.
-        static constexpr std::size_t held = 2;
+        // Those the run has not waited for yet, and the one just handed over.
+        static constexpr std::size_t held = static_cast<std::size_t>(behind) + 1;
         FragmentStore& m_store;
         Handoff m_handoff;
         std::deque<Handed> m_handed;
@@ -216,8 +220,8 @@ private:
     OlderName removeOlderWorkingName(const std::string& name);
     DueName flushAndNameDue(TextWriter& writer, const std::string& finalName, TextEncoding encoding);
     // Reports what the finisher has finished, waiting for it: every fragment handed to it but,
-    // with `lastStaysBehind`, the last one, which it may then name while the run writes the
-    // next. So each fragment is reported at a fixed step of the run, whatever the timing.
+    // with `lastStaysBehind`, the last `behind` ones, which it may then name while the run
+    // writes on. So each fragment is reported at a fixed step of the run, whatever the timing.
     // Raises the error that stopped one, once those before it are reported.
     void reportNamedBehind(bool lastStaysBehind = false);
     void commitFragment(TextWriter& writer, const std::string& finalName, TextEncoding encoding);
