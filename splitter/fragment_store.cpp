@@ -152,6 +152,9 @@ std::optional<FragmentStore::Finisher::Done> FragmentStore::Finisher::next()
     std::unique_lock lock(m_handoff.mutex);
     m_handoff.wait(lock, [this] { return !m_done.empty() || (m_handed.empty() && !m_busy); });
     if (m_done.empty()) {
+        if (m_lost) {
+            return Done{std::nullopt, std::exchange(m_lost, nullptr)};
+        }
         return std::nullopt;
     }
     Done done = std::move(m_done.front());
@@ -193,9 +196,10 @@ void FragmentStore::Finisher::work() noexcept
                 try {
                     m_done.push_back(std::move(*done));
                 } catch (...) {
-                    // No memory to hold what came of it: nothing after it is named either.
+                    // No memory to hold what came of it: the run is told so after those before
+                    // it, and nothing after it is named.
                     m_failed = true;
-                    m_done.clear();
+                    m_lost = std::current_exception();
                 }
             }
             m_busy = false;

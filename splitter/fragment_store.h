@@ -204,6 +204,7 @@ private:
         bool m_busy = false; // one taken from m_handed is being named
         std::deque<Done> m_done;
         bool m_failed = false;
+        std::exception_ptr m_lost; // what kept a finished fragment from being told of
         bool m_stopping = false;
         std::thread m_thread; // last, so that it starts once the rest is there
     };
