@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -127,6 +128,67 @@ void emptyDirectory(const fs::path& dir)
     }
 }
 
+// What a run gave its caller.
+struct RunOutcome {
+    std::optional<splitter::SplitSummary> summary;
+    std::optional<std::string> stopped; // the message of the error that stopped it
+    RunRecord record;
+};
+
+void requireSameSummary(const splitter::SplitSummary& overlapping, const splitter::SplitSummary& single)
+{
+    require(overlapping.fragments == single.fragments && overlapping.failedRenames == single.failedRenames
+            && overlapping.kind.encoding == single.kind.encoding && overlapping.firstFragmentRemoved == single.firstFragmentRemoved
+            && overlapping.unreadTail == single.unreadTail && overlapping.stopped == single.stopped
+            && overlapping.documents == single.documents && overlapping.fragmentFiles == single.fragmentFiles
+            && overlapping.firstFragment == single.firstFragment
+            && overlapping.unfinishedFragment == single.unfinishedFragment,
+        "the summary differs from the run kept to its own thread");
+}
+
+// Where no fault is armed, the threads that create ahead and name behind change nothing that a
+// caller sees: the same input split again on the run's own thread, in a directory made alike,
+// gives the same files, the same summary or error, and the same notices and fragments in order.
+void compareWithSingleThreaded(const fs::path& work, const fs::path& sourceFile,
+    const std::function<void(const fs::path&)>& prepare, std::size_t bufferSize, const RunOutcome& overlapping)
+{
+    static const fs::path single = [] {
+        const fs::path dir = splitter::fuzz::scratchDirectory() / "single";
+        fs::create_directories(dir);
+        return dir;
+    }();
+    emptyDirectory(single);
+    prepare(single);
+    RunOutcome kept;
+    try {
+        splitter::SplitOptions options;
+        options.notice = kept.record.notice();
+        options.observer = kept.record.observer();
+        options.readBufferSize = bufferSize;
+        options.singleThreaded = true;
+        kept.summary = splitter::splitRun(single / sourceFile, splitter::platform::Directory(single), options);
+    } catch (const splitter::Error& error) {
+        // The message names the source by the path it was given, which differs between the two.
+        kept.stopped = error.what();
+    }
+    require(splitter::testing::snapshot(single) == splitter::testing::snapshot(work),
+        "the files differ from the run kept to its own thread");
+    require(overlapping.summary.has_value() == kept.summary.has_value(),
+        "one way finished and the other stopped");
+    if (kept.summary) {
+        requireSameSummary(*overlapping.summary, *kept.summary);
+    }
+    require(overlapping.record.notices == kept.record.notices, "the notices differ from the run kept to its own thread");
+    require(overlapping.record.fragments.size() == kept.record.fragments.size(),
+        "the fragments reported differ from the run kept to its own thread");
+    for (std::size_t n = 0; n < kept.record.fragments.size(); ++n) {
+        const RunRecord::Fragment& one = overlapping.record.fragments[n];
+        const RunRecord::Fragment& other = kept.record.fragments[n];
+        require(one.number == other.number && one.workingName == other.workingName && one.name == other.name,
+            "fragment " + std::to_string(other.number) + " was reported otherwise than on the run's own thread");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -151,35 +213,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string raw = size > header ? std::string(reinterpret_cast<const char*>(data) + header, size - header) : "";
     const std::string source = saved(setup & expandMarkers ? expand(raw) : raw, savedAs, (kindByte & 0x80) != 0);
     const fs::path sourceName = work / (setup & sourceIsTwo ? "2.txt" : "export.txt");
-
-    splitter::fuzz::writeBytes(sourceName, source);
-    splitter::fuzz::writeBytes(outside / "victim.txt", "not to be touched");
-    if (setup & finalNameTaken) {
-        splitter::fuzz::writeBytes(work / ".txt", "older file");
-    }
-    if (setup & linkToOutside) {
-        fs::create_symlink("../outside/victim.txt", work / "output2.txt");
-    } else if (setup & danglingSecond) {
-        fs::create_symlink("../outside/nothing.txt", work / "output2.txt");
-    }
-    if (setup & readOnlyThird) {
-        splitter::fuzz::writeBytes(work / "output3.txt", "read-only");
-        fs::permissions(work / "output3.txt", fs::perms::owner_read);
-    }
-    if (setup & directoryFourth) {
-        fs::create_directory(work / "output4.txt");
-    }
-    if (setup & sourceAsFifth) {
-        fs::create_hard_link(sourceName, work / "output5.txt");
-    }
+    // The directory as the run finds it, made alike for the second run of the same input.
+    const auto prepare = [&](const fs::path& dir) {
+        splitter::fuzz::writeBytes(dir / sourceName.filename(), source);
+        splitter::fuzz::writeBytes(outside / "victim.txt", "not to be touched");
+        if (setup & finalNameTaken) {
+            splitter::fuzz::writeBytes(dir / ".txt", "older file");
+        }
+        if (setup & linkToOutside) {
+            fs::create_symlink("../outside/victim.txt", dir / "output2.txt");
+        } else if (setup & danglingSecond) {
+            fs::create_symlink("../outside/nothing.txt", dir / "output2.txt");
+        }
+        if (setup & readOnlyThird) {
+            splitter::fuzz::writeBytes(dir / "output3.txt", "read-only");
+            fs::permissions(dir / "output3.txt", fs::perms::owner_read);
+        }
+        if (setup & directoryFourth) {
+            fs::create_directory(dir / "output4.txt");
+        }
+        if (setup & sourceAsFifth) {
+            fs::create_hard_link(dir / sourceName.filename(), dir / "output5.txt");
+        }
+    };
+    prepare(work);
 
     const splitter::testing::Snapshot before = splitter::testing::snapshot(work);
     const splitter::testing::Snapshot outsideBefore = splitter::testing::snapshot(outside);
     const int descriptors = splitter::testing::openDescriptorCount();
-    RunRecord record;
+    RunOutcome outcome;
+    RunRecord& record = outcome.record;
     std::string problem;
-    std::optional<splitter::SplitSummary> summary;
-    std::optional<std::string> stopped;
+    std::optional<splitter::SplitSummary>& summary = outcome.summary;
+    std::optional<std::string>& stopped = outcome.stopped;
     std::int32_t lineLeftIn = 0; // the fragment whose file the run said holds the next one's first line
     {
         faultPlan = FaultPlan{};
@@ -220,5 +286,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(problem.empty(), problem);
     require(splitter::testing::snapshot(outside) == outsideBefore, "a file outside the directory changed");
     require(splitter::testing::openDescriptorCount() == descriptors, "the run left a file open");
+    if (faultAt == 0) {
+        compareWithSingleThreaded(work, sourceName.filename(), prepare, bufferSize, outcome);
+    }
     return 0;
 }

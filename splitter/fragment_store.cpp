@@ -9,10 +9,213 @@
 
 namespace splitter {
 
-FragmentStore::FragmentStore(const platform::Directory& directory, const std::filesystem::path& sourceName)
+namespace {
+
+void pause() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+} // namespace
+
+template <typename Ready> void FragmentStore::Handoff::wait(std::unique_lock<std::mutex>& lock, Ready ready)
+{
+    if (ready()) {
+        return;
+    }
+    // About the time of a fragment's link and close.
+    constexpr int spins = 4000;
+    const std::uint64_t seen = changes.load(std::memory_order_acquire);
+    lock.unlock();
+    for (int spin = 0; spin < spins && changes.load(std::memory_order_acquire) == seen; ++spin) {
+        pause();
+    }
+    lock.lock();
+    changed.wait(lock, ready);
+}
+
+FragmentStore::CreationPool::CreationPool(const platform::Directory& directory)
+    : m_directory(directory)
+    , m_thread(&CreationPool::work, this)
+{
+}
+
+FragmentStore::CreationPool::~CreationPool()
+{
+    {
+        const std::lock_guard lock(m_handoff.mutex);
+        m_stopping = true;
+        m_handoff.mark();
+    }
+    m_handoff.notify();
+    m_thread.join();
+}
+
+platform::UnnamedFile FragmentStore::CreationPool::take()
+{
+    std::unique_lock lock(m_handoff.mutex);
+    m_handoff.wait(lock, [this] { return !m_made.empty() || m_ended; });
+    if (m_made.empty()) {
+        // It could not even hold what it made (no memory): the fragment goes the named way.
+        return {platform::UnnamedFile::Outcome::refused, {}};
+    }
+    Made made = std::move(m_made.front());
+    m_made.pop_front();
+    const bool round = m_made.size() == refill;
+    m_handoff.mark();
+    lock.unlock();
+    if (round) {
+        m_handoff.notify();
+    }
+    if (made.error) {
+        std::rethrow_exception(made.error);
+    }
+    return std::move(made.file);
+}
+
+void FragmentStore::CreationPool::work() noexcept
+{
+    // Whether the umask lets the run write is asked of the first file only.
+    bool writableKnown = false;
+    bool filling = true;
+    for (;;) {
+        {
+            // It sleeps between rounds, which the run's takes give it time for.
+            std::unique_lock lock(m_handoff.mutex);
+            m_handoff.changed.wait(
+                lock, [&] { return m_stopping || m_made.size() < (filling ? ahead : refill + 1); });
+            if (m_stopping) {
+                break;
+            }
+        }
+        Made made{{platform::UnnamedFile::Outcome::refused, {}}, nullptr};
+        try {
+            made.file = platform::createUnnamed(m_directory, {}, writableKnown);
+        } catch (...) {
+            made.error = std::current_exception();
+        }
+        const bool failed = made.error || made.file.outcome != platform::UnnamedFile::Outcome::made;
+        writableKnown = !failed;
+        try {
+            const std::lock_guard lock(m_handoff.mutex);
+            m_made.push_back(std::move(made));
+            filling = m_made.size() < ahead;
+            m_handoff.mark();
+        } catch (...) {
+            break;
+        }
+        m_handoff.notify();
+        if (failed) {
+            break;
+        }
+    }
+    {
+        const std::lock_guard lock(m_handoff.mutex);
+        m_ended = true;
+        m_handoff.mark();
+    }
+    m_handoff.notify();
+}
+
+FragmentStore::Finisher::Finisher(FragmentStore& store)
+    : m_store(store)
+    , m_thread(&Finisher::work, this)
+{
+}
+
+// Only an idle finisher is let go of in a run; what it might still hold is dropped.
+FragmentStore::Finisher::~Finisher()
+{
+    {
+        const std::lock_guard lock(m_handoff.mutex);
+        m_stopping = true;
+        m_handoff.mark();
+    }
+    m_handoff.notify();
+    m_thread.join();
+}
+
+void FragmentStore::Finisher::hand(Handed fragment)
+{
+    std::unique_lock lock(m_handoff.mutex);
+    m_handoff.wait(lock, [this] { return m_handed.size() + (m_busy ? 1 : 0) < held; });
+    m_handed.push_back(std::move(fragment));
+    m_handoff.mark();
+    lock.unlock();
+    m_handoff.notify();
+}
+
+std::optional<FragmentStore::Finisher::Done> FragmentStore::Finisher::next()
+{
+    std::unique_lock lock(m_handoff.mutex);
+    m_handoff.wait(lock, [this] { return !m_done.empty() || (m_handed.empty() && !m_busy); });
+    if (m_done.empty()) {
+        if (m_lost) {
+            return Done{std::nullopt, std::exchange(m_lost, nullptr)};
+        }
+        return std::nullopt;
+    }
+    Done done = std::move(m_done.front());
+    m_done.pop_front();
+    return done;
+}
+
+void FragmentStore::Finisher::work() noexcept
+{
+    for (;;) {
+        std::optional<Handed> fragment;
+        bool failed = false;
+        {
+            std::unique_lock lock(m_handoff.mutex);
+            m_handoff.wait(lock, [this] { return m_stopping || !m_handed.empty(); });
+            if (m_stopping) {
+                return;
+            }
+            fragment.emplace(std::move(m_handed.front()));
+            m_handed.pop_front();
+            m_busy = true;
+            failed = m_failed;
+        }
+        std::optional<Done> done;
+        if (!failed) {
+            done.emplace();
+            try {
+                done->fragment = m_store.finishHanded(*fragment);
+            } catch (...) {
+                done->error = std::current_exception();
+            }
+        }
+        // A dropped fragment's file closes here, and with it goes the fragment.
+        fragment.reset();
+        {
+            const std::lock_guard lock(m_handoff.mutex);
+            if (done) {
+                m_failed = done->error != nullptr;
+                try {
+                    m_done.push_back(std::move(*done));
+                } catch (...) {
+                    // No memory to hold what came of it: the run is told so after those before
+                    // it, and nothing after it is named.
+                    m_failed = true;
+                    m_lost = std::current_exception();
+                }
+            }
+            m_busy = false;
+            m_handoff.mark();
+        }
+        m_handoff.notify();
+    }
+}
+
+FragmentStore::FragmentStore(const platform::Directory& directory, const std::filesystem::path& sourceName,
+    bool overlapping, FinishedReport report)
     : m_lock(directory)
     , m_directory(directory)
     , m_sourceName(sourceName)
+    , m_overlapping(overlapping)
+    , m_report(std::move(report))
 {
 }
 
@@ -29,14 +232,102 @@ void FragmentStore::begin(std::int32_t number)
     create(fragment());
 }
 
-StoredFragment FragmentStore::commit(const std::string& finalName, TextEncoding encoding)
+void FragmentStore::commit(const std::string& finalName, TextEncoding encoding)
 {
-    return finish(fragment(), finalName, encoding, m_workingName, m_number);
+    commitFragment(fragment(), finalName, encoding);
 }
 
-StoredFragment FragmentStore::commitBeforeDocument(const std::string& finalName, TextEncoding encoding)
+void FragmentStore::commitBeforeDocument(const std::string& finalName, TextEncoding encoding)
 {
-    return finishBeforeDocument(fragment(), finalName, encoding, m_workingName, m_number);
+    TextWriter& writer = fragment();
+    if (m_number == 1 && writer.holdsNoText()) {
+        reportNamedBehind();
+        m_report(removeEmptyFirst(writer, m_workingName));
+        return;
+    }
+    commitFragment(writer, finalName, encoding);
+}
+
+// Only a fragment without a name is named behind: its bytes are written out here, on the run's
+// thread, and its file handed over. Every other one waits until those before it are named, so
+// that the directory changes in fragment order and nothing is named after an error.
+void FragmentStore::commitFragment(TextWriter& writer, const std::string& finalName, TextEncoding encoding)
+{
+    if (!m_overlapping || !writer.unnamed()) {
+        reportNamedBehind();
+        m_report(finish(writer, finalName, encoding, m_workingName, m_number));
+        return;
+    }
+    DueName due = flushAndNameDue(writer, finalName, encoding);
+    // The second descriptor and the first close stay on the run's thread, as its writes do: the
+    // finisher is the slower of the two.
+    platform::NativeFile held;
+    try {
+        held = platform::duplicate(writer.file());
+    } catch (const IoError&) {
+        // No descriptor to spare: finished here, the way it always was.
+        reportNamedBehind();
+        m_report(finishUnnamed(writer, std::move(due), encoding, m_workingName, m_number));
+        return;
+    }
+    try {
+        writer.close();
+    } catch (const Error&) {
+        // Incomplete: under its working name only, once those before it have their names, and
+        // not at all after an error of theirs, which then came first.
+        reportNamedBehind();
+        giveWorkingName(held, m_workingName, m_number);
+        throw;
+    }
+    if (!m_finisher) {
+        m_finisher.emplace(*this);
+    }
+    m_finisher->hand(Handed{std::move(held), std::move(due), encoding, m_workingName, m_number});
+    ++m_handedBehind;
+    reportNamedBehind(true);
+}
+
+void FragmentStore::reportNamedBehind(bool lastStaysBehind)
+{
+    if (!m_finisher || m_finisherFailed) {
+        return;
+    }
+    while (m_reportedBehind < m_handedBehind - (lastStaysBehind ? behind : 0)) {
+        std::optional<Finisher::Done> done = m_finisher->next();
+        if (!done) {
+            return;
+        }
+        ++m_reportedBehind;
+        if (done->error) {
+            m_finisherFailed = true;
+            std::rethrow_exception(done->error);
+        }
+        m_report(*done->fragment);
+    }
+}
+
+void FragmentStore::finishCommitted()
+{
+    reportNamedBehind();
+}
+
+// On the finisher's thread: what finishUnnamed does on the run's once the first close is done.
+StoredFragment FragmentStore::finishHanded(Handed& fragment)
+{
+    return finishHeld(fragment.file, std::move(fragment.due), fragment.encoding, fragment.workingName, fragment.number);
+}
+
+std::exception_ptr FragmentStore::finishInFlight() noexcept
+{
+    if (!m_finisher || m_finisherFailed) {
+        return nullptr;
+    }
+    try {
+        reportNamedBehind();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
 }
 
 // The fragment under way is closed here, while what it borrowed of the source's buffer is
@@ -44,6 +335,7 @@ StoredFragment FragmentStore::commitBeforeDocument(const std::string& finalName,
 // that a fragment made without a name is not lost with its close.
 void FragmentStore::stop(std::optional<std::uint64_t> lineStart)
 {
+    reportNamedBehind();
     if (lineStart) {
         fragment().cutBack(*lineStart);
     }
@@ -75,7 +367,7 @@ void FragmentStore::create(TextWriter& into)
     // directory ends as it did; the name is then this fragment's from the start.
     if (m_unnamedFiles == Unnamed::used && !isOlderWorkingName()) {
         using Outcome = platform::UnnamedFile::Outcome;
-        const Outcome outcome = into.createUnnamed(m_directory, m_workingName);
+        const Outcome outcome = createUnnamed(into);
         if (outcome == Outcome::made) {
             return;
         }
@@ -84,7 +376,40 @@ void FragmentStore::create(TextWriter& into)
             m_unnamedFiles = Unnamed::unavailable;
         }
     }
+    // A name is taken in the directory only once the fragments before it are named.
+    reportNamedBehind();
     createNamed(into);
+}
+
+// Taken from the files made ahead where the run overlaps, made here otherwise; either way with
+// the outcome, and the error under the working name, that the fragment's own create would give.
+platform::UnnamedFile::Outcome FragmentStore::createUnnamed(TextWriter& into)
+{
+    if (!m_overlapping || m_poolEnded) {
+        return into.createUnnamed(m_directory, m_workingName);
+    }
+    if (!m_pool) {
+        m_pool.emplace(m_directory);
+    }
+    platform::UnnamedFile made{platform::UnnamedFile::Outcome::refused, {}};
+    try {
+        made = m_pool->take();
+    } catch (const IoError& error) {
+        m_pool.reset();
+        m_poolEnded = true;
+        throw IoError(error.cause(), error.nativeCode(), FileOperation::create, m_workingName);
+    } catch (...) {
+        m_pool.reset();
+        m_poolEnded = true;
+        throw;
+    }
+    if (made.outcome != platform::UnnamedFile::Outcome::made) {
+        m_pool.reset();
+        m_poolEnded = true;
+        return made.outcome;
+    }
+    into.adoptUnnamed(std::move(made.file), m_workingName);
+    return made.outcome;
 }
 
 bool FragmentStore::isOlderWorkingName()
@@ -162,7 +487,7 @@ StoredFragment FragmentStore::stored(DueName due, bool named, std::optional<IoEr
     const std::string& workingName, std::int32_t number)
 {
     StoredFragment result{named ? StoredFragment::End::renamed : StoredFragment::End::keptWorkingName, number,
-        workingName, named ? std::move(*due.nativeName) : std::filesystem::path(workingName), failure, {}};
+        workingName, named ? std::move(*due.nativeName) : std::filesystem::path(workingName), failure, {}, {}};
     if (!named) {
         try {
             result.shownName = due.nativeName ? nameForMessage(*due.nativeName) : toUtf8(due.finalName, encoding);
@@ -172,6 +497,7 @@ StoredFragment FragmentStore::stored(DueName due, bool named, std::optional<IoEr
             result.shownName = toUtf8(due.finalName, encoding);
         }
     }
+    result.finalName = std::move(due.finalName);
     return result;
 }
 
@@ -182,7 +508,7 @@ StoredFragment FragmentStore::finish(TextWriter& writer, const std::string& fina
     if (writer.unnamed()) {
         return finishUnnamed(writer, std::move(due), encoding, workingName, number);
     }
-    return finishNamed(writer, std::move(due), encoding, workingName, number);
+    return finishNamed(writer.flushedFile(), std::move(due), encoding, workingName, number);
 }
 
 // Before the first document the export may hold no line at all, and then fragment 1 is no
@@ -219,7 +545,7 @@ StoredFragment FragmentStore::removeEmptyFirst(TextWriter& writer, const std::st
         }
     }
     return StoredFragment{removed ? StoredFragment::End::removed : StoredFragment::End::leftEmpty, 1, workingName,
-        workingName, std::nullopt, {}};
+        workingName, std::nullopt, {}, {}};
 }
 
 // The fragment is renamed by what the run holds open, so that a file put under the working
@@ -227,24 +553,24 @@ StoredFragment FragmentStore::removeEmptyFirst(TextWriter& writer, const std::st
 // working name is checked to still be the fragment just before it is renamed by name. Either
 // way the final name stands on the fragment only once its close has succeeded: file systems
 // that write behind (network, FUSE, quotas) report a failed write at the close.
-StoredFragment FragmentStore::finishNamed(TextWriter& writer, DueName due, TextEncoding encoding,
+StoredFragment FragmentStore::finishNamed(platform::NativeFile& file, DueName due, TextEncoding encoding,
     const std::string& workingName, std::int32_t number)
 {
     const std::optional<std::filesystem::path>& nativeName = due.nativeName;
     std::optional<IoError> failure = due.failure;
-    const std::optional<platform::FileIdentity> written = writer.identity();
+    const std::optional<platform::FileIdentity> written = file.identity();
     bool named = false;
     bool renameByName = false; // the system cannot rename what the run holds open
     if (nativeName) {
         try {
-            named = written && platform::nameOpenFile(m_directory, writer.file(), *nativeName);
+            named = written && platform::nameOpenFile(m_directory, file, *nativeName);
             renameByName = !named;
         } catch (const IoError& error) {
             failure = error;
         }
     }
     try {
-        writer.close();
+        file.close();
     } catch (const Error&) {
         // The incomplete fragment keeps only the working name, which the error gives.
         if (named) {
@@ -294,8 +620,6 @@ StoredFragment FragmentStore::finishNamed(TextWriter& writer, DueName due, TextE
 StoredFragment FragmentStore::finishUnnamed(TextWriter& writer, DueName due, TextEncoding encoding,
     const std::string& workingName, std::int32_t number)
 {
-    const std::optional<std::filesystem::path>& nativeName = due.nativeName;
-    std::optional<IoError> failure = due.failure;
     platform::NativeFile held;
     try {
         held = platform::duplicate(writer.file());
@@ -304,7 +628,7 @@ StoredFragment FragmentStore::finishUnnamed(TextWriter& writer, DueName due, Tex
         // finished as a named one.
         giveWorkingName(writer.file(), workingName, number);
         writer.named();
-        return finishNamed(writer, std::move(due), encoding, workingName, number);
+        return finishNamed(writer.flushedFile(), std::move(due), encoding, workingName, number);
     }
     try {
         writer.close();
@@ -313,6 +637,15 @@ StoredFragment FragmentStore::finishUnnamed(TextWriter& writer, DueName due, Tex
         giveWorkingName(held, workingName, number);
         throw;
     }
+    return finishHeld(held, std::move(due), encoding, workingName, number);
+}
+
+// Once the first descriptor has been closed without an error: the second one is linked and closed.
+StoredFragment FragmentStore::finishHeld(platform::NativeFile& held, DueName due, TextEncoding encoding,
+    const std::string& workingName, std::int32_t number)
+{
+    const std::optional<std::filesystem::path>& nativeName = due.nativeName;
+    std::optional<IoError> failure = due.failure;
     bool named = false;
     if (nativeName) {
         try {
@@ -382,6 +715,10 @@ void FragmentStore::nameStoppedFragments() noexcept
         if (writer == nullptr || !writer->isOpen() || !writer->unnamed()) {
             continue;
         }
+        if (m_finisherFailed) {
+            writer->abandon();
+            continue;
+        }
         try {
             giveWorkingName(writer->file(), writer->name().string(), 0);
             writer->named();
@@ -396,9 +733,10 @@ void FragmentStore::nameStoppedFragments() noexcept
 // bytes are copied there, and then the current one is cut and renamed. Whatever stops the
 // move, the line is cut back from the fragment before it, so that each file holds only the
 // leading bytes of its own fragment.
-StoredFragment FragmentStore::moveLineOn(
+void FragmentStore::moveLineOn(
     std::uint64_t lineStart, std::int32_t nextNumber, const std::string& finalName, TextEncoding encoding)
 {
+    reportNamedBehind();
     if (!m_spare) {
         m_spare.emplace();
         m_spare->encodeAs(*m_kind);
@@ -421,7 +759,7 @@ StoredFragment FragmentStore::moveLineOn(
         }
         cutBackLine(finishing, lineStart, finishingName, finishingNumber, nullptr);
         m_active = &next;
-        return finishBeforeDocument(finishing, finalName, encoding, finishingName, finishingNumber);
+        m_report(finishBeforeDocument(finishing, finalName, encoding, finishingName, finishingNumber));
     } catch (const Error&) {
         if (nextNamed) {
             throw; // what of the line reached it stands under its working name, once given one

@@ -88,6 +88,8 @@ public:
     // The name the file was opened or created under, or for a file without one the name it is
     // to stand under; empty for a file that no error names.
     const std::filesystem::path& name() const noexcept { return m_name; }
+    // For a file made before the name its errors give was known (created ahead of its turn).
+    void nameAs(const std::filesystem::path& name) { m_name = name; }
 
     // Reads up to `capacity` bytes; returns 0 only at the end of the file.
     std::size_t read(char* buffer, std::size_t capacity);
@@ -238,12 +240,14 @@ bool unnamedFilesAvailable();
 // createNew), which errors call `name`, the name it is to stand under should it stop incomplete.
 // `refused` when the system refuses this file, which the ordinary way then meets and reports;
 // `unsupported` where it cannot make such files at all (the file system lacks them), so that the
-// caller stops asking. A file the umask would make read-only is given up again, as refused.
+// caller stops asking. A file the umask would make read-only is given up again, as refused;
+// `writableKnown`, where an earlier file of the run in this directory showed that the umask lets
+// the run write (the umask does not change during a run), spares asking the system each time.
 struct UnnamedFile {
     enum class Outcome { made, refused, unsupported } outcome;
     NativeFile file; // open when made
 };
-UnnamedFile createUnnamed(const Directory& directory, const std::filesystem::path& name);
+UnnamedFile createUnnamed(const Directory& directory, const std::filesystem::path& name, bool writableKnown = false);
 
 // A second descriptor of the open file, under its name: the file lives on while one of them is
 // open.

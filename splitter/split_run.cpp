@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <string>
@@ -45,7 +46,7 @@ private:
     void beginDocument(std::string_view line, const TextReader& source);
     void copyLongLine(std::string_view piece, TextReader& source);
     std::int32_t nextFragmentNumber() const;
-    void report(const StoredFragment& fragment, const std::string& finalName);
+    void report(const StoredFragment& fragment);
     // For an export without a byte order mark, once a line has shown which markers it holds.
     void settleEncoding(TextReader& source, const Cut& cut) const
     {
@@ -91,7 +92,13 @@ SplitSummary SplitRun::run()
         return split();
     } catch (...) {
         if (m_store) {
+            // The fragments still being named behind were finished before this error on one
+            // thread, and are reported first; an error among them came first, and is the one told.
+            const std::exception_ptr earlier = m_store->finishInFlight();
             m_store->nameStoppedFragments();
+            if (earlier) {
+                std::rethrow_exception(earlier);
+            }
         }
         throw;
     }
@@ -106,7 +113,8 @@ SplitSummary SplitRun::split()
             "the split writes its pieces as output<N>.txt and would destroy it; rename the file first");
     }
     // Two runs in one directory would recreate and rename each other's fragments.
-    m_store.emplace(m_directory, m_sourceName);
+    m_store.emplace(m_directory, m_sourceName, !runsSingleThreaded(m_options),
+        [this](const StoredFragment& fragment) { report(fragment); });
     // The source is opened first, so that a source that cannot be read leaves the directory
     // as it was.
     const std::size_t bufferSize
@@ -161,8 +169,8 @@ SplitSummary SplitRun::split()
                                                              : source.unreadTail({markers::windows1251Date, markers::utf8Date});
     reportProgress(source, m_fragmentNumber - 1, true);
     source.close();
-    const std::string& finalName = m_cutter->finalName();
-    report(m_store->commit(finalName, titleEncoding()), finalName);
+    m_store->commit(m_cutter->finalName(), titleEncoding());
+    m_store->finishCommitted();
     m_summary.kind = source.kind();
     return summarised(m_fragmentNumber);
 }
@@ -197,8 +205,7 @@ void SplitRun::copyLine(std::string_view line, const TextReader& source)
 void SplitRun::beginDocument(std::string_view line, const TextReader& source)
 {
     reportProgress(source, m_fragmentNumber);
-    const std::string& finalName = m_cutter->finalName();
-    report(m_store->commitBeforeDocument(finalName, titleEncoding()), finalName);
+    m_store->commitBeforeDocument(m_cutter->finalName(), titleEncoding());
     m_fragmentNumber = nextFragmentNumber();
     m_store->begin(m_fragmentNumber);
     copyLine(line, source);
@@ -244,10 +251,8 @@ void SplitRun::copyLongLine(std::string_view piece, TextReader& source)
     if (cut.role == LineRole::documentBegins) {
         reportProgress(source, m_fragmentNumber);
         const std::int32_t next = nextFragmentNumber();
-        const std::string& finalName = m_cutter->finalName();
-        const StoredFragment finished = m_store->moveLineOn(lineStart, next, finalName, titleEncoding());
+        m_store->moveLineOn(lineStart, next, m_cutter->finalName(), titleEncoding());
         m_fragmentNumber = next;
-        report(finished, finalName);
     }
 }
 
@@ -263,7 +268,7 @@ std::int32_t SplitRun::nextFragmentNumber() const
 
 // A fragment the store finished goes to the caller: a name it could not take as a notice, and
 // the fragment itself to the observer under the name it now has.
-void SplitRun::report(const StoredFragment& fragment, const std::string& finalName)
+void SplitRun::report(const StoredFragment& fragment)
 {
     switch (fragment.end) {
     case StoredFragment::End::removed:
@@ -272,7 +277,7 @@ void SplitRun::report(const StoredFragment& fragment, const std::string& finalNa
     case StoredFragment::End::keptWorkingName:
         ++m_summary.failedRenames;
         if (m_options.notice) {
-            m_options.notice(RenameFailure{fragment.workingName, finalName, fragment.shownName,
+            m_options.notice(RenameFailure{fragment.workingName, fragment.finalName, fragment.shownName,
                 fragment.failure ? fragment.failure->cause() : Cause::other,
                 fragment.failure ? fragment.failure->nativeCode() : 0});
         }

@@ -589,6 +589,16 @@ platform::UnnamedFile::Outcome TextWriter::createUnnamed(
     return made.outcome;
 }
 
+void TextWriter::adoptUnnamed(platform::NativeFile file, const std::filesystem::path& name)
+{
+    if (m_file.isOpen() || !file.isOpen()) {
+        throw IoError(Cause::misuse);
+    }
+    file.nameAs(name);
+    opened(std::move(file));
+    m_unnamed = true;
+}
+
 void TextWriter::encodeAs(const ExportKind& kind)
 {
     m_kind = &kind;

@@ -228,6 +228,10 @@ public:
     // it before it lets go of it.
     platform::UnnamedFile::Outcome createUnnamed(const platform::Directory& directory, const std::filesystem::path& name);
 
+    // Takes a file without a name that was made ahead (platform::createUnnamed), which errors
+    // call `name` from now on, as createUnnamed would have made it.
+    void adoptUnnamed(platform::NativeFile file, const std::filesystem::path& name);
+
     // Writes every file from the next one created on in the kind of that export
     // (FragmentEncoder), beginning with a byte order mark where the export has one. The kind
     // must outlive the writer's use of it; it is looked at as each piece is written, so that
@@ -273,6 +277,8 @@ public:
 
     // The open file, for what is done to it as a whole (a rename by handle).
     const platform::NativeFile& file() const noexcept { return m_file; }
+    // The same, to be closed by what finishes it, once flush() has written everything out.
+    platform::NativeFile& flushedFile() noexcept { return m_file; }
 
     // Lets go of the file without writing what is buffered, for a fragment given up.
     void abandon() noexcept;

@@ -459,6 +459,10 @@ void TForm1::BitBtn1Click()
         options.observer = [&progress](const splitter::FinishedFragment&) { progress.Finished(); };
         options.progress = [&progress](const splitter::ReadProgress& read) { progress.Read(read); };
         options.stop = &stop.asked;
+        // The window acts on each fragment as it is finished: a stop the user confirms there
+        // comes before the next line, and a notice holds the run where it stands. Named behind,
+        // both would come a fragment later than the list and the caption show.
+        options.singleThreaded = true;
         try {
             summary = splitter::splitRun(source, m_folder.directory, options);
         } catch (const splitter::Refusal& refusal) {

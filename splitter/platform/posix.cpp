@@ -628,7 +628,7 @@ bool unnamedFilesAvailable()
 #endif
 }
 
-UnnamedFile createUnnamed(const Directory& directory, const std::filesystem::path& name)
+UnnamedFile createUnnamed(const Directory& directory, const std::filesystem::path& name, bool writableKnown)
 {
 #if DOCSPLITTER_LINUX_CALLS && defined(O_TMPFILE)
     // Read and write, as createNew: a line that moves to the next fragment is read back.
@@ -639,6 +639,10 @@ UnnamedFile createUnnamed(const Directory& directory, const std::filesystem::pat
         const bool unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
         return {unsupported ? UnnamedFile::Outcome::unsupported : UnnamedFile::Outcome::refused, {}};
     }
+    if (writableKnown) {
+        // What the file is is asked for where it is needed, off the run's own thread.
+        return {UnnamedFile::Outcome::made, NativeFile(fd, name)};
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || isReadOnlyFile(st)) {
         ::close(fd);
@@ -648,6 +652,7 @@ UnnamedFile createUnnamed(const Directory& directory, const std::filesystem::pat
 #else
     (void)directory;
     (void)name;
+    (void)writableKnown;
     return {UnnamedFile::Outcome::unsupported, {}};
 #endif
 }

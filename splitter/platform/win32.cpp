@@ -595,10 +595,11 @@ bool unnamedFilesAvailable()
     return false;
 }
 
-UnnamedFile createUnnamed(const Directory& directory, const std::filesystem::path& name)
+UnnamedFile createUnnamed(const Directory& directory, const std::filesystem::path& name, bool writableKnown)
 {
     (void)directory;
     (void)name;
+    (void)writableKnown;
     return {UnnamedFile::Outcome::unsupported, {}};
 }
 

@@ -14,6 +14,7 @@
 // counted. unlink, unlinkat, link, linkat and renameat2 are for the program to define, with faultDue() and
 // withFault(), beside what else it does at those calls.
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <functional>
@@ -28,13 +29,32 @@ namespace {
 enum class Call { open, write, close, status, link, unlink, rename, readBack, truncate };
 constexpr int callKinds = 9;
 
+// A run makes its calls from threads of its own too (files created ahead, fragments named
+// behind), so each kind is counted atomically: every call gets a number of its own, and exactly
+// one of them is the `nth`. Copied only while no run goes on.
+class CallCount {
+public:
+    CallCount() = default;
+    CallCount(const CallCount& other) noexcept : m_value(other.m_value.load()) {}
+    CallCount& operator=(const CallCount& other) noexcept
+    {
+        m_value = other.m_value.load();
+        return *this;
+    }
+    int operator++() noexcept { return ++m_value; }
+    operator int() const noexcept { return m_value.load(); }
+
+private:
+    std::atomic<int> m_value{0};
+};
+
 struct FaultPlan {
     bool armed = false;
     Call call = Call::open;
     int nth = 0;
     bool takesEffect = false;
     int error = EIO; // what the failing call reports
-    int counts[callKinds] = {};
+    CallCount counts[callKinds] = {};
     // The descriptor whose close fails, besides the plan: a test's own choice.
     std::function<bool(int fd)> failClose;
 };

@@ -70,6 +70,9 @@ struct RaceHooks {
     bool withoutProc = false;
     // Nor renameat2(), as on other POSIX systems: the rename by name is a link and an unlink.
     bool withoutRenameat2 = false;
+    // A link to one of these names fails with this error, as a full disk fails it.
+    std::set<std::string, std::less<>> linksRefused = {};
+    int linkError = ENOSPC;
 };
 
 RaceHooks raceHooks;
@@ -134,6 +137,10 @@ extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, 
         || (raceHooks.withoutProc && std::string_view(from).starts_with("/proc/"))) {
         ++raceHooks.refusedDescriptorLinks;
         errno = ENOENT;
+        return -1;
+    }
+    if (raceHooks.linksRefused.contains(std::string_view(to))) {
+        errno = raceHooks.linkError;
         return -1;
     }
     runHook(raceHooks.beforeNaming, std::string_view(to));
@@ -1207,6 +1214,50 @@ TEST(CloseError, LeavesTheFragmentUnderItsWorkingNameOnly)
         EXPECT_EQ(error->operation(), FileOperation::close);
         EXPECT_FALSE(fs::exists(scratchPath(platform::nativeFileName("2T" + sourceMarker + ".txt"))));
         EXPECT_EQ(readFile("output2.txt"), crlf({dateLine, titleMarker, "T" + sourceMarker}));
+        EXPECT_EQ(testing::checkStoppedRun(source, before, record), "");
+    }
+}
+
+// A fragment that can take neither its final name nor its working name (the disk full at that
+// moment) stops the run with that error, naming its working name, whether it was named on the
+// run's thread or behind it while the run wrote the next: the fragments before it keep their
+// names and are reported, and none after it is named or left behind, under any name.
+TEST(LinkError, StopsTheRunAtItsOwnFragmentAndNamesNoneAfterIt)
+{
+    if (!unnamedFragments) {
+        GTEST_SKIP() << "fragments made under their working names are renamed, not linked";
+    }
+    std::vector<std::string> lines{"pre"};
+    for (const char* title : {"A", "B", "C", "D", "E"}) {
+        for (const std::string& line : {dateLine, titleMarker, title + sourceMarker, std::string("body ") + title}) {
+            lines.push_back(line);
+        }
+    }
+    const std::string source = crlf(lines);
+    for (const std::int32_t failing : {1, 3, 6}) {
+        SCOPED_TRACE("fragment " + std::to_string(failing));
+        ScratchDir dir;
+        writeFile("export.txt", source);
+        const Snapshot before = testing::snapshot();
+        RaceHooks hooks;
+        const std::string finalName = failing == 1
+            ? std::string(".txt")
+            : platform::nativeFileName(std::to_string(failing) + std::string(1, "ABCDE"[failing - 2]) + sourceMarker + ".txt")
+                  .string();
+        hooks.linksRefused = {finalName, workingName(failing)};
+        const Hooked hooked(std::move(hooks));
+        RunRecord record;
+        std::optional<SplitSummary> summary;
+        const std::optional<IoError> error = runAndCatch("export.txt", record, summary);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->cause(), Cause::diskFull);
+        EXPECT_EQ(error->fileName(), workingName(failing));
+        ASSERT_EQ(record.fragments.size(), static_cast<std::size_t>(failing - 1));
+        for (std::int32_t n = 1; n < failing; ++n) {
+            EXPECT_EQ(record.fragments[static_cast<std::size_t>(n - 1)].number, n);
+        }
+        // The export and the fragments before the failing one, and nothing else.
+        EXPECT_EQ(testing::snapshot().size(), before.size() + static_cast<std::size_t>(failing - 1));
         EXPECT_EQ(testing::checkStoppedRun(source, before, record), "");
     }
 }

@@ -152,6 +152,10 @@ namespace {
         options.progress = [&](const ReadProgress& progress) { reports.push_back(progress); };
         options.observer
             = [](const FinishedFragment&) { std::this_thread::sleep_for(progressInterval * 3 / 2); };
+        // The slow observer stands for slow naming on the run's own thread; named behind, each
+        // fragment is reported a boundary later, and the boundary before the first report goes
+        // by within an interval.
+        options.singleThreaded = true;
         splitRun(scratchPath("export.txt"), here(), options);
 
         std::vector<std::uint64_t> consumed;

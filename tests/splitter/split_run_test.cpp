@@ -578,6 +578,16 @@ TEST(SplitRun, AStopEndsTheRunBeforeItsNextLine)
         "B" + sourceMarker, "b", dateLine, titleLine, "C" + sourceMarker, "c"});
     // A line without an end, longer than the buffer: the stop comes at a fill of the buffer.
     const std::string endless = crlf({"pre", dateLine}) + std::string(5000, 'z');
+    // Named behind, a fragment is reported once the run has finished three more, so a stop asked
+    // at fragment 1 comes at the first line of fragment 5.
+    const std::string moreDocuments = crlf({dateLine, titleLine, "D" + sourceMarker, "d", dateLine, titleLine,
+        "E" + sourceMarker, "e"});
+    Files namedBehindFiles{{".txt", "pre\r\n"}, {"output5.txt", dateLine + "\r\n"}};
+    for (const std::string title : {"A", "B", "C"}) {
+        const std::string lower(1, static_cast<char>(title[0] - 'A' + 'a'));
+        namedBehindFiles[cp1251ToUtf8(std::to_string(title[0] - 'A' + 2) + title + sourceMarker + ".txt")]
+            = crlf({dateLine, titleLine, title + sourceMarker, lower});
+    }
     const struct {
         const char* name;
         std::string source;
@@ -585,6 +595,9 @@ TEST(SplitRun, AStopEndsTheRunBeforeItsNextLine)
         std::size_t readBufferSize;
         std::int32_t finished;
         Files files;
+        // Named behind, a fragment is reported a few fragments later, so that a stop asked from
+        // the observer comes later too; on the run's own thread, at its own commit.
+        bool namedBehind = false;
     } cases[] = {
         {"AfterTheFirstFragment", documents, 1, 0, 1,
             {{".txt", "pre\r\n"}, {"output2.txt", dateLine + "\r\n"}}},
@@ -593,6 +606,7 @@ TEST(SplitRun, AStopEndsTheRunBeforeItsNextLine)
                                           "A" + sourceMarker, "a"})},
                 {"output3.txt", dateLine + "\r\n"}}},
         {"InALineWithoutAnEnd", endless, 0, 64, 1, {{".txt", "pre\r\n"}}},
+        {"AfterTheFirstFragmentNamedBehind", documents + moreDocuments, 1, 0, 4, namedBehindFiles, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -600,6 +614,10 @@ TEST(SplitRun, AStopEndsTheRunBeforeItsNextLine)
         writeFile(sourceName, c.source);
         std::atomic<bool> stop{false};
         SplitOptions options;
+        options.singleThreaded = c.stopAfterFragment > 0 && !c.namedBehind;
+        if (c.namedBehind && (runsSingleThreaded(options) || !platform::unnamedFilesAvailable())) {
+            continue; // only fragments made without a name, in a run not kept to its thread
+        }
         options.observer = [&](const FinishedFragment& fragment) {
             if (fragment.number == c.stopAfterFragment) {
                 stop = true;
