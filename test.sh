@@ -75,7 +75,7 @@ thread_tests() {
   local dir=build/thread
   cmake -S . -B "$dir" -DDOCSPLITTER_WERROR=ON -DDOCSPLITTER_WINDOW=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DDOCSPLITTER_SANITIZE_THREAD=ON
-  cmake --build "$dir" -j "$jobs" --target text_file_test split_run_test split_progress_test
+  cmake --build "$dir" -j "$jobs" --target text_file_test split_run_test split_progress_test fault_injection_test
   TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" ctest --test-dir "$dir" -j "$jobs" -L threads --output-on-failure
 }
 
