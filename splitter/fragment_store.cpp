@@ -143,13 +143,21 @@ void FragmentStore::Finisher::hand(Handed fragment)
     m_handoff.wait(lock, [this] { return m_handed.size() + (m_busy ? 1 : 0) < held; });
     m_handed.push_back(std::move(fragment));
     m_handoff.mark();
+    // A finisher that still spins sees the change by itself; one that sleeps is woken for a
+    // few at once, or by the run's next wait for what it finished.
+    const bool wake = m_handed.size() >= wakeFor;
     lock.unlock();
-    m_handoff.notify();
+    if (wake) {
+        m_handoff.notify();
+    }
 }
 
 std::optional<FragmentStore::Finisher::Done> FragmentStore::Finisher::next()
 {
     std::unique_lock lock(m_handoff.mutex);
+    if (m_done.empty() && !m_handed.empty()) {
+        m_handoff.notify(); // hand() may have let it sleep on
+    }
     m_handoff.wait(lock, [this] { return !m_done.empty() || (m_handed.empty() && !m_busy); });
     if (m_done.empty()) {
         if (m_lost) {

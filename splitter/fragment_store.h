@@ -140,9 +140,11 @@ private:
         void work() noexcept;
 
         // A few files ahead keep the run from waiting for one, without holding many descriptors;
-        // made in rounds from `refill` on, so that the thread is woken once a round.
-        static constexpr std::size_t ahead = 4;
-        static constexpr std::size_t refill = 2;
+        // made in rounds from `refill` on, so that the thread is woken once a round: a wake
+        // costs the run about what a create does (measured: rounds of four instead of two, with
+        // the finisher woken for two, took 1.5 ms off 200 fragments of 1 MB, 3 % off 20,000).
+        static constexpr std::size_t ahead = 8;
+        static constexpr std::size_t refill = 4;
         const platform::Directory& m_directory;
         Handoff m_handoff;
         struct Made {
@@ -198,6 +200,10 @@ private:
 
         // Those the run has not waited for yet, and the one just handed over.
         static constexpr std::size_t held = static_cast<std::size_t>(behind) + 1;
+        // A sleeping finisher is woken once it holds this many: fewer wakes of it, and the run
+        // still waits for none, being `behind` fragments ahead.
+        static constexpr std::size_t wakeFor = 2;
+        static_assert(wakeFor < held);
         FragmentStore& m_store;
         Handoff m_handoff;
         std::deque<Handed> m_handed;
