@@ -69,3 +69,35 @@ time_one_run() {
   awk -F, 'NR == 2 { print $2 }' "$1.csv" >>"$3"
   rm -f "$1.csv"
 }
+
+# The order of N commands in round ROUND (from 1), as their indices: the rows of a balanced
+# Latin square (a Williams design) in turn, so that over its rows every command runs first once
+# and right after every other command equally often. A run pays for what the one before it left
+# to the kernel (a run right after cat's copy of the 5 GB export took 1.8 to 9 s here, after
+# any other command 1.0 s), and a plain rotation keeps each command right after the same one.
+turn_order() {
+  local round=$1 n=$2 i lo=1 hi=$(($2 - 1)) rows row
+  local first=(0) order=()
+  for ((i = 1; i < n; i++)); do
+    if ((i % 2 == 1)); then
+      first+=("$lo")
+      lo=$((lo + 1))
+    else
+      first+=("$hi")
+      hi=$((hi - 1))
+    fi
+  done
+  # With an odd number of commands the square's mirror image is needed as well.
+  rows=$n
+  ((n % 2 == 0)) || rows=$((2 * n))
+  row=$(((round - 1) % rows))
+  for ((i = 0; i < n; i++)); do
+    order+=($(((first[i] + row) % n)))
+  done
+  if ((row >= n)); then
+    for ((i = n - 1; i >= 0; i--)); do echo -n "${order[i]} "; done
+    echo
+  else
+    echo "${order[*]}"
+  fi
+}

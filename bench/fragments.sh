@@ -99,10 +99,10 @@ for documents in "${documents_asked[@]}"; do
   for other in "${compared[@]}"; do cmd[build:$other]="\"${compare_cli[$other]}\" \"$source\""; done
   loads+=("($documents) $(cut -d' ' -f1-3 /proc/loadavg)")
   for tool in "${tools[@]}"; do : >"$work/$tool.times"; done
-  # Turns as in bench/run.sh: run by run, each round starting with the next command.
+  # Turns as in bench/run.sh: run by run, in an order that changes from round to round.
   for ((round = 1; round <= count; round++)); do
-    for ((turn = 0; turn < ${#tools[@]}; turn++)); do
-      tool=${tools[(round - 1 + turn) % ${#tools[@]}]}
+    for turn in $(turn_order "$round" ${#tools[@]}); do
+      tool=${tools[turn]}
       echo "== $documents documents, run $round of $count, ${label[$tool]}" >&2
       time_one_run "$work/out" "${cmd[$tool]}" "$work/$tool.times"
     done

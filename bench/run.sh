@@ -176,12 +176,11 @@ for shape in "${shapes[@]}"; do
   loads+=("($name) $(cut -d' ' -f1-3 /proc/loadavg)")
   for tool in "${tools[@]}"; do : >"$work/$tool.times"; done
   # The commands take turns, run by run, so that a change in the machine's load meets all of
-  # them alike, and each round starts with the next command: the run right after cat's 200 MB
-  # copy is slower (by up to 2.5 times, seen on (d)) whatever runs in it, so no command may
-  # always get it.
+  # them alike, in an order that changes from round to round (turn_order): the run right after
+  # cat's copy is slower whatever runs in it, so no command may always get it.
   for ((round = 1; round <= runs; round++)); do
-    for ((turn = 0; turn < ${#tools[@]}; turn++)); do
-      tool=${tools[(round - 1 + turn) % ${#tools[@]}]}
+    for turn in $(turn_order "$round" ${#tools[@]}); do
+      tool=${tools[turn]}
       echo "== export ($name), run $round of $runs, ${label[$tool]}" >&2
       time_one_run "$work/out" "${cmd[$tool]}" "$work/$tool.times"
     done
