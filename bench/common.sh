@@ -61,9 +61,31 @@ median_min_max() { # one time a line
 # Times command $2 once in a fresh, empty directory $1 and appends its seconds to file $3. The
 # removal of what the run before left (a million files take seconds to remove) and the sync of
 # the data written before, so that no run pays for another's writeback, stay untimed.
+# Waits until the disk that holds directory $1 has written and discarded nothing for 0.3 s, for
+# at most 20 s. What the run before left goes on after sync returns: on a file system mounted
+# with `discard` the blocks of the removed files are discarded then, which the next run, timed,
+# would pay for (cat right after the removal of 20,000 fragments took 0.42 s instead of 0.05).
+# Nothing to wait for where the directory is on no block device (tmpfs).
+settle_disk() {
+  local stat_file sample last='' still=0 tries=0
+  stat_file=/sys/dev/block/$(stat -c '%Hd:%Ld' "$1")/stat
+  [ -r "$stat_file" ] || return 0
+  while ((still < 3 && tries < 200)); do
+    # Sectors written (field 7) and discarded (field 14).
+    sample=$(awk '{ print $7, $14 }' "$stat_file")
+    if [ "$sample" = "$last" ]; then still=$((still + 1)); else still=0; fi
+    last=$sample
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+}
+
 time_one_run() {
+  rm -rf "$1"
+  mkdir "$1"
+  sync
+  settle_disk "$1"
   hyperfine --style none --runs 1 \
-    --prepare "rm -rf '$1' && mkdir '$1' && sync" \
     --export-csv "$1.csv" \
     "cd '$1' && $2" >&2
   awk -F, 'NR == 2 { print $2 }' "$1.csv" >>"$3"
