@@ -9,6 +9,18 @@ usage_error() {
   exit 2
 }
 
+# Another docsplitter-cli to time beside this build's, given to --compare as NAME=CLI: added
+# to `compared` and `compare_cli`, which the sourcing script declares, or a usage error.
+add_compared() {
+  local name=${1%%=*} path=${1#*=}
+  if [ "$name" = "$1" ] || [ -z "$name" ] || [ ! -x "$path" ] || [ -n "${compare_cli[$name]:-}" ]; then
+    usage_error "invalid argument '$1' for '--compare': NAME=CLI, an executable under a new name"
+  fi
+  compared+=("$name")
+  # shellcheck disable=SC2004 # an associative array, declared by the sourcing script
+  compare_cli[$name]=$(realpath "$path")
+}
+
 # The positive whole number that option $1 was given as $2, or a usage error.
 check_count() {
   [[ $2 =~ ^[1-9][0-9]*$ ]] || usage_error "invalid argument '$2' for '$1'"

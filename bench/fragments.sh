@@ -49,14 +49,7 @@ USAGE
       shift 2 ;;
     --compare)
       [ $# -ge 2 ] || usage_error "option '$1' requires an argument"
-      compare_name=${2%%=*}
-      compare_path=${2#*=}
-      if [ "$compare_name" = "$2" ] || [ -z "$compare_name" ] || [ ! -x "$compare_path" ] \
-        || [ -n "${compare_cli[$compare_name]:-}" ]; then
-        usage_error "invalid argument '$2' for '--compare': NAME=CLI, an executable under a new name"
-      fi
-      compared+=("$compare_name")
-      compare_cli[$compare_name]=$(realpath "$compare_path")
+      add_compared "$2"
       shift 2 ;;
     *) usage_error "unrecognized argument '$1'" ;;
   esac
