@@ -17,7 +17,7 @@ labelled threads under ThreadSanitizer (build/thread), the Windows cross build
 under Wine (build/windows) and a short run of each fuzz target.
 
 The last line is the verdict, with the counts taken from the runs, for example
-  all tests passed: native 469, sanitizers 468, threads 127, Windows 369, fuzz 4 targets
+  all tests passed: native 717, sanitizers 716, threads 173, Windows 442, fuzz 4 targets
 or names the stage that failed. Exit status 0 when every stage passed, else not.
 USAGE
     exit 0 ;;
