@@ -205,6 +205,23 @@ bool leadsToTheEntry(const Directory& directory, HANDLE handle, const std::files
 // One ReadFile or WriteFile moves at most a DWORD's worth of bytes.
 constexpr std::size_t maxTransfer = 1U << 30;
 
+// The path made whole the way the system makes it for its own calls: asked once for the size,
+// then for the path.
+std::wstring fullPathOf(const std::filesystem::path& path)
+{
+    const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        raiseLastError();
+    }
+    std::wstring full(needed, L'\0');
+    const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) {
+        raiseLastError();
+    }
+    full.resize(length);
+    return full;
+}
+
 } // namespace
 
 void NativeFile::closeQuietly() noexcept
@@ -431,17 +448,7 @@ Directory::Directory(const std::filesystem::path& name)
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         throw systemError(ERROR_DIRECTORY);
     }
-    const DWORD needed = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) {
-        raiseLastError();
-    }
-    std::wstring full(needed, L'\0');
-    const DWORD length = ::GetFullPathNameW(name.c_str(), needed, full.data(), nullptr);
-    if (length == 0 || length >= needed) {
-        raiseLastError();
-    }
-    full.resize(length);
-    m_fullPath = std::move(full);
+    m_fullPath = fullPathOf(name);
 }
 
 // Names stay relative, as the system finds them from its current directory; the handle serves
@@ -521,16 +528,7 @@ bool nameOpenFile(const Directory& directory, const NativeFile& file, const std:
     }
     // The rename takes a full path of the system's own form; the name is made whole the way
     // MoveFileW makes it, so that both ways give a title the same file name.
-    const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) {
-        raiseLastError();
-    }
-    std::wstring full(needed, L'\0');
-    const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    if (length == 0 || length >= needed) {
-        raiseLastError();
-    }
-    full.resize(length);
+    std::wstring full = fullPathOf(path);
     if (full.starts_with(L"\\\\?\\")) {
         full.replace(0, 4, L"\\??\\");
     } else if (full.starts_with(L"\\\\")) {
