@@ -212,11 +212,12 @@ bool TextReader::fill()
         }
         const std::size_t kept = m_end - m_begin;
         std::size_t added = 0;
-        if (m_readAhead && m_decoder.passesThrough() && m_decoded.empty()) {
+        // The file's bytes are the text: what was read ahead can become the buffer.
+        const bool takesReadAhead = m_readAhead && m_decoder.passesThrough() && m_decoded.empty();
+        if (takesReadAhead) {
             collectReadAhead();
         }
-        if (m_aheadHeld && m_decoder.passesThrough() && m_decoded.empty() && m_aheadEnd > m_aheadBegin
-            && kept <= m_aheadBegin) {
+        if (takesReadAhead && m_aheadEnd > m_aheadBegin && kept <= m_aheadBegin) {
             // The bytes read ahead stay where they are; only the tail moves, in front of them.
             char* const data = m_spare.get() + (m_aheadBegin - kept);
             if (kept > 0) {
