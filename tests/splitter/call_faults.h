@@ -104,14 +104,22 @@ constexpr bool unnamedFragments = false;
 constexpr bool unnamedFragments = true;
 #endif
 
-} // namespace
-
-extern "C" int open(const char* name, int flags, ...)
+// Either way of opening, from the current directory or from a directory's descriptor.
+int openCounted(int directory, const char* name, int flags, int mode)
 {
     if (!unnamedFragments && (flags & O_TMPFILE) == O_TMPFILE) {
         errno = EOPNOTSUPP;
         return -1;
     }
+    const Fault fault = (flags & O_PATH) != 0 ? Fault::none : faultDue(Call::open);
+    return systemCallResult(withFault(fault, [&] { return ::syscall(SYS_openat, directory, name, flags, mode); }));
+}
+
+} // namespace
+
+// The mode is passed only where the flags create a file.
+extern "C" int open(const char* name, int flags, ...)
+{
     int mode = 0;
     if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
         va_list arguments;
@@ -119,15 +127,11 @@ extern "C" int open(const char* name, int flags, ...)
         mode = va_arg(arguments, int);
         va_end(arguments);
     }
-    return systemCallResult(withFault(faultDue(Call::open), [&] { return ::syscall(SYS_openat, AT_FDCWD, name, flags, mode); }));
+    return openCounted(AT_FDCWD, name, flags, mode);
 }
 
 extern "C" int openat(int directory, const char* name, int flags, ...)
 {
-    if (!unnamedFragments && (flags & O_TMPFILE) == O_TMPFILE) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
     int mode = 0;
     if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
         va_list arguments;
@@ -135,8 +139,7 @@ extern "C" int openat(int directory, const char* name, int flags, ...)
         mode = va_arg(arguments, int);
         va_end(arguments);
     }
-    const Fault fault = (flags & O_PATH) != 0 ? Fault::none : faultDue(Call::open);
-    return systemCallResult(withFault(fault, [&] { return ::syscall(SYS_openat, directory, name, flags, mode); }));
+    return openCounted(directory, name, flags, mode);
 }
 
 extern "C" ssize_t write(int fd, const void* data, size_t size)
