@@ -36,6 +36,17 @@ template <typename Ready> void FragmentStore::Handoff::wait(std::unique_lock<std
     changed.wait(lock, ready);
 }
 
+void FragmentStore::Handoff::stop(bool& stopping, std::thread& thread)
+{
+    {
+        const std::lock_guard lock(mutex);
+        stopping = true;
+        mark();
+    }
+    notify();
+    thread.join();
+}
+
 FragmentStore::CreationPool::CreationPool(const platform::Directory& directory)
     : m_directory(directory)
     , m_thread(&CreationPool::work, this)
@@ -44,13 +55,7 @@ FragmentStore::CreationPool::CreationPool(const platform::Directory& directory)
 
 FragmentStore::CreationPool::~CreationPool()
 {
-    {
-        const std::lock_guard lock(m_handoff.mutex);
-        m_stopping = true;
-        m_handoff.mark();
-    }
-    m_handoff.notify();
-    m_thread.join();
+    m_handoff.stop(m_stopping, m_thread);
 }
 
 platform::UnnamedFile FragmentStore::CreationPool::take()
@@ -128,13 +133,7 @@ FragmentStore::Finisher::Finisher(FragmentStore& store)
 // Only an idle finisher is let go of in a run; what it might still hold is dropped.
 FragmentStore::Finisher::~Finisher()
 {
-    {
-        const std::lock_guard lock(m_handoff.mutex);
-        m_stopping = true;
-        m_handoff.mark();
-    }
-    m_handoff.notify();
-    m_thread.join();
+    m_handoff.stop(m_stopping, m_thread);
 }
 
 void FragmentStore::Finisher::hand(Handed fragment)

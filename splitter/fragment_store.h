@@ -119,6 +119,8 @@ private:
         void mark() noexcept { changes.fetch_add(1, std::memory_order_release); }
         void notify() noexcept { changed.notify_all(); }
         template <typename Ready> void wait(std::unique_lock<std::mutex>& lock, Ready ready);
+        // Tells the thread, which waits on this, to stop, through `stopping`, and joins it.
+        void stop(bool& stopping, std::thread& thread);
     };
 
     // Files without a name, made ahead on a thread of their own, so that the system's search
