@@ -268,28 +268,17 @@ void FragmentStore::commitFragment(TextWriter& writer, const std::string& finalN
     DueName due = flushAndNameDue(writer, finalName, encoding);
     // The second descriptor and the first close stay on the run's thread, as its writes do: the
     // finisher is the slower of the two.
-    platform::NativeFile held;
-    try {
-        held = platform::duplicate(writer.file());
-    } catch (const IoError&) {
-        // No descriptor to spare: finished here, the way it always was.
+    std::optional<platform::NativeFile> held = closeFirstDescriptor(writer, m_workingName, m_number);
+    if (!held) {
+        // Finished here, once those before it have their names.
         reportNamedBehind();
-        m_report(finishUnnamed(writer, std::move(due), encoding, m_workingName, m_number));
+        m_report(finishUnderWorkingName(writer, std::move(due), encoding, m_workingName, m_number));
         return;
-    }
-    try {
-        writer.close();
-    } catch (const Error&) {
-        // Incomplete: under its working name only, once those before it have their names, and
-        // not at all after an error of theirs, which then came first.
-        reportNamedBehind();
-        giveWorkingName(held, m_workingName, m_number);
-        throw;
     }
     if (!m_finisher) {
         m_finisher.emplace(*this);
     }
-    m_finisher->hand(Handed{std::move(held), std::move(due), encoding, m_workingName, m_number});
+    m_finisher->hand(Handed{std::move(*held), std::move(due), encoding, m_workingName, m_number});
     ++m_handedBehind;
     reportNamedBehind(true);
 }
@@ -627,24 +616,44 @@ StoredFragment FragmentStore::finishNamed(platform::NativeFile& file, DueName du
 StoredFragment FragmentStore::finishUnnamed(TextWriter& writer, DueName due, TextEncoding encoding,
     const std::string& workingName, std::int32_t number)
 {
+    std::optional<platform::NativeFile> held = closeFirstDescriptor(writer, workingName, number);
+    if (!held) {
+        return finishUnderWorkingName(writer, std::move(due), encoding, workingName, number);
+    }
+    return finishHeld(*held, std::move(due), encoding, workingName, number);
+}
+
+// The second descriptor that keeps an unnamed fragment once the writer's own is closed; nothing
+// where no descriptor is left for it, the writer's then still open. A close that fails leaves
+// the incomplete fragment under its working name only, which the error names, once those before
+// it have their names (and not at all after an error of theirs, which then came first).
+std::optional<platform::NativeFile> FragmentStore::closeFirstDescriptor(
+    TextWriter& writer, const std::string& workingName, std::int32_t number)
+{
     platform::NativeFile held;
     try {
         held = platform::duplicate(writer.file());
     } catch (const IoError&) {
-        // No descriptor left for the second one: the fragment takes its working name and is
-        // finished as a named one.
-        giveWorkingName(writer.file(), workingName, number);
-        writer.named();
-        return finishNamed(writer.flushedFile(), std::move(due), encoding, workingName, number);
+        return std::nullopt;
     }
     try {
         writer.close();
     } catch (const Error&) {
-        // Incomplete: under its working name only, which the error names.
+        reportNamedBehind();
         giveWorkingName(held, workingName, number);
         throw;
     }
-    return finishHeld(held, std::move(due), encoding, workingName, number);
+    return held;
+}
+
+// An unnamed fragment with no descriptor left for a second one takes its working name and is
+// finished as a named one.
+StoredFragment FragmentStore::finishUnderWorkingName(TextWriter& writer, DueName due, TextEncoding encoding,
+    const std::string& workingName, std::int32_t number)
+{
+    giveWorkingName(writer.file(), workingName, number);
+    writer.named();
+    return finishNamed(writer.flushedFile(), std::move(due), encoding, workingName, number);
 }
 
 // Once the first descriptor has been closed without an error: the second one is linked and closed.

@@ -246,6 +246,10 @@ private:
         const std::string& workingName, std::int32_t number);
     StoredFragment finishUnnamed(TextWriter& writer, DueName due, TextEncoding encoding,
         const std::string& workingName, std::int32_t number);
+    std::optional<platform::NativeFile> closeFirstDescriptor(
+        TextWriter& writer, const std::string& workingName, std::int32_t number);
+    StoredFragment finishUnderWorkingName(TextWriter& writer, DueName due, TextEncoding encoding,
+        const std::string& workingName, std::int32_t number);
     // The second descriptor of an unnamed fragment whose first close went well: linked, closed.
     StoredFragment finishHeld(platform::NativeFile& held, DueName due, TextEncoding encoding,
         const std::string& workingName, std::int32_t number);
