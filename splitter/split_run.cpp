@@ -112,8 +112,9 @@ SplitSummary SplitRun::split()
         throw Refusal(Refusal::Reason::sourceHasWorkingName, m_sourceName,
             "the split writes its pieces as output<N>.txt and would destroy it; rename the file first");
     }
+    const bool overlapping = !runsSingleThreaded(m_options);
     // Two runs in one directory would recreate and rename each other's fragments.
-    m_store.emplace(m_directory, m_sourceName, !runsSingleThreaded(m_options),
+    m_store.emplace(m_directory, m_sourceName, overlapping,
         [this](const StoredFragment& fragment) { report(fragment); });
     // The source is opened first, so that a source that cannot be read leaves the directory
     // as it was.
@@ -123,7 +124,7 @@ SplitSummary SplitRun::split()
     // the standard input is read as the run asks for it, for it may be a pipe or a terminal.
     TextReader source = m_options.sourceIsStandardInput
         ? TextReader::standardInput(m_sourceName, bufferSize)
-        : TextReader(m_sourceName, bufferSize, !runsSingleThreaded(m_options));
+        : TextReader(m_sourceName, bufferSize, overlapping);
     if (m_options.progress) {
         startProgress();
     }
